@@ -1,0 +1,204 @@
+// The format SDK's core: strings, results, arrays, handles, objects and the
+// load, initialise and terminate operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace telmur_api {
+
+enum ErrorSeverity : int {
+    eInformation = 1,
+    eWarning = 2,
+    eError = 3,
+    eSevere = 4,
+    eFatal = 5,
+};
+
+// Owned text, or no text at all.
+class String {
+public:
+    String() = default;
+    String(const char* text);
+    String(const char* text, std::size_t length);
+    String(const std::string& text);
+    // The text, or null when there is none.
+    operator const char*() const { return hasText_ ? text_.c_str() : nullptr; }
+    const char* c_str() const { return hasText_ ? text_.c_str() : nullptr; }
+    bool HasText() const { return hasText_; }
+    std::size_t Length() const { return text_.size(); }
+    // Nonzero when prefix is a prefix of this text (no text is a prefix of everything).
+    int StartsWith(const String& prefix) const;
+    bool operator==(const String& other) const {
+        return hasText_ == other.hasText_ && text_ == other.text_;
+    }
+
+private:
+    std::string text_;
+    bool hasText_ = false;
+};
+
+class Error {
+public:
+    Error() = default;
+    Error(int code, ErrorSeverity severity, const String& message)
+        : code_(code), severity_(severity), message_(message) {}
+    int GetCode() const { return code_; }
+    ErrorSeverity GetSeverity() const { return severity_; }
+    const String& GetMessage() const { return message_; }
+
+private:
+    int code_ = 0;
+    ErrorSeverity severity_ = eError;
+    String message_;
+};
+
+// A list of errors. Ok() when none has severity 3 or more; code and message
+// are those of the most severe error (the first of equals).
+class Result {
+public:
+    Result() = default;
+    // Code 0 gives an empty result; another code one error of severity 3.
+    explicit Result(int code);
+    Result(int code, const String& message);
+    Result(int code, ErrorSeverity severity, const String& message);
+    Result(const Result&) = default;
+    Result(Result&&) noexcept = default;
+    Result& operator=(const Result&) = default;
+    Result& operator=(Result&&) noexcept = default;
+
+    int Ok() const;
+    int GetCode() const;
+    String GetMessage() const;
+    int NumberOfErrors() const { return static_cast<int>(errors_.size()); }
+    // The error at index (from 0), or null out of range.
+    const Error* GetError(int index) const;
+    void AddError(const Error& error) { errors_.push_back(error); }
+    void Merge(const Result& other);
+
+private:
+    const Error* mostSevere() const;
+    std::vector<Error> errors_;
+};
+
+// The SDK's allocator, used by Array storage.
+struct Allocator {
+    static void* Allocate(std::size_t size);
+    static void Free(void* ptr);
+};
+
+// The SDK's array: elements in index order, storage through Allocator.
+template <typename T> class Array {
+public:
+    Array() = default;
+    Array(const Array&) = delete;
+    Array& operator=(const Array&) = delete;
+    ~Array() { Clear(); }
+
+    int NumberOfElements() const { return static_cast<int>(size_); }
+    int Size() const { return static_cast<int>(size_); }
+    T& operator[](int index) { return data_[index]; }
+    const T& operator[](int index) const { return data_[index]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+
+    void Append(const T& value) {
+        if (size_ == capacity_)
+            grow();
+        new (data_ + size_) T(value);
+        ++size_;
+    }
+    void Clear() {
+        for (std::size_t i = size_; i > 0; --i)
+            data_[i - 1].~T();
+        Allocator::Free(data_);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+    void Reserve(std::size_t n) {
+        if (n > capacity_)
+            reallocate(n);
+    }
+
+private:
+    void grow() { reallocate(capacity_ < 4 ? 4 : capacity_ * 2); }
+    void reallocate(std::size_t n) {
+        T* fresh = static_cast<T*>(Allocator::Allocate(n * sizeof(T)));
+        if (!fresh)
+            throw std::bad_alloc();
+        for (std::size_t i = 0; i < size_; ++i) {
+            new (fresh + i) T(std::move(data_[i]));
+            data_[i].~T();
+        }
+        Allocator::Free(data_);
+        data_ = fresh;
+        capacity_ = n;
+    }
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// One 16-bit value per schema class.
+using ClassToken = std::uint16_t;
+
+class Object;
+namespace detail {
+struct LoadedTree;
+}
+
+// A handle to an object. Root handles from Load own their loaded tree, which
+// Destroy() frees; handles filled by resolve operations own nothing.
+class Handle {
+public:
+    Handle() = default;
+    // The object, or null when the handle is empty.
+    Object* GetObject() const { return object_; }
+    Object* operator->() const { return object_; }
+    // Frees the tree a root handle owns; the handle becomes empty.
+    void Destroy();
+
+    // Used by the SDK itself.
+    Handle(Object* object, detail::LoadedTree* tree) : object_(object), tree_(tree) {}
+
+private:
+    Object* object_ = nullptr;
+    detail::LoadedTree* tree_ = nullptr;
+};
+
+// The load options; the default is what the loader uses.
+struct Configuration {};
+
+// Initialisation options the SDK requires.
+struct InitialisationOptions {
+    int schemaVersion = 60;
+};
+using AllocateFunction = void* (*)(std::size_t);
+using FreeFunction = void (*)(void*);
+
+// 0 on success, else an error code.
+int Initialise(int argc, char** argv, const InitialisationOptions& options,
+               AllocateFunction allocate = nullptr, FreeFunction deallocate = nullptr);
+int Terminate();
+
+// Loads a document file; appends one handle per root object to roots.
+Result Load(const String& fileName, const Configuration& configuration, Array<Handle>& roots);
+
+namespace testing {
+// Makes the next Initialise / Terminate answer the given code (0 turns it off).
+void failNextInitialise(int code);
+void failNextTerminate(int code);
+int initialiseCalls();
+int terminateCalls();
+void resetCounters();
+} // namespace testing
+
+} // namespace telmur_api
