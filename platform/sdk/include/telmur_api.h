@@ -153,7 +153,8 @@ using ClassToken = std::uint16_t;
 class Object;
 namespace detail {
 struct LoadedTree;
-}
+struct ObjectBuilder;
+} // namespace detail
 
 // A handle to an object. Root handles from Load own their loaded tree, which
 // Destroy() frees; handles filled by resolve operations own nothing.
@@ -172,6 +173,50 @@ public:
 private:
     Object* object_ = nullptr;
     detail::LoadedTree* tree_ = nullptr;
+};
+
+// An element of a loaded document. Objects belong to the tree of their root
+// handle and stay valid until that handle is destroyed; the schema classes of
+// telmur60.h derive from this class and add no data of their own. An object
+// that was not loaded (constructed by a caller) is of no class and empty.
+class Object {
+public:
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // Nonzero when the object is exactly of the class of token.
+    int Is(const ClassToken& token) const;
+    // Nonzero when the object is of the class of token or of a class below it.
+    int IsSubClass(const ClassToken& token) const;
+    // The id attribute of an identified object; no text when it has none.
+    String GetId() const;
+    // The text content as one number; code 12 when it is not exactly one.
+    Result GetContent(double& value) const;
+    // Appends the text content's numbers; code 12 when one is not a number.
+    Result GetContent(Array<double>& values) const;
+
+    // The token of the object's class, 0 when it was not loaded.
+    ClassToken GetClassToken() const { return token_; }
+    // The element name of the object's class, or "" when it was not loaded.
+    const char* GetClassName() const;
+    // The line of the element in its file (from 1), or 0 when not loaded.
+    int GetLine() const;
+
+protected:
+    Object() = default;
+    ~Object() = default;
+
+private:
+    friend struct detail::ObjectBuilder;
+    // All views into the loaded tree, which owns every byte they reach.
+    detail::LoadedTree* tree_ = nullptr;
+    const void* node_ = nullptr;   // the element in the tree's parsed XML
+    Object* firstChild_ = nullptr; // kept child elements, in document order
+    Object* nextSibling_ = nullptr;
+    const void* lists_ = nullptr; // split URI lists, for classes that have them
+    std::uint32_t absent_ = 0;    // attributes present but invalid (one bit per name)
+    ClassToken token_ = 0;
+    std::uint8_t enums_[2] = {0, 0}; // enumeration attributes, decoded (0 unknown)
 };
 
 // The load options; the default is what the loader uses.
