@@ -31,7 +31,7 @@ void FastFree(void* ptr);
 class FastNewDelete {
 public:
     static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, void* place) noexcept { return place; }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void* ptr) noexcept;
     static void operator delete(void* ptr, void* place) noexcept;
 };
@@ -52,6 +52,9 @@ namespace testing {
 std::int64_t liveBlocks();
 // Makes the next `count` allocations fail (answer null); 0 turns it off.
 void failNextAllocations(int count);
+// Frees the blocks held by the temporary-string pool (they count as live
+// blocks while pooled) and empties it.
+void freeTempStringBlocks();
 } // namespace testing
 
 } // namespace BaseDLL

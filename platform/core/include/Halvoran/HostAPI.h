@@ -55,9 +55,10 @@ public:
     JsonDocument& operator=(const JsonDocument&) = delete;
 
     JsonObj& root();
-    // Writes the document as text, indented by two spaces or on one line;
-    // false when the stream reports an error.
+    // Writes the document as text, indented by two spaces or on one line,
+    // with no line end after it; false when the stream reports an error.
     bool write(std::FILE* out, bool indented) const;
+    // The same text as a string (empty if the document cannot be written).
     std::string toString(bool indented) const;
 
 private:

@@ -1,0 +1,91 @@
+// The host allocator: the C library's malloc with a count of live blocks and
+// a switch that makes allocations fail, so tests can prove balance and
+// exercise out-of-memory paths.
+#include <Halvoran/BaseDLL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::int64_t> s_liveBlocks{0};
+std::atomic<int> s_failingAllocations{0};
+
+// Consumes one pending failure, if any.
+bool failThisAllocation() {
+    int pending = s_failingAllocations.load(std::memory_order_relaxed);
+    while (pending > 0) {
+        if (s_failingAllocations.compare_exchange_weak(pending, pending - 1,
+                                                       std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+// malloc(0) may answer null, which callers would take for a failure; every
+// successful allocation answers a real block instead.
+std::size_t atLeastOne(std::size_t size) {
+    return size == 0 ? 1 : size;
+}
+
+} // namespace
+
+namespace BaseDLL {
+
+void* FastMalloc(std::size_t size) {
+    if (failThisAllocation())
+        return nullptr;
+    void* block = std::malloc(atLeastOne(size));
+    if (block)
+        s_liveBlocks.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
+
+void* FastRealloc(void* ptr, std::size_t size) {
+    if (!ptr)
+        return FastMalloc(size);
+    if (failThisAllocation())
+        return nullptr; // like realloc: the old block stays valid and owned by the caller
+    // The block may move, but it stays one live block.
+    return std::realloc(ptr, atLeastOne(size));
+}
+
+void* FastRealloc1(void* ptr, std::size_t size) {
+    return FastRealloc(ptr, size);
+}
+
+void FastFree(void* ptr) {
+    if (!ptr)
+        return;
+    s_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    std::free(ptr);
+}
+
+// A throwing allocation function must not answer null (the constructor would
+// run on it), so a failed allocation is reported as std::bad_alloc.
+void* FastNewDelete::operator new(std::size_t size) {
+    if (void* block = FastMalloc(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void FastNewDelete::operator delete(void* ptr) noexcept {
+    FastFree(ptr);
+}
+
+void FastNewDelete::operator delete(void*, void*) noexcept {}
+
+namespace testing {
+
+std::int64_t liveBlocks() {
+    return s_liveBlocks.load(std::memory_order_relaxed);
+}
+
+void failNextAllocations(int count) {
+    s_failingAllocations.store(count > 0 ? count : 0, std::memory_order_relaxed);
+}
+
+} // namespace testing
+
+} // namespace BaseDLL

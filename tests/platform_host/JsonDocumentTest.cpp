@@ -1,0 +1,272 @@
+// The host's JSON documents: order, duplicate keys, stable nodes, numbers,
+// text repair and escaping, layout and depth. Output is read back with
+// RapidJSON's reader.
+#include <Halvoran/HostAPI.h>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace Halvoran;
+
+namespace {
+
+// The reader's events as tokens: "{", "}", "[", "]", "key:K", "int:N",
+// "real:BITS", "str:S", "null".
+struct TokenRecorder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TokenRecorder> {
+    std::vector<std::string> tokens;
+    std::size_t depth = 0;
+    std::size_t maxDepth = 0;
+
+    bool add(std::string token) {
+        tokens.push_back(std::move(token));
+        return true;
+    }
+    bool open(const char* token) {
+        maxDepth = std::max(maxDepth, ++depth);
+        return add(token);
+    }
+    bool close(const char* token) {
+        --depth;
+        return add(token);
+    }
+    bool Null() { return add("null"); }
+    bool Int(int i) { return add("int:" + std::to_string(i)); }
+    bool Uint(unsigned u) { return add("int:" + std::to_string(u)); }
+    bool Int64(std::int64_t i) { return add("int:" + std::to_string(i)); }
+    bool Uint64(std::uint64_t u) { return add("int:" + std::to_string(u)); }
+    bool Double(double d) { return add("real:" + std::to_string(std::bit_cast<std::uint64_t>(d))); }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        return add("str:" + std::string(s, n));
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) { return add("key:" + std::string(s, n)); }
+    bool StartObject() { return open("{"); }
+    bool EndObject(rapidjson::SizeType) { return close("}"); }
+    bool StartArray() { return open("["); }
+    bool EndArray(rapidjson::SizeType) { return close("]"); }
+    bool Default() { return add("?"); }
+};
+
+// Parses without recursion, at full precision, rejecting invalid UTF-8.
+TokenRecorder parse(const std::string& json) {
+    TokenRecorder recorder;
+    rapidjson::Reader reader;
+    rapidjson::StringStream in(json.c_str());
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
+                               rapidjson::kParseValidateEncodingFlag;
+    const rapidjson::ParseResult ok = reader.Parse<flags>(in, recorder);
+    EXPECT_TRUE(ok) << rapidjson::GetParseError_En(ok.Code()) << " at " << ok.Offset();
+    return recorder;
+}
+
+using Tokens = std::vector<std::string>;
+
+std::string real(double d) {
+    return "real:" + std::to_string(std::bit_cast<std::uint64_t>(d));
+}
+
+TEST(JsonDocument, KeepsMembersInWrittenOrderWithDuplicateKeys) {
+    JsonDocument doc;
+    JsonObj& root = doc.root();
+    writeString(root, "z", "first");
+    writeInteger(root, "a", -7);
+    writeReal(root, "z", 0.5);
+    JsonArray* list = addArray(root, "list");
+    writeString(*list, "x");
+    writeReal(*list, 2.5);
+    JsonObj* inner = addObject(*list);
+    writeInteger(*inner, "k", 1);
+    writeInteger(*inner, "k", 2);
+    addArray(*list);
+    JsonObj* dup = addObject(root, "z");
+    writeString(*dup, "", nullptr); // empty key, null text: both written as ""
+    writeInteger(root, "big", std::numeric_limits<std::int64_t>::min());
+
+    const Tokens expected = {"{",       "key:z",    "str:first",
+                             "key:a",   "int:-7",   "key:z",
+                             real(0.5), "key:list", "[",
+                             "str:x",   real(2.5),  "{",
+                             "key:k",   "int:1",    "key:k",
+                             "int:2",   "}",        "[",
+                             "]",       "]",        "key:z",
+                             "{",       "key:",     "str:",
+                             "}",       "key:big",  "int:-9223372036854775808",
+                             "}"};
+    EXPECT_EQ(parse(doc.toString(false)).tokens, expected);
+    EXPECT_EQ(parse(doc.toString(true)).tokens, expected);
+}
+
+TEST(JsonDocument, NodesStayValidWhileTheirParentsGrow) {
+    JsonDocument doc;
+    JsonObj& root = doc.root();
+    JsonObj* first = addObject(root, "first");
+    JsonArray* list = addArray(root, "list");
+    std::vector<JsonObj*> objects;
+    for (int i = 0; i < 5000; ++i) {
+        objects.push_back(addObject(root, "o"));
+        writeString(*objects.back(), "s", std::to_string(i).c_str());
+    }
+    // Written into long after their siblings were added.
+    writeInteger(*first, "late", 1);
+    writeReal(*list, 1.5);
+    for (int i = 0; i < 5000; ++i)
+        writeInteger(*objects[i], "i", i);
+
+    Tokens expected = {"{", "key:first", "{", "key:late", "int:1",
+                       "}", "key:list",  "[", real(1.5),  "]"};
+    for (int i = 0; i < 5000; ++i)
+        expected.insert(expected.end(), {"key:o", "{", "key:s", "str:" + std::to_string(i), "key:i",
+                                         "int:" + std::to_string(i), "}"});
+    expected.push_back("}");
+    EXPECT_EQ(parse(doc.toString(false)).tokens, expected);
+}
+
+TEST(JsonDocument, RealsReadBackExactlyAndNonFiniteAreNull) {
+    const double values[] = {
+        0.1,  1.0 / 3,       1e300,  5e-324, std::numeric_limits<double>::max(),
+        -0.0, 123456789.125, 2.5e-3, 1.0,    -1e-7};
+    JsonDocument doc;
+    JsonArray* list = addArray(doc.root(), "r");
+    for (double v : values)
+        writeReal(*list, v);
+    writeReal(doc.root(), "inf", std::numeric_limits<double>::infinity());
+    writeReal(doc.root(), "-inf", -std::numeric_limits<double>::infinity());
+    writeReal(doc.root(), "nan", std::nan(""));
+
+    Tokens expected = {"{", "key:r", "["};
+    for (double v : values)
+        expected.push_back(real(v));
+    expected.insert(expected.end(),
+                    {"]", "key:inf", "null", "key:-inf", "null", "key:nan", "null", "}"});
+    const std::string compact = doc.toString(false);
+    EXPECT_EQ(parse(compact).tokens, expected);
+    // The short form, not 17 digits.
+    EXPECT_NE(compact.find("[0.1,0.3333333333333333,1e300,5e-324,"), std::string::npos) << compact;
+    EXPECT_NE(compact.find(",-0.0,123456789.125,0.0025,1.0,-1e-7]"), std::string::npos) << compact;
+}
+
+TEST(JsonDocument, ReplacesEachIllFormedUtf8SequenceWithOneReplacementCharacter) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Row {
+        const char* input;
+        std::string output;
+    };
+    const Row rows[] = {
+        {"plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b"},
+        {"\x80", fffd},        // lone continuation byte
+        {"x\xC3", "x" + fffd}, // cut short at the end
+        {"\xE2\x82"
+         "A",
+         fffd + "A"},                         // cut short: one replacement for both bytes
+        {"\xF0\x9F\x98", fffd},               // cut short four-byte sequence
+        {"\xC0\xAF", fffd + fffd},            // overlong: C0 never starts a sequence
+        {"\xE0\x80\x80", fffd + fffd + fffd}, // overlong three-byte form
+        {"\xED\xA0\x80", fffd + fffd + fffd}, // surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
+        {"\xF8\x88\x80\x80\x80", fffd + fffd + fffd + fffd + fffd},
+        {"\xC3\xA9\xC3", "\xC3\xA9" + fffd},
+    };
+    for (const Row& row : rows) {
+        JsonDocument doc;
+        writeString(doc.root(), row.input, row.input); // keys are repaired too
+        const std::string json = doc.toString(false);
+        EXPECT_EQ(json, "{\"" + row.output + "\":\"" + row.output + "\"}");
+        EXPECT_EQ(parse(json).tokens, (Tokens{"{", "key:" + row.output, "str:" + row.output, "}"}));
+    }
+}
+
+TEST(JsonDocument, EscapesTextForJson) {
+    JsonDocument doc;
+    writeString(doc.root(), "quote\"key", "q\" b\\ s/ n\n t\t r\r c\x01\x1F d\x7F \xC3\xA9");
+    const std::string json = doc.toString(false);
+    EXPECT_EQ(
+        json,
+        "{\"quote\\\"key\":\"q\\\" b\\\\ s/ n\\n t\\t r\\r c\\u0001\\u001F d\x7F \xC3\xA9\"}");
+    EXPECT_EQ(parse(json).tokens,
+              (Tokens{"{", "key:quote\"key", "str:q\" b\\ s/ n\n t\t r\r c\x01\x1F d\x7F \xC3\xA9",
+                      "}"}));
+}
+
+TEST(JsonDocument, WritesIndentedByTwoSpacesOrOnOneLine) {
+    JsonDocument doc;
+    writeInteger(doc.root(), "a", 1);
+    JsonArray* b = addArray(doc.root(), "b");
+    writeReal(*b, 1.5);
+    writeString(*b, "x");
+    addObject(*b);
+    JsonObj* c = addObject(doc.root(), "c");
+    addArray(*c, "d");
+
+    EXPECT_EQ(doc.toString(false), R"({"a":1,"b":[1.5,"x",{}],"c":{"d":[]}})");
+    EXPECT_EQ(doc.toString(true), R"({
+  "a": 1,
+  "b": [
+    1.5,
+    "x",
+    {}
+  ],
+  "c": {
+    "d": []
+  }
+})");
+    EXPECT_EQ(JsonDocument().toString(true), "{}");
+}
+
+TEST(JsonDocument, WritesToAFileAndReportsAFailingStream) {
+    JsonDocument doc;
+    for (int i = 0; i < 20000; ++i) // more than one buffer
+        writeString(doc.root(), "key", "some text to fill the buffer");
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(doc.write(file, true));
+    std::rewind(file);
+    std::string read;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        read.append(chunk, n);
+    std::fclose(file);
+    EXPECT_EQ(read, doc.toString(true));
+
+    EXPECT_FALSE(doc.write(nullptr, false));
+    if (std::FILE* full = std::fopen("/dev/full", "w")) {
+        EXPECT_FALSE(doc.write(full, false));
+        std::fclose(full);
+    }
+}
+
+TEST(JsonDocument, WritesAndDestroysDeepTreesWithoutRecursion) {
+    constexpr int kDepth = 100000;
+    std::string json;
+    {
+        JsonDocument doc;
+        JsonObj* obj = &doc.root();
+        for (int i = 0; i < kDepth; ++i)
+            obj = addObject(*obj, "c");
+        writeInteger(*obj, "depth", kDepth);
+        JsonArray* array = addArray(doc.root(), "a");
+        for (int i = 0; i < kDepth; ++i)
+            array = addArray(*array);
+        writeReal(*array, 0.25);
+        json = doc.toString(false);
+    } // destroyed here, as deep as it is
+    const TokenRecorder read = parse(json);
+    EXPECT_EQ(read.maxDepth, kDepth + 2u); // the root, kDepth objects and the deepest array
+    ASSERT_EQ(read.tokens.size(), 5u * kDepth + 8);
+    EXPECT_EQ(read.tokens[2 * kDepth + 1], "key:depth");
+    EXPECT_EQ(read.tokens[2 * kDepth + 2], "int:100000");
+}
+
+} // namespace
