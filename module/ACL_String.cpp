@@ -1,0 +1,179 @@
+// ACL_String: shared, reference-counted text blocks in the host allocator, and
+// the case-insensitive equality and hash of the name cache.
+#include <telmur/Module.h>
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Lower-case letter of each code point U+0080..U+07FF.
+constexpr std::uint16_t s_lowerCase[] = {
+#include "module/LowerCaseTable.inc"
+};
+static_assert(std::size(s_lowerCase) == 0x800 - 0x80);
+
+// The count and the terminating zero around the text.
+constexpr std::size_t s_blockOverhead = sizeof(std::uint32_t) + 1;
+
+ACL_String::Block* allocateBlock(const char* chars, std::size_t n) {
+    if (n > SIZE_MAX - s_blockOverhead)
+        return nullptr;
+    auto* block = static_cast<ACL_String::Block*>(BaseDLL::FastMalloc(n + s_blockOverhead));
+    if (!block)
+        return nullptr;
+    block->count = 1;
+    char* text = block->text;
+    std::memcpy(text, chars, n);
+    text[n] = '\0';
+    return block;
+}
+
+// One unit of the case-insensitive walk. Valid UTF-8 of one to three bytes is
+// one unit; a lead byte whose continuation bytes are missing (a truncated
+// sequence, a lone byte, the zero right after it) is a unit of one byte, so
+// the walk never reads past the terminating zero.
+enum class UnitKind { End, Ascii, TwoByte, ThreeByte, LoneByte };
+
+struct Unit {
+    UnitKind kind;
+    unsigned value; // ASCII: lower-cased byte; two-byte: lower-cased code point;
+                    // three-byte: code point; lone byte: the byte
+    unsigned size;  // bytes taken
+};
+
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+unsigned lowerAscii(unsigned c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+// Code points below U+0080 (only reachable through overlong sequences) keep
+// their value.
+unsigned lowerTwoByte(unsigned codePoint) {
+    return codePoint < 0x80 ? codePoint : s_lowerCase[codePoint - 0x80];
+}
+
+Unit nextUnit(const unsigned char* p) {
+    const unsigned lead = p[0];
+    if (lead == 0)
+        return {UnitKind::End, 0, 0};
+    if (lead < 0x80)
+        return {UnitKind::Ascii, lowerAscii(lead), 1};
+    if (lead < 0xE0) {
+        if (!isContinuation(p[1]))
+            return {UnitKind::LoneByte, lead, 1};
+        const unsigned codePoint = ((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+        return {UnitKind::TwoByte, lowerTwoByte(codePoint), 2};
+    }
+    // p[2] is read only when p[1] is a continuation byte, hence not the zero.
+    if (!isContinuation(p[1]) || !isContinuation(p[2]))
+        return {UnitKind::LoneByte, lead, 1};
+    const unsigned codePoint = ((lead & 0x1Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    return {UnitKind::ThreeByte, codePoint, 3};
+}
+
+const unsigned char* bytesOf(const char* s) {
+    return reinterpret_cast<const unsigned char*>(s ? s : "");
+}
+
+} // namespace
+
+ACL_String::ACL_String(const char* chars)
+    : m_block(chars ? allocateBlock(chars, std::strlen(chars)) : nullptr) {}
+
+ACL_String::ACL_String(const char* chars, std::size_t n)
+    : m_block(chars ? allocateBlock(chars, n) : nullptr) {}
+
+ACL_String::ACL_String(const ACL_String& other) noexcept : m_block(other.m_block) {
+    if (m_block)
+        ++m_block->count;
+}
+
+ACL_String& ACL_String::operator=(const ACL_String& other) noexcept {
+    Block* old = m_block;
+    m_block = other.m_block;
+    if (m_block)
+        ++m_block->count;
+    if (old && --old->count == 0)
+        BaseDLL::FastFree(old);
+    return *this;
+}
+
+ACL_String& ACL_String::operator=(ACL_String&& other) noexcept {
+    if (this != &other) {
+        Block* old = m_block;
+        m_block = other.m_block;
+        other.m_block = nullptr;
+        if (old && --old->count == 0)
+            BaseDLL::FastFree(old);
+    }
+    return *this;
+}
+
+ACL_String::~ACL_String() {
+    if (m_block && --m_block->count == 0)
+        BaseDLL::FastFree(m_block);
+}
+
+std::size_t ACL_String::length() const noexcept {
+    return m_block ? std::strlen(m_block->text) : 0;
+}
+
+bool operator==(const ACL_String& a, const ACL_String& b) noexcept {
+    if (a.m_block == b.m_block)
+        return true;
+    if (!a.m_block || !b.m_block)
+        return false;
+    return std::strcmp(a.m_block->text, b.m_block->text) == 0;
+}
+
+bool ACL_String::equalsIgnoreCase(const char* a, const char* b) noexcept {
+    const unsigned char* p = bytesOf(a);
+    const unsigned char* q = bytesOf(b);
+    for (;;) {
+        const Unit u = nextUnit(p);
+        const Unit v = nextUnit(q);
+        if (u.kind != v.kind || u.value != v.value)
+            return false;
+        if (u.kind == UnitKind::End)
+            return true;
+        p += u.size;
+        q += v.size;
+    }
+}
+
+unsigned ACL_String::hashIgnoreCase(const char* s) noexcept {
+    constexpr unsigned buckets = 101;
+    unsigned h = 0;
+    const unsigned char* p = bytesOf(s);
+    for (Unit u = nextUnit(p); u.kind != UnitKind::End; p += u.size, u = nextUnit(p)) {
+        switch (u.kind) {
+        case UnitKind::Ascii:
+        case UnitKind::LoneByte:
+            h = (h * 64 + u.value) % buckets;
+            break;
+        case UnitKind::TwoByte:
+            h = (h + u.value) % buckets;
+            break;
+        case UnitKind::ThreeByte:
+            // The lead's five and the second byte's six low bits, times 64,
+            // plus the third byte whole: the code point plus 0x80.
+            h = (h + u.value + 0x80) % buckets;
+            break;
+        case UnitKind::End:
+            break;
+        }
+    }
+    return h;
+}
+
+bool ACL_String::equalsIgnoreCase(const ACL_String& a, const ACL_String& b) noexcept {
+    return a.m_block == b.m_block || equalsIgnoreCase(a.chars(), b.chars());
+}
+
+unsigned ACL_String::hashIgnoreCase(const ACL_String& s) noexcept {
+    return hashIgnoreCase(s.chars());
+}

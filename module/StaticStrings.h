@@ -1,0 +1,11 @@
+// The loader's static strings (fixed JSON keys, fixed type names, marks): one
+// name per line of module/StaticStrings.def.
+#pragma once
+
+#include <telmur/Module.h>
+
+namespace TELMUR_Strings {
+#define TELMUR_STATIC_STRING(name, text) extern const ACL_String name;
+#include "module/StaticStrings.def"
+#undef TELMUR_STATIC_STRING
+} // namespace TELMUR_Strings
