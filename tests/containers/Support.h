@@ -1,0 +1,51 @@
+// Shared helpers of the container tests: allocator balance and elements that tell apart equal
+// values.
+#pragma once
+
+#include <Halvoran/BaseDLL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace containers_test {
+
+// Every test of the container suites checks that it gives back every block it took.
+class AllocatorBalance : public ::testing::Test {
+protected:
+    void SetUp() override { m_liveAtStart = BaseDLL::testing::liveBlocks(); }
+    void TearDown() override {
+        BaseDLL::testing::failNextAllocations(0);
+        EXPECT_EQ(BaseDLL::testing::liveBlocks(), m_liveAtStart) << "blocks leaked or freed twice";
+    }
+    std::int64_t blocksTaken() const { return BaseDLL::testing::liveBlocks() - m_liveAtStart; }
+
+private:
+    std::int64_t m_liveAtStart = 0;
+};
+
+// A scalar whose equality looks only at the key, so that the tag shows which of two equal
+// elements an operation moved.
+struct Tagged {
+    int key;
+    int tag;
+    bool operator==(const Tagged& other) const { return key == other.key; }
+};
+
+inline int byKey(const Tagged* a, const Tagged* b) {
+    return a->key - b->key;
+}
+
+template <class Vector> std::vector<int> tagsOf(const Vector& v) {
+    std::vector<int> tags;
+    for (const Tagged& t : v)
+        tags.push_back(t.tag);
+    return tags;
+}
+
+template <class Vector> std::vector<int> valuesOf(const Vector& v) {
+    return std::vector<int>(v.begin(), v.end());
+}
+
+} // namespace containers_test
