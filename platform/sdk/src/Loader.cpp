@@ -1,0 +1,564 @@
+// Load: reads a file, parses it in place with pugixml and builds one SDK object
+// per element it keeps, walking the XML with an explicit stack (documents can
+// nest deeper than any call stack). Reports what the format's rules ask for as
+// warnings of the load result.
+#include "LoadedTree.h"
+#include "Numbers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace telmur_api {
+namespace detail {
+
+Arena::~Arena() {
+    for (char* chunk : chunks_)
+        delete[] chunk;
+}
+
+void* Arena::allocate(std::size_t size, std::size_t alignment) {
+    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(next_) % alignment) % alignment;
+    if (!next_ || pad + size > left_) {
+        std::size_t chunk = std::max(chunkSize_, size + alignment);
+        chunks_.push_back(new char[chunk]);
+        next_ = chunks_.back();
+        left_ = chunk;
+        if (chunkSize_ < 4 * 1024 * 1024)
+            chunkSize_ *= 2;
+        pad = (alignment - reinterpret_cast<std::uintptr_t>(next_) % alignment) % alignment;
+    }
+    char* result = next_ + pad;
+    next_ = result + size;
+    left_ -= pad + size;
+    return result;
+}
+
+namespace {
+
+std::size_t hashId(std::string_view id) {
+    return std::hash<std::string_view>()(id);
+}
+
+std::string_view idOf(const Object* obj) {
+    const char* id = ObjectBuilder::attribute(*obj, kId);
+    return id ? std::string_view(id) : std::string_view();
+}
+
+} // namespace
+
+Object* IdIndex::insert(std::string_view id, Object* obj) {
+    if ((count_ + 1) * 4 > slots_.size() * 3)
+        grow();
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hashId(id) & mask;; i = (i + 1) & mask) {
+        if (!slots_[i]) {
+            slots_[i] = obj;
+            ++count_;
+            return nullptr;
+        }
+        if (idOf(slots_[i]) == id)
+            return slots_[i];
+    }
+}
+
+Object* IdIndex::find(std::string_view id) const {
+    if (slots_.empty())
+        return nullptr;
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hashId(id) & mask;; i = (i + 1) & mask) {
+        if (!slots_[i])
+            return nullptr;
+        if (idOf(slots_[i]) == id)
+            return slots_[i];
+    }
+}
+
+void IdIndex::grow() {
+    std::vector<Object*> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
+    std::size_t mask = slots_.size() - 1;
+    for (Object* obj : old) {
+        if (!obj)
+            continue;
+        std::size_t i = hashId(idOf(obj)) & mask;
+        while (slots_[i])
+            i = (i + 1) & mask;
+        slots_[i] = obj;
+    }
+}
+
+int LoadedTree::lineAt(const char* position) const {
+    if (!buffer || position < buffer.get() || position > buffer.get() + size)
+        return 0;
+    auto offset = static_cast<std::uint32_t>(position - buffer.get());
+    auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
+    return static_cast<int>(next - lineStarts.begin());
+}
+
+int LoadedTree::columnAt(std::size_t offset) const {
+    auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
+    std::size_t start = next == lineStarts.begin() ? 0 : *(next - 1);
+    return static_cast<int>(offset - start) + 1;
+}
+
+void releaseRoot(LoadedTree* tree, Object* root) {
+    auto found = std::lower_bound(tree->roots.begin(), tree->roots.end(), root);
+    if (found == tree->roots.end() || *found != root)
+        return;
+    auto index = static_cast<std::size_t>(found - tree->roots.begin());
+    if (!tree->rootAlive[index])
+        return;
+    tree->rootAlive[index] = false;
+    if (--tree->liveRoots == 0)
+        delete tree;
+}
+
+std::string quoted(std::string_view text) {
+    constexpr std::size_t kLimit = 80;
+    if (text.size() <= kLimit)
+        return std::string(text);
+    return std::string(text.substr(0, kLimit)) + "...";
+}
+
+namespace {
+
+using namespace telmur60;
+
+constexpr const char* kNamespace = "urn:telmur:schema:6.0";
+
+// One schema object placed in the arena, of the class of token.
+Object* makeObject(Arena& arena, ClassToken token) {
+    void* p = arena.allocate(sizeof(Object), alignof(Object));
+    switch (token) {
+    case telmurClassDocument:
+        return new (p) Document;
+    case telmurClassApplicationRef:
+        return new (p) ApplicationRef;
+    case telmurClassUserValue:
+        return new (p) UserValue;
+    case telmurClassIdObject:
+        return new (p) IdObject;
+    case telmurClassDocumentHeader:
+        return new (p) DocumentHeader;
+    case telmurClassTransform:
+        return new (p) Transform;
+    case telmurClassDescriptionObject:
+        return new (p) DescriptionObject;
+    case telmurClassAttribute:
+        return new (p) Attribute;
+    case telmurClassUserData:
+        return new (p) UserData;
+    case telmurClassEntityRef:
+        return new (p) EntityRef;
+    case telmurClassLocatorRef:
+        return new (p) LocatorRef;
+    case telmurClassViewControl:
+        return new (p) ViewControl;
+    case telmurClassAttribOwner:
+        return new (p) AttribOwner;
+    case telmurClassDriverComponent:
+        return new (p) DriverComponent;
+    case telmurClassDriverData:
+        return new (p) DriverData;
+    case telmurClassExternalReference:
+        return new (p) ExternalReference;
+    case telmurClassGDEReference:
+        return new (p) GDEReference;
+    case telmurClassConstraintTargetRef:
+        return new (p) ConstraintTargetRef;
+    case telmurClassJointData:
+        return new (p) JointData;
+    case telmurClassMarker:
+        return new (p) Marker;
+    case telmurClassProperty:
+        return new (p) Property;
+    case telmurClassJointLimits:
+        return new (p) JointLimits;
+    case telmurClassPropertyGroup:
+        return new (p) PropertyGroup;
+    case telmurClassRangeWithUnit:
+        return new (p) RangeWithUnit;
+    case telmurClassEntity3D:
+        return new (p) Entity3D;
+    case telmurClassManaged:
+        return new (p) Managed;
+    case telmurClassGDE:
+        return new (p) GDE;
+    case telmurClassConstraint:
+        return new (p) Constraint;
+    case telmurClassStructure:
+        return new (p) Structure;
+    case telmurClassMechanism:
+        return new (p) Mechanism;
+    case telmurClassStructureRevision:
+        return new (p) StructureRevision;
+    case telmurClassMechanismRevision:
+        return new (p) MechanismRevision;
+    case telmurClassStructureRevisionView:
+        return new (p) StructureRevisionView;
+    case telmurClassMechanismRevisionView:
+        return new (p) MechanismRevisionView;
+    case telmurClassStructureUsage:
+        return new (p) StructureUsage;
+    case telmurClassInstance:
+        return new (p) Instance;
+    case telmurClassGDEInstance:
+        return new (p) GDEInstance;
+    case telmurClassConstraintInstance:
+        return new (p) ConstraintInstance;
+    case telmurClassMechanismInstance:
+        return new (p) MechanismInstance;
+    case telmurClassOccurrence:
+        return new (p) Occurrence;
+    case telmurClassMechanismOccurrence:
+        return new (p) MechanismOccurrence;
+    default:
+        return nullptr;
+    }
+}
+
+bool endsWithJt(std::string_view location) {
+    if (location.size() < 3)
+        return false;
+    std::string_view tail = location.substr(location.size() - 3);
+    return tail[0] == '.' && (tail[1] == 'j' || tail[1] == 'J') &&
+           (tail[2] == 't' || tail[2] == 'T');
+}
+
+bool isJtFormat(std::string_view format) {
+    return format.size() == 2 && (format[0] == 'j' || format[0] == 'J') &&
+           (format[1] == 't' || format[1] == 'T');
+}
+
+// Reads the whole of a regular file into tree's buffer; false with result set.
+bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
+    auto fail = [&](const char* reason) {
+        result = Result(1, eSevere,
+                        String("Cannot open '" + tree.fileName + "': " + std::string(reason)));
+        return false;
+    };
+    if (!fileName.HasText())
+        return fail("no file name given");
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(std::strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        return fail(std::strerror(EISDIR));
+    // A pipe or a device may never end: only regular files are read.
+    if (!S_ISREG(info.st_mode))
+        return fail("not a regular file");
+    auto size = static_cast<std::size_t>(info.st_size);
+    if (size > 0xFFFFFFF0u)
+        return fail("file too large (4 GB or more)");
+    tree.buffer.reset(new (std::nothrow) char[size + 1]);
+    if (!tree.buffer)
+        return fail("not enough memory");
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = ::read(fd, tree.buffer.get() + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(std::strerror(errno));
+        }
+        if (got == 0)
+            break; // the file shrank while being read
+        done += static_cast<std::size_t>(got);
+    }
+    tree.size = done;
+    tree.buffer[done] = '\0';
+    return true;
+}
+
+void indexLines(LoadedTree& tree) {
+    tree.lineStarts.reserve(tree.size / 40 + 16);
+    tree.lineStarts.push_back(0);
+    const char* begin = tree.buffer.get();
+    const char* end = begin + tree.size;
+    for (const char* p = begin; p < end;) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!nl)
+            break;
+        p = static_cast<const char*>(nl) + 1;
+        tree.lineStarts.push_back(static_cast<std::uint32_t>(p - begin));
+    }
+}
+
+// Builds the objects of one parsed file.
+class Builder {
+public:
+    Builder(LoadedTree& tree, Result& result) : tree_(tree), result_(result) {}
+
+    void run() {
+        std::vector<Frame> stack;
+        stack.push_back({nullptr, tree_.xml.first_child(), nullptr, 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            pugi::xml_node child = top.next;
+            if (!child) {
+                stack.pop_back();
+                continue;
+            }
+            top.next = child.next_sibling();
+            if (child.type() != pugi::node_element)
+                continue;
+            Object* obj = build(child, top);
+            if (obj && child.first_child())
+                stack.push_back({obj, child.first_child(), nullptr, 0});
+        }
+    }
+
+    std::vector<Object*>& roots() { return roots_; }
+
+private:
+    struct Frame {
+        Object* owner;        // null at the top level
+        pugi::xml_node next;  // the next XML child to look at
+        Object* lastKept;     // the owner's last kept child
+        std::uint8_t singles; // the single-child groups already filled
+    };
+
+    void warn(int code, const std::string& message) {
+        result_.AddError(Error(code, eWarning, String(message)));
+    }
+
+    int lineOf(pugi::xml_node node) const { return tree_.lineAt(node.name()); }
+
+    Object* build(pugi::xml_node xml, Frame& frame) {
+        std::string_view name = xml.name();
+        ClassToken token = classByName(name);
+        int line = lineOf(xml);
+        if (token == 0) {
+            warn(4, "Element <" + quoted(name) + "> at line " + std::to_string(line) +
+                        " ignored: unknown element");
+            return nullptr;
+        }
+        if (frame.owner) {
+            ClassToken ownerToken = frame.owner->GetClassToken();
+            ChildRole role = childRole(ownerToken, token);
+            if (!role.allowed) {
+                warn(4, "Element <" + std::string(name) + "> at line " + std::to_string(line) +
+                            " ignored: not allowed in <" + classInfo(ownerToken).name + ">");
+                return nullptr;
+            }
+            if (role.single) {
+                if (frame.singles & role.single) {
+                    warn(8, "Second <" + std::string(name) + "> in <" + classInfo(ownerToken).name +
+                                "> at line " + std::to_string(line) + " ignored");
+                    return nullptr;
+                }
+                frame.singles |= role.single;
+            }
+        }
+        Object* obj = makeObject(tree_.arena, token);
+        ObjectBuilder::init(*obj, &tree_, xml.internal_object(), token);
+        readAttributes(*obj, xml, line);
+        if (token == telmurClassDocument && !frame.owner)
+            checkNamespace(xml);
+        if (frame.owner) {
+            if (frame.lastKept)
+                ObjectBuilder::setNextSibling(*frame.lastKept, obj);
+            else
+                ObjectBuilder::setFirstChild(*frame.owner, obj);
+            frame.lastKept = obj;
+        } else {
+            roots_.push_back(obj);
+        }
+        return obj;
+    }
+
+    void readAttributes(Object& obj, pugi::xml_node xml, int line) {
+        const ClassInfo& info = classInfo(obj.GetClassToken());
+        UriList* lists = nullptr;
+        if (info.listCount > 0) {
+            lists = tree_.arena.allocateArray<UriList>(info.listCount);
+            for (int i = 0; i < info.listCount; ++i)
+                new (lists + i) UriList();
+            ObjectBuilder::setLists(obj, lists);
+        }
+        for (int i = 0; i < info.attributeCount; ++i) {
+            const AttrSpec& spec = info.attributes[i];
+            pugi::xml_attribute attribute = xml.attribute(attributeName(spec.key));
+            if (!attribute) {
+                // A transform without a type is a general 4x4 matrix.
+                if (spec.kind == AttrKind::Enum && spec.enumKind == EnumKind::Transformation)
+                    ObjectBuilder::setEnum(obj, spec.slot, 5);
+                continue;
+            }
+            switch (spec.kind) {
+            case AttrKind::Text:
+            case AttrKind::Uri:
+                break;
+            case AttrKind::UriList:
+                lists[spec.slot] = splitList(attribute);
+                break;
+            case AttrKind::Number: {
+                double ignored = 0;
+                if (!parseNumber(attribute.value(), ignored)) {
+                    ObjectBuilder::markAbsent(obj, spec.key);
+                    badAttribute(obj, spec, attribute.value(), line, "is not a number");
+                }
+                break;
+            }
+            case AttrKind::Enum: {
+                int value = enumLiteral(spec.enumKind, attribute.value());
+                if (value == 0) {
+                    ObjectBuilder::markAbsent(obj, spec.key);
+                    badAttribute(obj, spec, attribute.value(), line,
+                                 std::string("is not a ") + enumDescription(spec.enumKind));
+                }
+                ObjectBuilder::setEnum(obj, spec.slot, value);
+                break;
+            }
+            }
+        }
+        if (obj.IsSubClass(telmurClassIdObject))
+            enterId(obj, line);
+        if (obj.Is(telmurClassExternalReference))
+            checkJt(obj);
+    }
+
+    void badAttribute(const Object& obj, const AttrSpec& spec, std::string_view value, int line,
+                      const std::string& what) {
+        warn(5, std::string("Attribute '") + attributeName(spec.key) + "' of <" +
+                    obj.GetClassName() + "> at line " + std::to_string(line) + ": '" +
+                    quoted(value) + "' " + what);
+    }
+
+    // Splits a list in place: each entry ends at a zero written over the white
+    // space that follows it.
+    UriList splitList(pugi::xml_attribute attribute) {
+        char* text = const_cast<char*>(attribute.value());
+        std::vector<const char*>& items = scratch_;
+        items.clear();
+        char* p = text;
+        while (*p) {
+            while (*p && isXmlSpace(*p))
+                ++p;
+            if (!*p)
+                break;
+            items.push_back(p);
+            while (*p && !isXmlSpace(*p))
+                ++p;
+            if (*p)
+                *p++ = '\0';
+        }
+        UriList list;
+        if (items.empty())
+            return list;
+        auto** copy = tree_.arena.allocateArray<const char*>(items.size());
+        std::copy(items.begin(), items.end(), copy);
+        list.items = copy;
+        list.count = static_cast<std::uint32_t>(items.size());
+        return list;
+    }
+
+    void enterId(Object& obj, int line) {
+        const char* id = ObjectBuilder::attribute(obj, kId);
+        if (!id || !*id)
+            return;
+        Object* first = tree_.ids.insert(id, &obj);
+        if (first)
+            warn(6, "Duplicate id '" + quoted(id) + "' at line " + std::to_string(line) +
+                        "; references resolve to the first, at line " +
+                        std::to_string(first->GetLine()));
+    }
+
+    void checkJt(const Object& obj) {
+        const char* location = ObjectBuilder::attribute(obj, kLocation);
+        const char* format = ObjectBuilder::attribute(obj, kFormat);
+        bool jt = (format && isJtFormat(format)) || (location && endsWithJt(location));
+        if (jt)
+            warn(517,
+                 "Missing Adapter (JT): no reader for '" + quoted(location ? location : "") + "'");
+    }
+
+    void checkNamespace(pugi::xml_node xml) {
+        pugi::xml_attribute ns = xml.attribute("xmlns");
+        if (ns && std::strcmp(ns.value(), kNamespace) != 0)
+            warn(7, "Document namespace '" + quoted(ns.value()) + "' is not " + kNamespace);
+    }
+
+    LoadedTree& tree_;
+    Result& result_;
+    std::vector<Object*> roots_;
+    std::vector<const char*> scratch_;
+};
+
+} // namespace
+} // namespace detail
+
+namespace {
+
+Result loadFile(const String& fileName, Array<Handle>& roots) {
+    using namespace detail;
+    Result result;
+    auto tree = std::make_unique<LoadedTree>();
+    tree->fileName = fileName.HasText() ? fileName.c_str() : "";
+    if (!readFile(fileName, *tree, result))
+        return result;
+    indexLines(*tree);
+    // In place and as UTF-8 whatever the file declares: names and values stay
+    // views into the buffer, bytes pass unchanged. pugixml neither expands a
+    // DOCTYPE nor reads anything but this buffer.
+    pugi::xml_parse_result parsed = tree->xml.load_buffer_inplace(
+        tree->buffer.get(), tree->size, pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0));
+        offset = std::min(offset, tree->size);
+        auto line = std::upper_bound(tree->lineStarts.begin(), tree->lineStarts.end(),
+                                     static_cast<std::uint32_t>(offset)) -
+                    tree->lineStarts.begin();
+        result.AddError(
+            Error(3, eSevere,
+                  String("XML error at line " + std::to_string(line) + ", column " +
+                         std::to_string(tree->columnAt(offset)) + ": " + parsed.description())));
+        return result;
+    }
+    Builder builder(*tree, result);
+    builder.run();
+    std::vector<Object*>& kept = builder.roots();
+    if (kept.empty())
+        return result;
+    roots.Reserve(static_cast<std::size_t>(roots.Size()) + kept.size());
+    for (Object* root : kept)
+        roots.Append(Handle(root, tree.get()));
+    tree->roots = kept;
+    std::sort(tree->roots.begin(), tree->roots.end());
+    tree->rootAlive.assign(kept.size(), true);
+    tree->liveRoots = kept.size();
+    tree.release(); // owned by its root handles from here on
+    return result;
+}
+
+} // namespace
+
+Result Load(const String& fileName, const Configuration&, Array<Handle>& roots) {
+    try {
+        return loadFile(fileName, roots);
+    } catch (const std::bad_alloc&) {
+        std::string name = fileName.HasText() ? fileName.c_str() : "";
+        return Result(1, eSevere, String("Cannot open '" + name + "': not enough memory"));
+    }
+}
+
+void Handle::Destroy() {
+    if (tree_ && object_)
+        detail::releaseRoot(tree_, object_);
+    object_ = nullptr;
+    tree_ = nullptr;
+}
+
+} // namespace telmur_api

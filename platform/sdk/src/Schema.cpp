@@ -1,0 +1,379 @@
+// The document schema as tables, built once: the class tree, each class's
+// attributes, the children each class keeps and the enumeration literals.
+#include "Schema.h"
+
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+namespace telmur_api::detail {
+namespace {
+
+using namespace telmur60;
+
+struct OwnAttr {
+    AttrKey key;
+    AttrKind kind;
+    EnumKind enumKind = EnumKind::None;
+};
+
+struct ClassRow {
+    ClassToken token;
+    const char* name;
+    ClassToken parent;
+    std::vector<OwnAttr> attributes;
+};
+
+// The class tree: every class after its base.
+const std::vector<ClassRow>& classRows() {
+    using K = AttrKind;
+    using E = EnumKind;
+    static const std::vector<ClassRow> rows = {
+        {telmurClassDocument, "Document", 0, {}},
+        {telmurClassApplicationRef,
+         "ApplicationRef",
+         0,
+         {{kApplication, K::Text}, {kLabel, K::Text}}},
+        {telmurClassUserValue, "UserValue", 0, {{kTitle, K::Text}, {kValue, K::Text}}},
+        {telmurClassIdObject, "IdObject", 0, {{kId, K::Text}}},
+        {telmurClassDocumentHeader,
+         "DocumentHeader",
+         telmurClassIdObject,
+         {{kTraverseRootRefs, K::UriList}}},
+        {telmurClassTransform,
+         "Transform",
+         telmurClassIdObject,
+         {{kType, K::Enum, E::Transformation}}},
+        {telmurClassDescriptionObject,
+         "DescriptionObject",
+         telmurClassIdObject,
+         {{kName, K::Text}}},
+        {telmurClassAttribute, "Attribute", telmurClassDescriptionObject, {}},
+        {telmurClassUserData, "UserData", telmurClassAttribute, {}},
+        {telmurClassEntityRef, "EntityRef", telmurClassDescriptionObject, {}},
+        {telmurClassLocatorRef, "LocatorRef", telmurClassEntityRef, {}},
+        {telmurClassViewControl, "ViewControl", telmurClassDescriptionObject, {}},
+        {telmurClassAttribOwner, "AttribOwner", telmurClassDescriptionObject, {}},
+        {telmurClassDriverComponent,
+         "DriverComponent",
+         telmurClassAttribOwner,
+         {{kType, K::Enum, E::Driver},
+          {kDegreeOfFreedom, K::Enum, E::DegreeOfFreedom},
+          {kVelocity, K::Number},
+          {kAcceleration, K::Number}}},
+        {telmurClassDriverData, "DriverData", telmurClassAttribOwner, {}},
+        {telmurClassExternalReference,
+         "ExternalReference",
+         telmurClassAttribOwner,
+         {{kLocation, K::Text}, {kFormat, K::Text}}},
+        {telmurClassGDEReference,
+         "GDEReference",
+         telmurClassAttribOwner,
+         {{kType, K::Enum, E::Relationship},
+          {kOccurrenceRef, K::Uri},
+          {kPathRefs, K::UriList},
+          {kTargetRef, K::Uri}}},
+        {telmurClassConstraintTargetRef, "ConstraintTargetRef", telmurClassGDEReference, {}},
+        {telmurClassJointData, "JointData", telmurClassAttribOwner, {{kType, K::Enum, E::Joint}}},
+        {telmurClassMarker, "Marker", telmurClassAttribOwner, {{kType, K::Enum, E::Marker}}},
+        {telmurClassProperty, "Property", telmurClassAttribOwner, {}},
+        {telmurClassJointLimits,
+         "JointLimits",
+         telmurClassProperty,
+         {{kDegreeOfFreedom, K::Enum, E::DegreeOfFreedom}}},
+        {telmurClassPropertyGroup, "PropertyGroup", telmurClassAttribOwner, {}},
+        {telmurClassRangeWithUnit,
+         "RangeWithUnit",
+         telmurClassAttribOwner,
+         {{kLowerLimit, K::Number}, {kUpperLimit, K::Number}, {kUnit, K::Text}}},
+        {telmurClassEntity3D, "Entity3D", telmurClassAttribOwner, {}},
+        {telmurClassManaged, "Managed", telmurClassEntity3D, {{kSubType, K::Text}}},
+        {telmurClassGDE, "GDE", telmurClassManaged, {}},
+        {telmurClassConstraint, "Constraint", telmurClassGDE, {{kType, K::Enum, E::Constraint}}},
+        {telmurClassStructure, "Structure", telmurClassManaged, {}},
+        {telmurClassMechanism, "Mechanism", telmurClassStructure, {}},
+        {telmurClassStructureRevision,
+         "StructureRevision",
+         telmurClassManaged,
+         {{kRevision, K::Text}, {kMasterRef, K::Uri}}},
+        {telmurClassMechanismRevision, "MechanismRevision", telmurClassStructureRevision, {}},
+        {telmurClassStructureRevisionView,
+         "StructureRevisionView",
+         telmurClassManaged,
+         {{kRevisionRef, K::Uri}, {kInstanceRefs, K::UriList}, {kGdeInstanceRefs, K::UriList}}},
+        {telmurClassMechanismRevisionView,
+         "MechanismRevisionView",
+         telmurClassStructureRevisionView,
+         {}},
+        {telmurClassStructureUsage,
+         "StructureUsage",
+         telmurClassManaged,
+         {{kPartRef, K::Uri}, {kInstancedRef, K::Uri}}},
+        {telmurClassInstance, "Instance", telmurClassStructureUsage, {}},
+        {telmurClassGDEInstance, "GDEInstance", telmurClassInstance, {}},
+        {telmurClassConstraintInstance, "ConstraintInstance", telmurClassGDEInstance, {}},
+        {telmurClassMechanismInstance, "MechanismInstance", telmurClassInstance, {}},
+        {telmurClassOccurrence,
+         "Occurrence",
+         telmurClassStructureUsage,
+         {{kInstanceRefs, K::UriList}}},
+        {telmurClassMechanismOccurrence, "MechanismOccurrence", telmurClassOccurrence, {}},
+    };
+    return rows;
+}
+
+struct ChildRule {
+    ClassToken parent;
+    ClassToken child;
+    std::uint8_t single;
+};
+
+// The children each class keeps (and every class below it), listed or single.
+const std::vector<ChildRule>& childRules() {
+    static const std::vector<ChildRule> rules = {
+        {telmurClassDescriptionObject, telmurClassApplicationRef, 0},
+        {telmurClassAttribOwner, telmurClassAttribute, 0},
+        {telmurClassAttribOwner, telmurClassUserData, 0},
+        {telmurClassUserData, telmurClassUserValue, 0},
+        {telmurClassStructureRevisionView, telmurClassOccurrence, 0},
+        {telmurClassStructureRevisionView, telmurClassMechanismOccurrence, 0},
+        {telmurClassStructureUsage, telmurClassPropertyGroup, kSinglePropertyGroup},
+        {telmurClassStructureUsage, telmurClassGDEReference, 0},
+        {telmurClassStructureUsage, telmurClassConstraintTargetRef, 0},
+        {telmurClassMechanismRevisionView, telmurClassMarker, 0},
+        {telmurClassMechanismInstance, telmurClassMarker, 0},
+        {telmurClassMechanismOccurrence, telmurClassMarker, 0},
+        {telmurClassPropertyGroup, telmurClassProperty, 0},
+        {telmurClassPropertyGroup, telmurClassJointLimits, 0},
+        {telmurClassGDEReference, telmurClassEntityRef, kSingleEntityRef},
+        {telmurClassGDEReference, telmurClassLocatorRef, kSingleEntityRef},
+        {telmurClassConstraint, telmurClassJointData, kSingleJointData},
+        {telmurClassJointLimits, telmurClassRangeWithUnit, kSingleRangeWithUnit},
+        {telmurClassConstraintInstance, telmurClassDriverData, kSingleDriverData},
+        {telmurClassDriverData, telmurClassDriverComponent, 0},
+        {telmurClassMarker, telmurClassTransform, kSingleTransform},
+    };
+    return rules;
+}
+
+struct Tables {
+    std::array<ClassInfo, kClassCount> classes{};
+    std::array<std::vector<AttrSpec>, kClassCount> attributes{};
+    std::array<std::array<ChildRole, kClassCount>, kClassCount> roles{};
+    std::unordered_map<std::string_view, ClassToken> byName;
+
+    Tables() {
+        for (const ClassRow& row : classRows()) {
+            ClassInfo& info = classes[row.token];
+            info.name = row.name;
+            info.parent = row.parent;
+            info.ancestors = (std::uint64_t{1} << row.token);
+            std::vector<AttrSpec>& all = attributes[row.token];
+            std::uint8_t enums = 0;
+            std::uint8_t lists = 0;
+            if (row.parent != 0) {
+                const ClassInfo& base = classes[row.parent];
+                info.ancestors |= base.ancestors;
+                all = attributes[row.parent];
+                for (const AttrSpec& spec : all) {
+                    enums += spec.kind == AttrKind::Enum;
+                    lists += spec.kind == AttrKind::UriList;
+                }
+            }
+            for (const OwnAttr& own : row.attributes) {
+                std::uint8_t slot = 0;
+                if (own.kind == AttrKind::Enum)
+                    slot = enums++;
+                else if (own.kind == AttrKind::UriList)
+                    slot = lists++;
+                all.push_back({own.key, own.kind, own.enumKind, slot});
+            }
+            info.listCount = lists;
+            byName.emplace(row.name, row.token);
+        }
+        for (ClassToken t = 1; t < kClassCount; ++t) {
+            classes[t].attributes = attributes[t].data();
+            classes[t].attributeCount = static_cast<std::uint8_t>(attributes[t].size());
+        }
+        // A rule for a class holds for every class below it.
+        for (ClassToken parent = 1; parent < kClassCount; ++parent)
+            for (const ChildRule& rule : childRules())
+                if (isBelow(parent, rule.parent))
+                    roles[parent][rule.child] = {true, rule.single};
+        // A document keeps every known element except another document.
+        for (ClassToken child = 2; child < kClassCount; ++child)
+            roles[telmurClassDocument][child] = {true, 0};
+    }
+
+    bool isBelow(ClassToken token, ClassToken base) const {
+        return (classes[token].ancestors >> base & 1u) != 0;
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+const char* const kAttributeNames[kAttrKeyCount] = {
+    "id",
+    "name",
+    "subType",
+    "revision",
+    "masterRef",
+    "revisionRef",
+    "instanceRefs",
+    "gdeInstanceRefs",
+    "partRef",
+    "instancedRef",
+    "traverseRootRefs",
+    "application",
+    "label",
+    "title",
+    "value",
+    "type",
+    "occurrenceRef",
+    "pathRefs",
+    "targetRef",
+    "degreeOfFreedom",
+    "lowerLimit",
+    "upperLimit",
+    "unit",
+    "velocity",
+    "acceleration",
+    "location",
+    "format",
+};
+
+// Literals in the order of the constants of telmur60.h (constant n is entry n-1).
+const std::vector<std::string_view>& literals(EnumKind kind) {
+    static const std::vector<std::string_view> none;
+    static const std::vector<std::string_view> joint = {
+        "revolute", "spherical",   "constantVelocity", "perpendicular", "inline",
+        "fixed",    "inplane",     "universal",        "atpoint",       "parallel",
+        "screw",    "cylindrical", "translational",    "orientation",   "planar"};
+    static const std::vector<std::string_view> dof = {"x", "y", "z", "rx", "ry", "rz"};
+    static const std::vector<std::string_view> driver = {"general", "constant", "motor",
+                                                         "harmonic"};
+    static const std::vector<std::string_view> marker = {"referenceFrame", "toolFrame", "locator",
+                                                         "toolCentrePointFrame", "baseFrame"};
+    static const std::vector<std::string_view> relationship = {"processVariableValue",
+                                                               "route",
+                                                               "processVariable",
+                                                               "realisation",
+                                                               "connection",
+                                                               "attached",
+                                                               "mass",
+                                                               "misc",
+                                                               "signalTransmitter",
+                                                               "software",
+                                                               "processorGateway",
+                                                               "signalValue",
+                                                               "sharedAssociated",
+                                                               "signalSource",
+                                                               "implementation",
+                                                               "signalTarget",
+                                                               "related",
+                                                               "redundancy",
+                                                               "component",
+                                                               "implements",
+                                                               "associated",
+                                                               "start",
+                                                               "linked"};
+    static const std::vector<std::string_view> constraint = {
+        "radius",         "tangent",
+        "equalCurvature", "concentric",
+        "midpoint",       "angle3D",
+        "equalDistance",  "fixedParameter",
+        "symmetric",      "equalSecondDerivative",
+        "diameter",       "coupler",
+        "contact",        "spring",
+        "angle2D",        "coincident",
+        "parallel",       "perpendicular",
+        "equalParameter", "equalRadius",
+        "force",          "majorRadius",
+        "joint",          "minorRadius",
+        "touchAlign",     "fixed",
+        "halfAngle",      "bushing",
+        "equalLength",    "distance",
+        "signedDistance", "driver",
+        "damper",         "limitsDependency",
+        "length",         "equalFirstDerivative",
+        "rigid",          "equalDirection"};
+    static const std::vector<std::string_view> transformation = {"scale", "translate", "rotate",
+                                                                 "general3", "general4"};
+    switch (kind) {
+    case EnumKind::Joint:
+        return joint;
+    case EnumKind::DegreeOfFreedom:
+        return dof;
+    case EnumKind::Driver:
+        return driver;
+    case EnumKind::Marker:
+        return marker;
+    case EnumKind::Relationship:
+        return relationship;
+    case EnumKind::Constraint:
+        return constraint;
+    case EnumKind::Transformation:
+        return transformation;
+    case EnumKind::None:
+        break;
+    }
+    return none;
+}
+
+} // namespace
+
+const ClassInfo& classInfo(ClassToken token) {
+    static const ClassInfo empty;
+    return token > 0 && token < kClassCount ? tables().classes[token] : empty;
+}
+
+ClassToken classByName(std::string_view name) {
+    const auto& byName = tables().byName;
+    auto found = byName.find(name);
+    return found == byName.end() ? 0 : found->second;
+}
+
+const char* attributeName(AttrKey key) {
+    return key < kAttrKeyCount ? kAttributeNames[key] : "";
+}
+
+ChildRole childRole(ClassToken parent, ClassToken child) {
+    if (parent == 0 || parent >= kClassCount || child == 0 || child >= kClassCount)
+        return {};
+    return tables().roles[parent][child];
+}
+
+int enumLiteral(EnumKind kind, std::string_view literal) {
+    const auto& list = literals(kind);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == literal)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+const char* enumDescription(EnumKind kind) {
+    switch (kind) {
+    case EnumKind::Joint:
+        return "joint type";
+    case EnumKind::DegreeOfFreedom:
+        return "degree of freedom";
+    case EnumKind::Driver:
+        return "driver type";
+    case EnumKind::Marker:
+        return "marker type";
+    case EnumKind::Relationship:
+        return "relationship type";
+    case EnumKind::Constraint:
+        return "constraint type";
+    case EnumKind::Transformation:
+        return "transformation type";
+    case EnumKind::None:
+        break;
+    }
+    return "value";
+}
+
+} // namespace telmur_api::detail

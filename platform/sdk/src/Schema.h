@@ -1,0 +1,109 @@
+// The document schema as tables: classes and their bases, attributes with their
+// kinds, which children each class keeps, and the enumeration literals.
+#pragma once
+
+#include "telmur60.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace telmur_api::detail {
+
+inline constexpr ClassToken kClassCount = 42; // tokens 1 to 41; 0 is "no class"
+
+// Every attribute name the schema knows; one bit each in Object::absent_.
+enum AttrKey : std::uint8_t {
+    kId,
+    kName,
+    kSubType,
+    kRevision,
+    kMasterRef,
+    kRevisionRef,
+    kInstanceRefs,
+    kGdeInstanceRefs,
+    kPartRef,
+    kInstancedRef,
+    kTraverseRootRefs,
+    kApplication,
+    kLabel,
+    kTitle,
+    kValue,
+    kType,
+    kOccurrenceRef,
+    kPathRefs,
+    kTargetRef,
+    kDegreeOfFreedom,
+    kLowerLimit,
+    kUpperLimit,
+    kUnit,
+    kVelocity,
+    kAcceleration,
+    kLocation,
+    kFormat,
+    kAttrKeyCount
+};
+static_assert(kAttrKeyCount <= 32, "one bit per attribute in Object::absent_");
+
+enum class AttrKind : std::uint8_t { Text, Uri, UriList, Number, Enum };
+
+enum class EnumKind : std::uint8_t {
+    None,
+    Joint,
+    DegreeOfFreedom,
+    Driver,
+    Marker,
+    Relationship,
+    Constraint,
+    Transformation
+};
+
+struct AttrSpec {
+    AttrKey key;
+    AttrKind kind;
+    EnumKind enumKind;
+    // For Enum: the index in Object::enums_; for UriList: the index in the
+    // object's list table. Unused otherwise.
+    std::uint8_t slot;
+};
+
+// Single children ("one X"): each group is one bit; a second child of a group
+// draws a warning.
+enum SingleGroup : std::uint8_t {
+    kSinglePropertyGroup = 1,
+    kSingleEntityRef = 2,
+    kSingleJointData = 4,
+    kSingleRangeWithUnit = 8,
+    kSingleDriverData = 16,
+    kSingleTransform = 32,
+};
+
+struct ChildRole {
+    bool allowed = false;
+    std::uint8_t single = 0; // a SingleGroup bit, 0 for a listed child
+};
+
+struct ClassInfo {
+    const char* name = "";
+    ClassToken parent = 0;
+    std::uint64_t ancestors = 0;          // bit t set for the class itself and every base
+    const AttrSpec* attributes = nullptr; // own and inherited, bases first
+    std::uint8_t attributeCount = 0;
+    std::uint8_t listCount = 0; // URI list attributes, own and inherited
+};
+
+// The class of token, or an empty record for 0 and unknown tokens.
+const ClassInfo& classInfo(ClassToken token);
+// The token of an element name, or 0 when no class has that name.
+ClassToken classByName(std::string_view name);
+inline bool isSubClass(ClassToken token, ClassToken base) {
+    return base < 64 && (classInfo(token).ancestors >> base & 1u) != 0;
+}
+const char* attributeName(AttrKey key);
+// What a parent of class parent does with a child element of class child.
+ChildRole childRole(ClassToken parent, ClassToken child);
+// 1 to n for a literal of the enumeration, 0 when it is none of them.
+int enumLiteral(EnumKind kind, std::string_view literal);
+// The words for an enumeration in messages ("marker type").
+const char* enumDescription(EnumKind kind);
+
+} // namespace telmur_api::detail

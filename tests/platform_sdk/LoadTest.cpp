@@ -1,0 +1,246 @@
+// Load: every code the SDK reports with its message and line, and bad input
+// that must give a clear result without crashing, leaking or hanging.
+#include "SdkFixture.h"
+
+#include <filesystem>
+
+using namespace sdk_test;
+using telmur_api::Handle;
+
+namespace {
+
+struct WarningCase {
+    const char* what;
+    std::string xml;
+    int code;
+    std::string message;
+};
+
+// The body of doc() starts on line 3.
+const WarningCase kWarnings[] = {
+    {"unknown element", doc("<Gizmo id=\"g\">\n<Marker id=\"inner\"/>\n</Gizmo>"), 4,
+     "Element <Gizmo> at line 3 ignored: unknown element"},
+    {"element not allowed in its parent", doc("<Marker id=\"m\">\n<Occurrence id=\"o\"/></Marker>"),
+     4, "Element <Occurrence> at line 4 ignored: not allowed in <Marker>"},
+    {"document inside the document", doc("<Document/>"), 4,
+     "Element <Document> at line 3 ignored: not allowed in <Document>"},
+    {"number that is not one", doc("<RangeWithUnit id=\"r\" lowerLimit=\"1,5\"/>"), 5,
+     "Attribute 'lowerLimit' of <RangeWithUnit> at line 3: '1,5' is not a number"},
+    {"literal in the wrong case", doc("<Marker id=\"m\" type=\"Locator\"/>"), 5,
+     "Attribute 'type' of <Marker> at line 3: 'Locator' is not a marker type"},
+    {"duplicate id", doc("<Marker id=\"a\"/>\n\n<Mechanism id=\"a\"/>"), 6,
+     "Duplicate id 'a' at line 5; references resolve to the first, at line 3"},
+    {"other namespace", "<Document xmlns=\"urn:other\">\n<Mechanism id=\"m\"/></Document>", 7,
+     "Document namespace 'urn:other' is not urn:telmur:schema:6.0"},
+    {"second single child", doc("<Marker id=\"m\">\n<Transform/>\n<Transform/>\n</Marker>"), 8,
+     "Second <Transform> in <Marker> at line 5 ignored"},
+    {"entity reference and locator reference share one place",
+     doc("<GDEReference id=\"g\"><EntityRef id=\"e\"/>\n<LocatorRef id=\"l\"/></GDEReference>"), 8,
+     "Second <LocatorRef> in <GDEReference> at line 4 ignored"},
+    {"JT by location", doc("<ExternalReference id=\"e\" location=\"parts/Base.JT\"/>"), 517,
+     "Missing Adapter (JT): no reader for 'parts/Base.JT'"},
+    {"JT by format", doc("<ExternalReference id=\"e\" location=\"x.bin\" format=\"jt\"/>"), 517,
+     "Missing Adapter (JT): no reader for 'x.bin'"},
+};
+
+class LoadWarnings : public ::testing::TestWithParam<WarningCase> {};
+
+} // namespace
+
+TEST_P(LoadWarnings, AreReportedWithTheirLineAndTheFileStillLoads) {
+    const WarningCase& c = GetParam();
+    LoadedText loaded(c.xml);
+    EXPECT_TRUE(loaded.result.Ok()) << c.what;
+    ASSERT_NE(loaded.root(), nullptr) << c.what;
+    const telmur_api::Error* error = loaded.error(c.code);
+    ASSERT_NE(error, nullptr) << c.what;
+    EXPECT_EQ(error->GetSeverity(), telmur_api::eWarning);
+    EXPECT_EQ(loaded.message(c.code), c.message) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdk, LoadWarnings, ::testing::ValuesIn(kWarnings));
+
+TEST(SdkLoad, IgnoredElementsDrawOneWarningAndLeaveNothingBehind) {
+    LoadedText loaded(doc("<Gizmo>\n<Marker id=\"inner\"/><Gizmo/></Gizmo>\n"
+                          "<Marker id=\"m\" partRef=\"#x\" bogus=\"1\"/>\n"
+                          "<MechanismRevision id=\"r\" masterRef=\"#inner\"/>"));
+    EXPECT_EQ(loaded.result.NumberOfErrors(), 1); // unknown attributes are silent
+    telmur_api::Array<telmur60::AttribOwner*> owners;
+    loaded.document()->GetAttribOwners(owners);
+    ASSERT_EQ(owners.Size(), 1);
+    EXPECT_EQ(str(owners[0]->GetId()), "m");
+    telmur_api::Array<telmur60::StructureRevision*> revisions;
+    loaded.document()->GetStructureRevisions(revisions);
+    ASSERT_EQ(revisions.Size(), 1);
+    Handle target;
+    EXPECT_EQ(revisions[0]->ResolveMasterURI(target, nullptr).GetCode(), 10);
+}
+
+TEST(SdkLoad, WarningsComeInDocumentOrder) {
+    LoadedText loaded(doc("<Marker id=\"a\" type=\"x\"/>\n<Gizmo/>\n<Marker id=\"a\"/>"));
+    ASSERT_EQ(loaded.result.NumberOfErrors(), 3);
+    EXPECT_EQ(loaded.result.GetError(0)->GetCode(), 5);
+    EXPECT_EQ(loaded.result.GetError(1)->GetCode(), 4);
+    EXPECT_EQ(loaded.result.GetError(2)->GetCode(), 6);
+}
+
+namespace {
+
+struct FailureCase {
+    const char* what;
+    std::string contents;
+    std::string message; // the start of the message
+};
+
+const FailureCase kFailures[] = {
+    {"empty file", "", "XML error at line 1, column 1: No document element found"},
+    {"only a declaration and a comment", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n",
+     "XML error at line"},
+    {"not XML", "this is not a document\n",
+     "XML error at line 1, column 23: No document element found"},
+    {"cut off", "<Document>\n<Marker id=\"m\">\n<Transform>1 2",
+     "XML error at line 3, column 14: Start-end tags mismatch"},
+    {"end tag mismatch", "<Document>\n<Marker></Mark>\n</Document>",
+     "XML error at line 2, column "},
+    {"bad attribute", "<Document>\n\n<Marker id=m/></Document>", "XML error at line 3, column 12"},
+};
+
+class LoadFailures : public ::testing::TestWithParam<FailureCase> {};
+
+} // namespace
+
+TEST_P(LoadFailures, XmlThatIsNotWellFormedGivesCode3AndNoHandle) {
+    const FailureCase& c = GetParam();
+    LoadedText loaded(c.contents);
+    EXPECT_FALSE(loaded.result.Ok()) << c.what;
+    EXPECT_EQ(loaded.result.GetCode(), 3) << c.what;
+    EXPECT_EQ(loaded.result.GetError(0)->GetSeverity(), telmur_api::eSevere);
+    EXPECT_EQ(loaded.message(3).rfind(c.message, 0), 0u) << c.what << ": " << loaded.message(3);
+    EXPECT_EQ(loaded.roots.Size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdk, LoadFailures, ::testing::ValuesIn(kFailures));
+
+TEST(SdkLoad, AFileThatCannotBeReadGivesCode1NamingIt) {
+    TempFile dirMarker("");
+    std::string dir = std::filesystem::path(dirMarker.path()).parent_path().string();
+    struct {
+        std::string name;
+        std::string reason;
+    } cases[] = {
+        {dir + "/no-such-file.xml", "No such file or directory"},
+        {dir, "Is a directory"},
+        {"/dev/zero", "not a regular file"}, // would never end
+        {"", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        Loaded loaded(c.name);
+        EXPECT_EQ(loaded.result.GetCode(), 1) << c.name;
+        EXPECT_EQ(loaded.result.GetError(0)->GetSeverity(), telmur_api::eSevere);
+        EXPECT_EQ(loaded.message(1), "Cannot open '" + c.name + "': " + c.reason);
+        EXPECT_EQ(loaded.roots.Size(), 0);
+    }
+    telmur_api::Array<Handle> roots;
+    telmur_api::Result none = telmur_api::Load(telmur_api::String(), {}, roots);
+    EXPECT_EQ(none.GetCode(), 1);
+}
+
+TEST(SdkLoad, FragmentsGiveOneRootPerTopLevelElement) {
+    LoadedText loaded("<Mechanism id=\"m\"/>\n<MechanismRevision id=\"r\" masterRef=\"#m\"/>\n"
+                      "<Gizmo/>\n<Document/>");
+    EXPECT_TRUE(loaded.result.Ok());
+    ASSERT_EQ(loaded.roots.Size(), 3);
+    EXPECT_TRUE(loaded.root(0)->Is(telmur60::telmurClassMechanism));
+    EXPECT_TRUE(loaded.root(1)->Is(telmur60::telmurClassMechanismRevision));
+    EXPECT_TRUE(loaded.root(2)->Is(telmur60::telmurClassDocument));
+    EXPECT_EQ(loaded.result.GetCode(), 4); // the unknown one
+    // References reach across the roots of one file.
+    Handle master;
+    auto* revision = static_cast<telmur60::MechanismRevision*>(loaded.root(1));
+    EXPECT_TRUE(revision->ResolveMasterURI(master, nullptr).Ok());
+    EXPECT_EQ(master.GetObject(), loaded.root(0));
+
+    // Roots are freed one by one; the tree goes with the last (ASan checks).
+    Handle copy = loaded.roots[1];
+    loaded.roots[1].Destroy();
+    copy.Destroy(); // a second Destroy of the same root does nothing
+    EXPECT_EQ(loaded.roots[1].GetObject(), nullptr);
+    EXPECT_STREQ(loaded.root(2)->GetClassName(), "Document");
+}
+
+TEST(SdkLoad, ASingleRootOfAnotherClassIsOneRoot) {
+    LoadedText loaded("<MechanismOccurrence id=\"o\"><Marker id=\"m\"/></MechanismOccurrence>");
+    ASSERT_EQ(loaded.roots.Size(), 1);
+    EXPECT_TRUE(loaded.root()->Is(telmur60::telmurClassMechanismOccurrence));
+    EXPECT_FALSE(loaded.root()->Is(telmur60::telmurClassDocument));
+
+    LoadedText unknown("<Gizmo><Document/></Gizmo>");
+    EXPECT_TRUE(unknown.result.Ok());
+    EXPECT_EQ(unknown.roots.Size(), 0);
+    EXPECT_EQ(unknown.result.GetCode(), 4);
+}
+
+TEST(SdkLoad, DeepNestingIsWalkedWithoutRecursion) {
+    const int depth = 200000;
+    std::string xml = "<Document>";
+    xml.reserve(depth * 9 + 64);
+    for (int i = 0; i < depth; ++i)
+        xml += "<a>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</a>";
+    xml += "<Mechanism id=\"after\"/></Document>";
+    LoadedText loaded(xml);
+    EXPECT_TRUE(loaded.result.Ok());
+    EXPECT_EQ(loaded.result.NumberOfErrors(), 1);
+    EXPECT_EQ(loaded.message(4), "Element <a> at line 1 ignored: unknown element");
+    telmur_api::Array<telmur60::Structure*> structures;
+    loaded.document()->GetStructures(structures);
+    ASSERT_EQ(structures.Size(), 1);
+}
+
+TEST(SdkLoad, HugeValuesArePassedWholeAndQuotedShortInMessages) {
+    std::string big(10 * 1024 * 1024, 'x');
+    LoadedText loaded(doc("<Mechanism id=\"m\" name=\"" + big +
+                          "\"/>\n<RangeWithUnit id=\"r\" "
+                          "upperLimit=\"" +
+                          big + "\"/>"));
+    EXPECT_TRUE(loaded.result.Ok());
+    telmur_api::Array<telmur60::Structure*> structures;
+    loaded.document()->GetStructures(structures);
+    ASSERT_EQ(structures.Size(), 1);
+    EXPECT_EQ(structures[0]->GetName().Length(), big.size());
+    std::string warning = loaded.message(5);
+    EXPECT_LT(warning.size(), 300u);
+    EXPECT_EQ(warning.rfind("Attribute 'upperLimit' of <RangeWithUnit> at line 4: 'xxx", 0), 0u);
+}
+
+TEST(SdkLoad, InvalidUtf8PassesByteForByte) {
+    const std::string bytes = "A\xff\xfe\xc3(\x80z";
+    LoadedText loaded(doc("<Mechanism id=\"m\xe9\" name=\"" + bytes + "\"/>"));
+    EXPECT_TRUE(loaded.result.Ok());
+    telmur_api::Array<telmur60::Structure*> structures;
+    loaded.document()->GetStructures(structures);
+    ASSERT_EQ(structures.Size(), 1);
+    EXPECT_EQ(str(structures[0]->GetName()), bytes);
+    EXPECT_EQ(str(structures[0]->GetId()), "m\xe9");
+}
+
+TEST(SdkLoad, DoctypeAndEntitiesAreNeverExpandedOrFollowed) {
+    TempFile secret("<Mechanism id=\"leak\" name=\"secret\"/>");
+    std::string xml = "<?xml version=\"1.0\"?>\n"
+                      "<!DOCTYPE Document [\n"
+                      "  <!ENTITY a \"aaaaaaaaaa\">\n"
+                      "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                      "  <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+                      "  <!ENTITY ext SYSTEM \"file://" +
+                      secret.path() +
+                      "\">\n"
+                      "]>\n"
+                      "<Document><Mechanism id=\"m\" name=\"&c;&ext;\"/>&ext;</Document>";
+    LoadedText loaded(xml);
+    EXPECT_TRUE(loaded.result.Ok()) << loaded.result.GetMessage().c_str();
+    telmur_api::Array<telmur60::Structure*> structures;
+    loaded.document()->GetStructures(structures);
+    ASSERT_EQ(structures.Size(), 1);
+    EXPECT_EQ(str(structures[0]->GetName()), "&c;&ext;");
+}
