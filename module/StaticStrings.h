@@ -8,4 +8,7 @@ namespace TELMUR_Strings {
 #define TELMUR_STATIC_STRING(name, text) extern const ACL_String name;
 #include "module/StaticStrings.def"
 #undef TELMUR_STATIC_STRING
+
+// The null string (no block), for accessors that answer a string that is absent.
+extern const ACL_String s_null;
 } // namespace TELMUR_Strings

@@ -1,0 +1,59 @@
+// Command line of telmur-import, parsed with CLI11. The reordering options
+// keep the order in which they were given, across the three of them.
+#include "Options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+namespace telmur_import {
+
+static const char* const s_version = "telmur-import 0.1.0";
+
+int parseOptions(int argc, char** argv, Options& options) {
+    CLI::App app{"Imports a TELMUR document and writes it as JSON.", "telmur-import"};
+    app.set_version_flag("--version", s_version);
+    app.add_option("FILE", options.file, "the document file")->required();
+    app.add_option("-o,--output", options.output,
+                   "write the JSON to FILE instead of standard output");
+    app.add_flag("--compact", options.compact, "one line instead of indented JSON");
+    app.add_flag("--no-document", options.noDocument, "leave out \"Document\"");
+    app.add_flag("--no-mechanism", options.noMechanism, "no mechanism analysis");
+    std::vector<std::string> prefer, defer;
+    CLI::Option* preferOpt =
+        app.add_option("--prefer", prefer, "prefer the hierarchy NAME (repeatable)")->take_all();
+    CLI::Option* deferOpt =
+        app.add_option("--defer", defer, "defer the hierarchy NAME (repeatable)")->take_all();
+    int reverseCount = 0;
+    CLI::Option* reverseOpt = app.add_flag("--reverse", reverseCount,
+                                           "reverse the order of the hierarchies (repeatable)");
+    preferOpt->type_size(1)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    deferOpt->type_size(1)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--dot", options.dotFile, "also write the hierarchies as a Graphviz graph");
+    app.add_flag("--tree", options.tree, "print the hierarchies as an indented text tree");
+    app.add_flag("--dump", options.dump, "also print the load result before the JSON");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        app.exit(e);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;
+    }
+
+    // parse_order() lists every occurrence of every option in command-line order.
+    std::size_t nextPrefer = 0, nextDefer = 0;
+    for (const CLI::Option* opt : app.parse_order()) {
+        if (opt == preferOpt && nextPrefer < prefer.size())
+            options.reorderings.push_back({Reordering::Prefer, prefer[nextPrefer++]});
+        else if (opt == deferOpt && nextDefer < defer.size())
+            options.reorderings.push_back({Reordering::Defer, defer[nextDefer++]});
+        else if (opt == reverseOpt)
+            options.reorderings.push_back({Reordering::Reverse, {}});
+    }
+    return -1;
+}
+
+} // namespace telmur_import

@@ -1,0 +1,33 @@
+// Command line of telmur-import.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace telmur_import {
+
+// One reordering step for the callback of TELMUR_MechanismRoot::create, in
+// command-line order.
+struct Reordering {
+    enum Kind { Prefer, Defer, Reverse } kind;
+    std::string name; // empty for Reverse
+};
+
+struct Options {
+    std::string file;
+    std::string output; // empty: standard output
+    bool compact = false;
+    bool noDocument = false;
+    bool noMechanism = false;
+    bool tree = false;
+    bool dump = false;
+    std::string dotFile; // empty: no graph
+    std::vector<Reordering> reorderings;
+};
+
+// Parses argv. Returns -1 when the program should go on, otherwise the exit
+// status (0 after --help or --version, 2 after a usage error, with its
+// message on standard error).
+int parseOptions(int argc, char** argv, Options& options);
+
+} // namespace telmur_import

@@ -1,0 +1,6 @@
+// The TELMUR loader: everything a host compiles against.
+#pragma once
+
+#include <telmur/Module.h>
+#include <telmur/Containers.h>
+#include <telmur/SDK.h>
