@@ -75,14 +75,14 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_ObjectBase, TELMUR_Base);
 // TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismRoot, TELMUR_MechanismDefinition);
 
 // 10.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Object, TELMUR_ObjectBase);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Object, TELMUR_ObjectBase);
 
 // 11.
 // TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ApplicationRef, TELMURWrapper_Object);
 TELMUR_DEFINE_TYPE_NAME(ApplicationRef);
 
 // 12.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_IdObject, TELMURWrapper_Object);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_IdObject, TELMURWrapper_Object);
 TELMUR_DEFINE_TYPE_NAME(IdObject);
 
 // 13.
@@ -241,6 +241,10 @@ TELMUR_DEFINE_TYPE_NAME(UserValue);
 // ---------------------------------------------------------------------------
 // Static tables, constructed empty before the module is attached.
 // ---------------------------------------------------------------------------
+
+// The identity map of identified wrappers.
+constinit ACL_GrowingPtrTable<const telmur60::IdObject*, TELMURWrapper_IdObject*>
+    TELMURWrapper_IdObject::s_objects;
 
 // ---------------------------------------------------------------------------
 // Last: process attach once everything above exists; process detach before

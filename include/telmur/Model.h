@@ -327,6 +327,7 @@ class TELMUR_Document : public TELMUR_ObjectBase {
 
 public:
     // Builds the model; problems go into result (may be null) and never stop construction.
+    // Data that holds no document gives an empty model.
     TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* result);
     TELMUR_Document(const TELMUR_Document&) = delete;
     TELMUR_Document& operator=(const TELMUR_Document&) = delete;
@@ -349,8 +350,8 @@ public:
     const ACL_PointerVector<TELMURWrapper_ViewControl>& getViewControls() const noexcept {
         return m_viewControls;
     }
-    // The SDK document the model was built from.
-    const telmur60::Document& getTELMURDocument() const noexcept { return *m_document; }
+    // The SDK document the model was built from, or null when the data held none.
+    const telmur60::Document* getTELMURDocument() const noexcept { return m_document; }
 
     // "Document".
     const ACL_String& getObjectTypeName() const override;

@@ -1,0 +1,139 @@
+// Identified wrappers: registration in the identity map, lookups, the resolution step and pass,
+// and the JSON writers for lists of identified wrappers and references.
+#include <telmur/Model.h>
+
+#include <telmur60.h>
+
+#include "module/StaticStrings.h"
+#include "module/TypeNames.h"
+
+TELMURWrapper_IdObject::TELMURWrapper_IdObject(telmur60::IdObject& object)
+    : TELMURWrapper_Object(object), m_referencesResolved(true) {
+    const telmur_api::String id = object.GetId();
+    if (const char* text = id.c_str())
+        m_id = ACL_String(text, id.Length());
+    // Appended after every earlier entry, also one of the same element: lookups keep finding
+    // the wrapper registered first. When memory runs out the wrapper stays unregistered.
+    s_objects.insert(&object, this);
+}
+
+TELMURWrapper_IdObject::~TELMURWrapper_IdObject() {
+    s_objects.remove(&getTELMURIdObject(), this);
+}
+
+bool TELMURWrapper_IdObject::fitsMe(const telmur_api::Object& object) {
+    return object.IsSubClass(telmur60::telmurClassIdObject) != 0;
+}
+
+telmur60::IdObject& TELMURWrapper_IdObject::getTELMURIdObject() noexcept {
+    return static_cast<telmur60::IdObject&>(sdkObject());
+}
+
+const telmur60::IdObject& TELMURWrapper_IdObject::getTELMURIdObject() const noexcept {
+    return static_cast<const telmur60::IdObject&>(sdkObject());
+}
+
+const ACL_String& TELMURWrapper_IdObject::getObjectTypeName() const {
+    return TELMUR_TypeNames::s_IdObject;
+}
+
+TELMURWrapper_IdObject*
+TELMURWrapper_IdObject::lookupTELMURIdObject(const telmur60::IdObject* object) {
+    return s_objects.lookup(object);
+}
+
+TELMURWrapper_IdObject*
+TELMURWrapper_IdObject::resolveUnformedObjectReference(TELMURWrapper_IdObject* /*referrer*/,
+                                                       const telmur60::IdObject* target) {
+    return lookupTELMURIdObject(target);
+}
+
+unsigned TELMURWrapper_IdObject::registeredCount() noexcept {
+    return s_objects.count();
+}
+
+bool TELMURWrapper_IdObject::resolveReferences_internal(telmur_api::Result* /*result*/) {
+    return true;
+}
+
+void TELMURWrapper_IdObject::resolveReferences(telmur_api::Result* result) {
+    if (!m_referencesResolved)
+        m_referencesResolved = resolveReferences_internal(result);
+}
+
+void TELMURWrapper_IdObject::resolveAllReferences(telmur_api::Result* result) {
+    // One walk in table order; a reference whose target still has no wrapper waits for a later
+    // pass. Resolving creates and destroys no wrapper, so the table does not change meanwhile.
+    s_objects.forEach([result](const telmur60::IdObject*, TELMURWrapper_IdObject* wrapper) {
+        if (!wrapper->m_referencesResolved)
+            wrapper->m_referencesResolved = wrapper->resolveReferences_internal(result);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The resolution step.
+// ---------------------------------------------------------------------------------------------
+
+bool TELMURWrapper_IdObject::acceptResolveResult(const telmur_api::Result& sdkResult,
+                                                 telmur_api::Result* result, StepOutcome& outcome) {
+    if (sdkResult.Ok())
+        return true;
+    // Without a collector the failure cannot be reported, so the entry stays open for a later
+    // pass that has one.
+    if (result) {
+        result->Merge(sdkResult);
+        outcome = StepOutcome{true, nullptr};
+    } else {
+        outcome = StepOutcome{false, nullptr};
+    }
+    return false;
+}
+
+TELMURWrapper_IdObject::StepOutcome
+TELMURWrapper_IdObject::findTarget(const telmur_api::Object* target,
+                                   const telmur_api::ClassToken& expected,
+                                   telmur_api::Result* result) {
+    if (!target)
+        return StepOutcome{true, nullptr};
+    // Only identified elements have wrappers in the map, whatever class is expected.
+    if (!target->IsSubClass(expected) || !target->IsSubClass(telmur60::telmurClassIdObject)) {
+        reportTypeMismatch(result);
+        return StepOutcome{true, nullptr};
+    }
+    TELMURWrapper_IdObject* wrapper =
+        resolveUnformedObjectReference(this, static_cast<const telmur60::IdObject*>(target));
+    return wrapper ? StepOutcome{true, wrapper} : StepOutcome{false, nullptr};
+}
+
+void TELMURWrapper_IdObject::reportTypeMismatch(telmur_api::Result* result) {
+    if (result)
+        result->Merge(telmur_api::Result(517, "The type of the referenced object does not fit."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON writers.
+// ---------------------------------------------------------------------------------------------
+
+void TELMURWrapper_IdObject::writeIdObjectMember(JsonObj& members,
+                                                 const TELMURWrapper_IdObject& element) {
+    writeObjectToJson(members, element.getID(), element);
+}
+
+void TELMURWrapper_IdObject::writeCrossReferenceEntry(JsonArray& array, bool unresolved,
+                                                      const TELMURWrapper_IdObject* target) {
+    if (unresolved)
+        writeStringToJson(array, TELMUR_Strings::s_unresolvedMark);
+    else if (target)
+        writeStringToJson(array, target->getID());
+    else
+        writeStringToJson(array, TELMUR_Strings::s_absentMark);
+}
+
+void TELMURWrapper_IdObject::writeCrossReferenceMember(JsonObj& obj, const ACL_String& key,
+                                                       bool unresolved,
+                                                       const TELMURWrapper_IdObject* target) {
+    if (unresolved)
+        writeStringToJson(obj, key, TELMUR_Strings::s_unresolvedMark);
+    else if (target)
+        writeStringToJson(obj, key, target->getID());
+}

@@ -1,0 +1,162 @@
+// The identity map: first-registered lookups, removal of only the own entry, growth that keeps
+// the order of entries of one element, and the resolution pass.
+#include "Fixture.h"
+
+#include <Halvoran/BaseDLL.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using model_test::Loaded;
+
+// An identified wrapper whose references are settled on demand: it counts the pass's calls.
+class Probe : public TELMURWrapper_IdObject {
+public:
+    explicit Probe(telmur60::IdObject& object, bool unresolved = false)
+        : TELMURWrapper_IdObject(object) {
+        if (unresolved)
+            clearReferencesResolved();
+    }
+    int calls = 0;
+    bool answer = true;
+
+protected:
+    bool resolveReferences_internal(telmur_api::Result*) override {
+        ++calls;
+        return answer;
+    }
+};
+
+std::string structures(int n) {
+    std::string body;
+    for (int i = 0; i < n; ++i)
+        body += "<Structure id=\"s" + std::to_string(i) + "\"/>\n";
+    return body;
+}
+
+class IdentityMapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
+        startBlocks = BaseDLL::testing::liveBlocks();
+    }
+    void TearDown() override {
+        EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
+        EXPECT_EQ(BaseDLL::testing::liveBlocks(), startBlocks);
+    }
+    std::int64_t startBlocks = 0;
+};
+
+TEST_F(IdentityMapTest, LookupFindsTheFirstRegisteredWrapperStillAlive) {
+    Loaded fixture("two-wrappers.xml", structures(2));
+    const auto elements = fixture.structures();
+    ASSERT_EQ(elements.size(), 2u);
+    const telmur60::IdObject* s0 = elements[0];
+
+    auto* first = new Probe(*elements[0]);
+    auto* second = new Probe(*elements[0]);
+    auto* third = new Probe(*elements[0]);
+    auto* other = new Probe(*elements[1]);
+    EXPECT_EQ(first->getID(), ACL_String("s0"));
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(s0), first);
+    EXPECT_EQ(TELMURWrapper_IdObject::resolveUnformedObjectReference(other, s0), first);
+
+    // Removing a later wrapper leaves the first in front; removing the first uncovers the next
+    // one in registration order.
+    delete second;
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(s0), first);
+    delete first;
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(s0), third);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(elements[1]), other);
+    delete third;
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(s0), nullptr);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(elements[1]), other);
+    delete other;
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(elements[1]), nullptr);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(nullptr), nullptr);
+}
+
+TEST_F(IdentityMapTest, GrowthKeepsTheOrderOfEntriesOfOneElement) {
+    // Enough elements for the table to grow many times between the first and the second
+    // wrapper of each element.
+    const int n = 5000;
+    Loaded fixture("growth.xml", structures(n));
+    const auto elements = fixture.structures();
+    ASSERT_EQ(elements.size(), std::size_t(n));
+
+    std::vector<Probe*> firsts, seconds;
+    for (int i = 0; i < n; ++i) {
+        firsts.push_back(new Probe(*elements[i]));
+        // Every tenth element gets its second wrapper right away, the others after all firsts.
+        if (i % 10 == 0)
+            seconds.push_back(new Probe(*elements[i]));
+    }
+    for (int i = 0; i < n; ++i)
+        if (i % 10 != 0)
+            seconds.push_back(new Probe(*elements[i]));
+    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), unsigned(2 * n));
+
+    int wrong = 0;
+    for (int i = 0; i < n; ++i)
+        wrong += TELMURWrapper_IdObject::lookupTELMURIdObject(elements[i]) != firsts[i];
+    EXPECT_EQ(wrong, 0);
+
+    for (Probe* p : firsts)
+        delete p;
+    for (Probe* p : seconds)
+        wrong += TELMURWrapper_IdObject::lookupTELMURIdObject(&p->getTELMURIdObject()) != p;
+    EXPECT_EQ(wrong, 0);
+    for (Probe* p : seconds)
+        delete p;
+    for (int i = 0; i < n; ++i)
+        wrong += TELMURWrapper_IdObject::lookupTELMURIdObject(elements[i]) != nullptr;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(IdentityMapTest, PassVisitsEveryWrapperWithUnresolvedReferencesOnce) {
+    // A pass over an empty map does nothing.
+    TELMURWrapper_IdObject::resolveAllReferences(nullptr);
+
+    const int n = 60;
+    Loaded fixture("pass.xml", structures(n));
+    const auto elements = fixture.structures();
+    std::vector<Probe*> probes;
+    for (int i = 0; i < n; ++i)
+        probes.push_back(new Probe(*elements[i], /*unresolved=*/i % 3 != 0));
+    // A second wrapper of one element is visited on its own account.
+    probes.push_back(new Probe(*elements[1], /*unresolved=*/true));
+    // One wrapper keeps failing: it is asked again by every pass.
+    probes[2]->answer = false;
+
+    TELMURWrapper_IdObject::resolveAllReferences(nullptr);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        const bool unresolved = i == std::size_t(n) || i % 3 != 0;
+        EXPECT_EQ(probes[i]->calls, unresolved ? 1 : 0) << "wrapper " << i;
+        EXPECT_EQ(probes[i]->areReferencesResolved(), i != 2) << "wrapper " << i;
+    }
+
+    // Only the wrapper still unresolved is asked again, and resolveReferences asks only while
+    // something is left.
+    TELMURWrapper_IdObject::resolveAllReferences(nullptr);
+    EXPECT_EQ(probes[2]->calls, 2);
+    EXPECT_EQ(probes[1]->calls, 1);
+    probes[1]->resolveReferences(nullptr);
+    EXPECT_EQ(probes[1]->calls, 1);
+    probes[2]->answer = true;
+    probes[2]->resolveReferences(nullptr);
+    EXPECT_EQ(probes[2]->calls, 3);
+    EXPECT_TRUE(probes[2]->areReferencesResolved());
+
+    // With every flag set, a pass calls nothing.
+    TELMURWrapper_IdObject::resolveAllReferences(nullptr);
+    int calls = 0;
+    for (Probe* p : probes)
+        calls += p->calls;
+    EXPECT_EQ(calls, 2 * n / 3 + 1 + 2);
+    for (Probe* p : probes)
+        delete p;
+}
+
+} // namespace
