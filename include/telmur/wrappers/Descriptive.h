@@ -23,9 +23,9 @@ public:
     TELMUR_OptionalString& operator=(const TELMUR_OptionalString&) = delete;
     ~TELMUR_OptionalString();
 
-    // Reads the SDK's pair of operations: the string when `present`, else absent. A text that
-    // converts to a null character pointer is kept as the null string.
-    void fill(bool present, const telmur_api::String& text) noexcept;
+    // Sets the string from the characters of an SDK string; null characters give the null
+    // string. Left absent when memory runs out.
+    void assign(const char* chars) noexcept;
     // True when the element has the attribute.
     bool has() const noexcept { return m_string != nullptr; }
     // The string, or the null string when absent.
