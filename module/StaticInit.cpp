@@ -14,6 +14,7 @@
 // module entry trigger, which calls DllMain with process attach.
 #include <telmur/Model.h>
 #include <telmur/Module.h>
+#include <telmur/wrappers/MechanismWrappers.h>
 
 #include "module/ModuleEntry.h"
 #include "module/StaticStrings.h"
@@ -122,7 +123,7 @@ TELMUR_DEFINE_TYPE_NAME(Constraint);
 TELMUR_DEFINE_TYPE_NAME(Structure);
 
 // 22.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Mechanism, TELMURWrapper_Structure);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Mechanism, TELMURWrapper_Structure);
 TELMUR_DEFINE_TYPE_NAME(Mechanism);
 
 // 23.
@@ -130,7 +131,7 @@ TELMUR_DEFINE_TYPE_NAME(Mechanism);
 TELMUR_DEFINE_TYPE_NAME(StructureRevision);
 
 // 24.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismRevision, TELMURWrapper_StructureRevision);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismRevision, TELMURWrapper_StructureRevision);
 TELMUR_DEFINE_TYPE_NAME(MechanismRevision);
 
 // 25.
@@ -138,8 +139,8 @@ TELMUR_DEFINE_TYPE_NAME(MechanismRevision);
 TELMUR_DEFINE_TYPE_NAME(StructureRevisionView);
 
 // 26.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismRevisionView,
-// TELMURWrapper_StructureRevisionView);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismRevisionView,
+                            TELMURWrapper_StructureRevisionView);
 TELMUR_DEFINE_TYPE_NAME(MechanismRevisionView);
 
 // 27.
@@ -159,7 +160,7 @@ TELMUR_DEFINE_TYPE_NAME(GDEInstance);
 TELMUR_DEFINE_TYPE_NAME(ConstraintInstance);
 
 // 31.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismInstance, TELMURWrapper_Instance);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismInstance, TELMURWrapper_Instance);
 TELMUR_DEFINE_TYPE_NAME(MechanismInstance);
 
 // 32.
@@ -167,7 +168,7 @@ TELMUR_DEFINE_TYPE_NAME(MechanismInstance);
 TELMUR_DEFINE_TYPE_NAME(Occurrence);
 
 // 33.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismOccurrence, TELMURWrapper_Occurrence);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismOccurrence, TELMURWrapper_Occurrence);
 TELMUR_DEFINE_TYPE_NAME(MechanismOccurrence);
 
 // 34.
@@ -187,7 +188,7 @@ TELMUR_DEFINE_TYPE_NAME(ConstraintTargetRef);
 TELMUR_DEFINE_TYPE_NAME(JointData);
 
 // 38.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Marker, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Marker, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(Marker);
 
 // 39.
@@ -231,7 +232,7 @@ TELMUR_DEFINE_TYPE_NAME(ViewControl);
 TELMUR_DEFINE_TYPE_NAME(DocumentHeader);
 
 // 49.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Transform, TELMURWrapper_IdObject);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Transform, TELMURWrapper_IdObject);
 TELMUR_DEFINE_TYPE_NAME(Transform);
 
 // 50.
@@ -245,6 +246,10 @@ TELMUR_DEFINE_TYPE_NAME(UserValue);
 // The identity map of identified wrappers.
 constinit ACL_GrowingPtrTable<const telmur60::IdObject*, TELMURWrapper_IdObject*>
     TELMURWrapper_IdObject::s_objects;
+
+// The identity matrix and zero coordinate that an identity transform answers.
+constinit const TELMUR_Matrix_4x4 TELMURWrapper_Transform::s_identityMatrix{};
+constinit const DCoordinate3d TELMURWrapper_Transform::s_zeroCoordinate{0.0, 0.0, 0.0};
 
 // ---------------------------------------------------------------------------
 // Last: process attach once everything above exists; process detach before
