@@ -1,0 +1,185 @@
+// Mechanism definitions and part definition elements: the mechanism revision view, revision and
+// master behind a mechanism object, the parts of a component with their markers and JT
+// references, and the JT reference paths collected for the host.
+//
+// Ownership: none of these classes owns a wrapper; the revision view, revision, master, instance,
+// markers and application references belong to the document, which must outlive them. A part
+// definition element owns only the buffers of its two lists; a path owns only its buffer.
+#pragma once
+
+#include <telmur/Wrappers.h>
+#include <telmur/mechanism/Naming.h>
+
+#include <cstddef>
+#include <cstdint>
+
+class JsonObj;
+class TELMUR_MechanismPartDefinitionElement;
+class TELMUR_ApplicationRefPath;
+
+// The description of a mechanism: its revision view, the view's revision when that is a
+// mechanism revision, and the revision's master when that is a mechanism. Abstract.
+class TELMUR_MechanismDefinition : public TELMUR_ObjectBase {
+    TELMUR_DECLARE_RUNTIME_CLASS(TELMUR_MechanismDefinition);
+
+public:
+    // Releases nothing: the three objects are not owned.
+    ~TELMUR_MechanismDefinition() override;
+
+    // Each may be null.
+    const TELMURWrapper_MechanismRevisionView* getRevisionView() const noexcept {
+        return m_revisionView;
+    }
+    const TELMURWrapper_MechanismRevision* getRevision() const noexcept { return m_revision; }
+    const TELMURWrapper_Mechanism* getMaster() const noexcept { return m_master; }
+
+    // "ClassType", then "Master", "Revision" and "RevisionView", each when present.
+    void writeToJson(JsonObj& obj) const override;
+    // True when the revision view, the revision or the master has a name (even an empty one).
+    virtual bool hasGivenName() const;
+    // The first acceptable name among those of the view, the revision and the master, then
+    // the view's identifier; "O" when none is acceptable.
+    virtual const ACL_String& getName() const;
+
+    // The two above for the definition part alone, whatever the dynamic class.
+    bool hasDefinitionGivenName() const;
+    const ACL_String& getDefinitionName() const;
+
+protected:
+    // All three fields null; a view given fills them as setRevisionView does.
+    explicit TELMUR_MechanismDefinition(const TELMURWrapper_MechanismRevisionView* view);
+    TELMUR_MechanismDefinition(const TELMUR_MechanismDefinition&) = default;
+    TELMUR_MechanismDefinition& operator=(const TELMUR_MechanismDefinition&) = default;
+
+    // The view; its resolved revision when that is a mechanism revision; that revision's
+    // resolved master when that is a mechanism.
+    void setRevisionView(const TELMURWrapper_MechanismRevisionView& view);
+
+private:
+    const TELMURWrapper_MechanismRevisionView* m_revisionView; // not owned, null when absent
+    const TELMURWrapper_MechanismRevision* m_revision;         // not owned, null when absent
+    const TELMURWrapper_Mechanism* m_master;                   // not owned, null when absent
+};
+
+// One part of a component: the mechanism instance placed in it (may be absent), the
+// sub-mechanism that the instance places, the markers of both, and one JT reference per
+// external reference of the part.
+class TELMUR_MechanismPartDefinitionElement : public TELMUR_MechanismDefinition {
+    TELMUR_DECLARE_RUNTIME_CLASS(TELMUR_MechanismPartDefinitionElement);
+
+public:
+    // The external references of a part, in the order of its path references.
+    using ExternalReferences = ACL_BufferedScalarVector<TELMURWrapper_ExternalReference*, 1>;
+    // The JT references: one per external reference, null when it has none.
+    using JtReferences = ACL_BufferedScalarVector<const TELMURWrapper_ApplicationRef*, 1>;
+
+    // A new element for the instance alone (no JT references), owned by the caller; null when
+    // memory ran out.
+    static TELMUR_MechanismPartDefinitionElement*
+    create(const TELMURWrapper_MechanismInstance& instance);
+    // A new element for the instance (may be null) and the part's external references, owned
+    // by the caller; null when memory ran out.
+    static TELMUR_MechanismPartDefinitionElement*
+    create(const TELMURWrapper_MechanismInstance* instance, const ExternalReferences& references);
+
+    // Copies point to the same wrappers and hold their own copies of both lists.
+    TELMUR_MechanismPartDefinitionElement(const TELMUR_MechanismPartDefinitionElement&) = default;
+    TELMUR_MechanismPartDefinitionElement(TELMUR_MechanismPartDefinitionElement&&) = default;
+    TELMUR_MechanismPartDefinitionElement&
+    operator=(const TELMUR_MechanismPartDefinitionElement&) = default;
+    TELMUR_MechanismPartDefinitionElement&
+    operator=(TELMUR_MechanismPartDefinitionElement&&) = default;
+    // Frees the buffers of the two lists.
+    ~TELMUR_MechanismPartDefinitionElement() override;
+
+    // The instance, or null when the element has none.
+    const TELMURWrapper_MechanismInstance* getInstance() const noexcept { return m_instance; }
+    // The instance's markers, then those of the revision view it places.
+    const ACL_PointerVector<TELMURWrapper_Marker>& getMarkers() const noexcept { return m_markers; }
+    const JtReferences& getJtReferences() const noexcept { return m_jtReferences; }
+
+    // Appends the JT references, absent ones included, in order (the path is not cleared).
+    void getJtReferencePath(TELMUR_ApplicationRefPath& path) const;
+    // True when there is at least one JT reference (absent ones count).
+    bool hasJtReferences() const noexcept { return !m_jtReferences.isEmpty(); }
+    // True when the marker is in the element's list (by address).
+    bool hasMarker(const TELMURWrapper_Marker* marker) const;
+    // Appends every marker but `except` to out; the appended part may change order where
+    // `except` is dropped (its slot takes the list's last element). Earlier entries of out are
+    // not touched.
+    void addAllMarkersExcept(const TELMURWrapper_Marker* except,
+                             ACL_PointerVector<TELMURWrapper_Marker>& out) const;
+
+    // "MechanismDefinitionElement".
+    const ACL_String& getObjectTypeName() const override;
+    // As a definition, then "Instance", "Markers" and "JtReferences", each when present (an
+    // absent JT reference is written as an empty object, so entries keep their positions).
+    void writeToJson(JsonObj& obj) const override;
+    // False without an instance; else true when the instance or the definition part has a name.
+    bool hasGivenName() const override;
+    // The empty string without an instance; else the instance's acceptable name, the
+    // definition name when the definition part has a name, the instance's identifier, "O".
+    const ACL_String& getName() const override;
+
+private:
+    TELMUR_MechanismPartDefinitionElement(const TELMURWrapper_MechanismInstance* instance,
+                                          const ExternalReferences& references);
+
+    const TELMURWrapper_MechanismInstance* m_instance; // not owned, null when absent
+    ACL_PointerVector<TELMURWrapper_Marker> m_markers; // markers not owned
+    JtReferences m_jtReferences;                       // not owned, entries may be null
+};
+
+// The JT references of one part definition element, in the order of its external references;
+// an entry may be null (absent). Owns only its buffer.
+class TELMUR_ApplicationRefPath : public ACL_ScalarVector<const TELMURWrapper_ApplicationRef*> {
+public:
+    TELMUR_ApplicationRefPath() noexcept = default;
+    // The element's JT references; empty for a null element.
+    explicit TELMUR_ApplicationRefPath(const TELMUR_MechanismPartDefinitionElement* element);
+
+    // Equal sizes, and each pair of entries the same object, both absent, or two equal
+    // application references (application and label).
+    bool operator==(const TELMUR_ApplicationRefPath& other) const;
+    bool operator!=(const TELMUR_ApplicationRefPath& other) const { return !(*this == other); }
+    // A hash consistent with operator==: equal paths hash alike.
+    std::uint64_t hash() const noexcept;
+};
+
+using TELMUR_ApplicationRefPathVector = ACL_Vector<TELMUR_ApplicationRefPath>;
+
+// Appends JT reference paths to a vector unless it holds an equal path already, so the vector
+// keeps the first of every set of equal paths, as comparing each new path with every earlier
+// one would, at the cost of one hash per path. While a collector lives, only it may change the
+// vector. Its index lives in the host allocator; should that fail, it compares with every
+// earlier path instead (same result).
+class TELMUR_ApplicationRefPathCollector {
+public:
+    // Indexes the paths that the vector holds already.
+    explicit TELMUR_ApplicationRefPathCollector(TELMUR_ApplicationRefPathVector& paths);
+    TELMUR_ApplicationRefPathCollector(const TELMUR_ApplicationRefPathCollector&) = delete;
+    TELMUR_ApplicationRefPathCollector&
+    operator=(const TELMUR_ApplicationRefPathCollector&) = delete;
+    ~TELMUR_ApplicationRefPathCollector();
+
+    // Appends the path unless an equal one is held; true when it was appended.
+    bool add(TELMUR_ApplicationRefPath path);
+    // Appends the element's path when it has JT references and no equal path is held.
+    bool add(const TELMUR_MechanismPartDefinitionElement& element);
+    TELMUR_ApplicationRefPathVector& paths() const noexcept { return *m_paths; }
+
+private:
+    struct Slot {
+        std::uint32_t index; // index into the vector plus one; 0 for a free slot
+        std::uint32_t hash;  // low bits of the path's hash
+    };
+    bool holdsEqual(const TELMUR_ApplicationRefPath& path, std::uint64_t hash) const;
+    void index(std::uint32_t position, std::uint64_t hash);
+    bool grow();
+
+    TELMUR_ApplicationRefPathVector* m_paths; // not owned
+    Slot* m_slots;                            // owned (host allocator), null when scanning
+    std::uint32_t m_slotCount;                // a power of two, or 0
+    std::uint32_t m_indexed;                  // entries in the index
+    bool m_scanning;                          // the index could not be kept: compare all
+};
