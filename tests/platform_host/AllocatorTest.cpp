@@ -73,8 +73,10 @@ TEST(Allocator, FastNewDeleteUsesTheHostAllocator) {
     delete object;
     EXPECT_EQ(liveBlocks(), start);
 
+    // A failed allocation makes the new-expression answer null without
+    // running the constructor.
     failNextAllocations(1);
-    EXPECT_THROW(new Counted, std::bad_alloc);
+    EXPECT_EQ(new Counted, nullptr);
     EXPECT_EQ(liveBlocks(), start);
 }
 

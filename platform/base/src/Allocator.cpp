@@ -64,10 +64,8 @@ void FastFree(void* ptr) {
 
 // A throwing allocation function must not answer null (the constructor would
 // run on it), so a failed allocation is reported as std::bad_alloc.
-void* FastNewDelete::operator new(std::size_t size) {
-    if (void* block = FastMalloc(size))
-        return block;
-    throw std::bad_alloc();
+void* FastNewDelete::operator new(std::size_t size) noexcept {
+    return FastMalloc(size);
 }
 
 void FastNewDelete::operator delete(void* ptr) noexcept {

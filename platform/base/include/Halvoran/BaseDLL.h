@@ -30,7 +30,9 @@ void FastFree(void* ptr);
 // Base of every run-time class: instances live in the host allocator.
 class FastNewDelete {
 public:
-    static void* operator new(std::size_t size);
+    // Null when the allocation fails: a new-expression then yields null and
+    // runs no constructor, so factories answer null instead of throwing.
+    static void* operator new(std::size_t size) noexcept;
     static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void* ptr) noexcept;
     static void operator delete(void* ptr, void* place) noexcept;
