@@ -79,7 +79,7 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_ObjectBase, TELMUR_Base);
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Object, TELMUR_ObjectBase);
 
 // 11.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ApplicationRef, TELMURWrapper_Object);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ApplicationRef, TELMURWrapper_Object);
 TELMUR_DEFINE_TYPE_NAME(ApplicationRef);
 
 // 12.
@@ -87,11 +87,11 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_IdObject, TELMURWrapper_Object);
 TELMUR_DEFINE_TYPE_NAME(IdObject);
 
 // 13.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DescriptionObject, TELMURWrapper_IdObject);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DescriptionObject, TELMURWrapper_IdObject);
 TELMUR_DEFINE_TYPE_NAME(DescriptionObject);
 
 // 14.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_AttribOwner, TELMURWrapper_DescriptionObject);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_AttribOwner, TELMURWrapper_DescriptionObject);
 TELMUR_DEFINE_TYPE_NAME(AttribOwner);
 
 // 15.
@@ -103,11 +103,11 @@ TELMUR_DEFINE_TYPE_NAME(DriverComponent);
 TELMUR_DEFINE_TYPE_NAME(DriverData);
 
 // 17.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Entity3D, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Entity3D, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(Entity3D);
 
 // 18.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Managed, TELMURWrapper_Entity3D);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Managed, TELMURWrapper_Entity3D);
 TELMUR_DEFINE_TYPE_NAME(Managed);
 
 // 19.
@@ -119,7 +119,7 @@ TELMUR_DEFINE_TYPE_NAME(GDE);
 TELMUR_DEFINE_TYPE_NAME(Constraint);
 
 // 21.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Structure, TELMURWrapper_Managed);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Structure, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(Structure);
 
 // 22.
@@ -127,7 +127,7 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Mechanism, TELMURWrapper_Structure);
 TELMUR_DEFINE_TYPE_NAME(Mechanism);
 
 // 23.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureRevision, TELMURWrapper_Managed);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureRevision, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(StructureRevision);
 
 // 24.
@@ -135,7 +135,7 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismRevision, TELMURWrapper_Struc
 TELMUR_DEFINE_TYPE_NAME(MechanismRevision);
 
 // 25.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureRevisionView, TELMURWrapper_Managed);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureRevisionView, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(StructureRevisionView);
 
 // 26.
@@ -144,11 +144,11 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismRevisionView,
 TELMUR_DEFINE_TYPE_NAME(MechanismRevisionView);
 
 // 27.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureUsage, TELMURWrapper_Managed);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureUsage, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(StructureUsage);
 
 // 28.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Instance, TELMURWrapper_StructureUsage);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Instance, TELMURWrapper_StructureUsage);
 TELMUR_DEFINE_TYPE_NAME(Instance);
 
 // 29.
@@ -164,7 +164,7 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismInstance, TELMURWrapper_Insta
 TELMUR_DEFINE_TYPE_NAME(MechanismInstance);
 
 // 32.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Occurrence, TELMURWrapper_StructureUsage);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Occurrence, TELMURWrapper_StructureUsage);
 TELMUR_DEFINE_TYPE_NAME(Occurrence);
 
 // 33.
@@ -208,11 +208,11 @@ TELMUR_DEFINE_TYPE_NAME(PropertyGroup);
 TELMUR_DEFINE_TYPE_NAME(RangeWithUnit);
 
 // 43.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Attribute, TELMURWrapper_DescriptionObject);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Attribute, TELMURWrapper_DescriptionObject);
 TELMUR_DEFINE_TYPE_NAME(Attribute);
 
 // 44.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_UserData, TELMURWrapper_Attribute);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_UserData, TELMURWrapper_Attribute);
 TELMUR_DEFINE_TYPE_NAME(UserData);
 
 // 45.
@@ -224,11 +224,11 @@ TELMUR_DEFINE_TYPE_NAME(EntityRef);
 TELMUR_DEFINE_TYPE_NAME(LocatorRef);
 
 // 47.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ViewControl, TELMURWrapper_DescriptionObject);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ViewControl, TELMURWrapper_DescriptionObject);
 TELMUR_DEFINE_TYPE_NAME(ViewControl);
 
 // 48.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DocumentHeader, TELMURWrapper_IdObject);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DocumentHeader, TELMURWrapper_IdObject);
 TELMUR_DEFINE_TYPE_NAME(DocumentHeader);
 
 // 49.
@@ -236,7 +236,7 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Transform, TELMURWrapper_IdObject);
 TELMUR_DEFINE_TYPE_NAME(Transform);
 
 // 50.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_UserValue, TELMURWrapper_Object);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_UserValue, TELMURWrapper_Object);
 TELMUR_DEFINE_TYPE_NAME(UserValue);
 
 // ---------------------------------------------------------------------------
