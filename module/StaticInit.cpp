@@ -14,6 +14,8 @@
 // module entry trigger, which calls DllMain with process attach.
 #include <telmur/Model.h>
 #include <telmur/Module.h>
+#include <telmur/wrappers/Constraints.h>
+#include <telmur/wrappers/DesignElements.h>
 #include <telmur/wrappers/MechanismWrappers.h>
 
 #include "module/ModuleEntry.h"
@@ -95,11 +97,11 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_AttribOwner, TELMURWrapper_Description
 TELMUR_DEFINE_TYPE_NAME(AttribOwner);
 
 // 15.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DriverComponent, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DriverComponent, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(DriverComponent);
 
 // 16.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DriverData, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DriverData, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(DriverData);
 
 // 17.
@@ -111,11 +113,11 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Managed, TELMURWrapper_Entity3D);
 TELMUR_DEFINE_TYPE_NAME(Managed);
 
 // 19.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDE, TELMURWrapper_Managed);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDE, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(GDE);
 
 // 20.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Constraint, TELMURWrapper_GDE);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Constraint, TELMURWrapper_GDE);
 TELMUR_DEFINE_TYPE_NAME(Constraint);
 
 // 21.
@@ -152,11 +154,11 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Instance, TELMURWrapper_StructureUsage
 TELMUR_DEFINE_TYPE_NAME(Instance);
 
 // 29.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDEInstance, TELMURWrapper_Instance);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDEInstance, TELMURWrapper_Instance);
 TELMUR_DEFINE_TYPE_NAME(GDEInstance);
 
 // 30.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ConstraintInstance, TELMURWrapper_GDEInstance);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ConstraintInstance, TELMURWrapper_GDEInstance);
 TELMUR_DEFINE_TYPE_NAME(ConstraintInstance);
 
 // 31.
@@ -172,19 +174,19 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismOccurrence, TELMURWrapper_Occ
 TELMUR_DEFINE_TYPE_NAME(MechanismOccurrence);
 
 // 34.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ExternalReference, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ExternalReference, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(ExternalReference);
 
 // 35.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDEReference, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDEReference, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(GDEReference);
 
 // 36.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ConstraintTargetRef, TELMURWrapper_GDEReference);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ConstraintTargetRef, TELMURWrapper_GDEReference);
 TELMUR_DEFINE_TYPE_NAME(ConstraintTargetRef);
 
 // 37.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_JointData, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_JointData, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(JointData);
 
 // 38.
@@ -192,19 +194,19 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Marker, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(Marker);
 
 // 39.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Property, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Property, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(Property);
 
 // 40.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_JointLimits, TELMURWrapper_Property);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_JointLimits, TELMURWrapper_Property);
 TELMUR_DEFINE_TYPE_NAME(JointLimits);
 
 // 41.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_PropertyGroup, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_PropertyGroup, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(PropertyGroup);
 
 // 42.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_RangeWithUnit, TELMURWrapper_AttribOwner);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_RangeWithUnit, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(RangeWithUnit);
 
 // 43.
@@ -216,11 +218,11 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_UserData, TELMURWrapper_Attribute);
 TELMUR_DEFINE_TYPE_NAME(UserData);
 
 // 45.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_EntityRef, TELMURWrapper_DescriptionObject);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_EntityRef, TELMURWrapper_DescriptionObject);
 TELMUR_DEFINE_TYPE_NAME(EntityRef);
 
 // 46.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_LocatorRef, TELMURWrapper_EntityRef);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_LocatorRef, TELMURWrapper_EntityRef);
 TELMUR_DEFINE_TYPE_NAME(LocatorRef);
 
 // 47.
