@@ -54,7 +54,7 @@ std::int32_t TELMUR_Base::uniqueClassId = TELMUR_RuntimeClassDetail::takeClassId
 #define TELMUR_DEFINE_TYPE_NAME(name) const ACL_String TELMUR_TypeNames::s_##name(#name)
 
 // 2.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_Document, TELMUR_ObjectBase);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_Document, TELMUR_ObjectBase);
 
 // 3.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_ObjectBase, TELMUR_Base);

@@ -93,13 +93,12 @@ public:
     // Unresolved.
     constexpr CrossReference() noexcept : m_value(kUnresolved) {}
     // Resolved to target; null gives absent.
-    constexpr CrossReference(T* target) noexcept
-        : m_value(reinterpret_cast<std::uintptr_t>(target)) {}
+    CrossReference(T* target) noexcept : m_value(reinterpret_cast<std::uintptr_t>(target)) {}
     CrossReference(const CrossReference&) noexcept = default;
     CrossReference& operator=(const CrossReference&) noexcept = default;
 
     // An absent reference.
-    static constexpr CrossReference absent() noexcept { return CrossReference(nullptr); }
+    static constexpr CrossReference absent() noexcept { return CrossReference(Stored{0}); }
     // Unresolved when present is true, else absent (how a constructor starts a reference).
     static constexpr CrossReference initial(bool present) noexcept {
         return present ? CrossReference() : absent();
@@ -126,6 +125,11 @@ public:
 
 private:
     static constexpr std::uintptr_t kUnresolved = 1;
+    struct Stored {
+        std::uintptr_t value;
+    };
+    constexpr explicit CrossReference(Stored stored) noexcept : m_value(stored.value) {}
+
     std::uintptr_t m_value;
 };
 

@@ -328,7 +328,7 @@ TEST(ProductStructureFactory, AttribOwnerCreateDescendsToTheMostSpecificClass) {
         ASSERT_NE(generic, nullptr) << name;
         EXPECT_STREQ(generic->getClassName(), wrapper->getClassName());
     }
-    // Entries below the top pick their own class when nothing more specific fits.
+    // Entries below the top pick their own class when nothing more derived fits.
     Owned managed(
         TELMURWrapper_Managed::create(loaded.element<telmur60::Managed>("Managed"), nullptr));
     EXPECT_EQ(jsonOf(*managed), canonical(R"({"ClassType": "Managed"})"));

@@ -127,7 +127,7 @@ class TELMURWrapper_DescriptionObject : public TELMURWrapper_IdObject {
     TELMUR_DECLARE_RUNTIME_CLASS(TELMURWrapper_DescriptionObject);
 
 public:
-    // The wrapper of the most specific class (attribute owner, attribute, entity reference),
+    // The wrapper of the most derived class (attribute owner, attribute, entity reference),
     // or null when allocation fails. View controls become plain description objects.
     static TELMURWrapper_DescriptionObject* create(telmur60::DescriptionObject& element,
                                                    telmur_api::Result* result);
@@ -170,7 +170,7 @@ class TELMURWrapper_AttribOwner : public TELMURWrapper_DescriptionObject {
     TELMUR_DECLARE_RUNTIME_CLASS(TELMURWrapper_AttribOwner);
 
 public:
-    // The wrapper of the most specific class of any family, or null when allocation fails.
+    // The wrapper of the most derived class of any family, or null when allocation fails.
     static TELMURWrapper_AttribOwner* create(telmur60::AttribOwner& element,
                                              telmur_api::Result* result);
     // True for AttribOwner elements and their descendants.

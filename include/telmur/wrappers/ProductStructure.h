@@ -22,7 +22,7 @@ class TELMURWrapper_Entity3D : public TELMURWrapper_AttribOwner {
     TELMUR_DECLARE_RUNTIME_CLASS(TELMURWrapper_Entity3D);
 
 public:
-    // The wrapper of the most specific class, or null when allocation fails.
+    // The wrapper of the most derived class, or null when allocation fails.
     static TELMURWrapper_Entity3D* create(telmur60::Entity3D& element, telmur_api::Result* result);
     // True for Entity3D elements and their descendants.
     static bool fitsMe(const telmur_api::Object& object);
@@ -43,7 +43,7 @@ class TELMURWrapper_Managed : public TELMURWrapper_Entity3D {
     TELMUR_DECLARE_RUNTIME_CLASS(TELMURWrapper_Managed);
 
 public:
-    // The wrapper of the most specific class (design element, structure, revision, view,
+    // The wrapper of the most derived class (design element, structure, revision, view,
     // usage), or null when allocation fails.
     static TELMURWrapper_Managed* create(telmur60::Managed& element, telmur_api::Result* result);
     // True for Managed elements and their descendants.
@@ -199,7 +199,7 @@ class TELMURWrapper_StructureUsage : public TELMURWrapper_Managed {
     TELMUR_DECLARE_RUNTIME_CLASS(TELMURWrapper_StructureUsage);
 
 public:
-    // The wrapper of the most specific class (instance, occurrence and below), or null when
+    // The wrapper of the most derived class (instance, occurrence and below), or null when
     // allocation fails.
     static TELMURWrapper_StructureUsage* create(telmur60::StructureUsage& element,
                                                 telmur_api::Result* result);
@@ -256,7 +256,7 @@ class TELMURWrapper_Instance : public TELMURWrapper_StructureUsage {
     TELMUR_DECLARE_RUNTIME_CLASS(TELMURWrapper_Instance);
 
 public:
-    // The wrapper of the most specific class (design-element instance, mechanism instance),
+    // The wrapper of the most derived class (design-element instance, mechanism instance),
     // or null when allocation fails.
     static TELMURWrapper_Instance* create(telmur60::Instance& element, telmur_api::Result* result);
     // True for Instance elements and their descendants.

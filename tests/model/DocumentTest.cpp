@@ -1,0 +1,214 @@
+// The document: its five lists in order, the most specific wrapper classes, one resolution pass
+// over everything it built, bad references, deletion and its JSON.
+#include "Fixture.h"
+
+#include <Halvoran/BaseDLL.h>
+#include <telmur/Wrappers.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using model_test::canonical;
+using model_test::jsonOf;
+using model_test::Loaded;
+using model_test::messagesWithCode;
+
+// The document's layout: each top-level member, and for a list its members as id:ClassType.
+// (Members are walked by index: RapidJSON's member iterators compare ambiguously in C++20.)
+std::string outline(const std::string& json) {
+    rapidjson::Document parsed;
+    parsed.Parse(json.c_str());
+    if (parsed.HasParseError() || !parsed.IsObject())
+        return "<not an object> " + json;
+    std::string out;
+    for (rapidjson::SizeType i = 0; i < parsed.MemberCount(); ++i) {
+        const auto& member = *(parsed.MemberBegin() + i);
+        out += i ? " " : "";
+        out += member.name.GetString();
+        if (member.value.IsString()) {
+            out += std::string("=") + member.value.GetString();
+            continue;
+        }
+        out += "{";
+        for (rapidjson::SizeType j = 0; j < member.value.MemberCount(); ++j) {
+            const auto& element = *(member.value.MemberBegin() + j);
+            out += j ? "," : "";
+            out += std::string(element.name.GetString()) + ":" +
+                   element.value["ClassType"].GetString();
+        }
+        out += "}";
+    }
+    return out;
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
+        startBlocks = BaseDLL::testing::liveBlocks();
+    }
+    void TearDown() override {
+        EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
+        EXPECT_EQ(BaseDLL::testing::liveBlocks(), startBlocks);
+    }
+    std::int64_t startBlocks = 0;
+};
+
+TEST_F(DocumentTest, EmptyDocumentWritesOnlyItsClassType) {
+    Loaded fixture("empty.xml", "");
+    telmur_api::Result result;
+    TELMUR_Document document(*fixture.data, &result);
+    EXPECT_EQ(jsonOf(document), R"({"ClassType":"Document"})");
+    EXPECT_TRUE(document.getHeaders().isEmpty());
+    EXPECT_TRUE(document.getAttribOwners().isEmpty());
+    EXPECT_EQ(result.NumberOfErrors(), 0);
+}
+
+TEST_F(DocumentTest, ListsKeepTheirOrderWithTheMostSpecificClasses) {
+    // The file order mixes the lists; the JSON follows the document's list order.
+    Loaded fixture("lists.xml", R"(
+<ViewControl id="vc"/>
+<MechanismRevision id="mr" masterRef="#m"/>
+<StructureRevision id="sr" masterRef="#s"/>
+<Mechanism id="m"/>
+<Structure id="s"/>
+<StructureRevisionView id="v" revisionRef="#sr"/>
+<ExternalReference id="x" location="parts/base.jt"/>
+<DocumentHeader id="h" traverseRootRefs="#v"/>
+<Attribute id="listed-nowhere"/>)");
+    telmur_api::Result result;
+    auto* document = new TELMUR_Document(*fixture.data, &result);
+    EXPECT_EQ(outline(jsonOf(*document)),
+              "ClassType=Document Headers{h:DocumentHeader} "
+              "AttribOwners{v:StructureRevisionView,x:ExternalReference} "
+              "Structures{m:Mechanism,s:Structure} "
+              "StructureRevisions{mr:MechanismRevision,sr:StructureRevision} "
+              "ViewControls{vc:ViewControl}");
+    EXPECT_EQ(document->getStructures().size(), 2);
+    EXPECT_EQ(document->getStructureRevisions()[0]->getResolvedMaster(),
+              document->getStructures()[0]);
+    EXPECT_EQ(result.NumberOfErrors(), 0);
+    // An element no list takes has no wrapper.
+    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 8u);
+    delete document;
+}
+
+TEST_F(DocumentTest, OnePassResolvesAcrossListsAndViews) {
+    // The header is wrapped before everything it names; each occurrence names one inside the
+    // other view, so one of the two is always wrapped after the one naming it.
+    Loaded fixture("across.xml", R"(
+<DocumentHeader id="h" traverseRootRefs="#v2 #o1 #v2"/>
+<StructureRevisionView id="v1">
+  <Occurrence id="o1" partRef="#o2"/>
+</StructureRevisionView>
+<StructureRevisionView id="v2" revisionRef="#r">
+  <Occurrence id="o2" partRef="#o1" instancedRef="#o2"/>
+</StructureRevisionView>
+<StructureRevision id="r"/>)");
+    telmur_api::Result result;
+    TELMUR_Document document(*fixture.data, &result);
+    EXPECT_EQ(jsonOf(document), canonical(R"({"ClassType":"Document",
+      "Headers":{"h":{"ClassType":"DocumentHeader","TraverseRoots":["v2","o1","v2"]}},
+      "AttribOwners":{
+        "v1":{"ClassType":"StructureRevisionView",
+              "Occurrences":{"o1":{"ClassType":"Occurrence","InstancedPart":"o2"}}},
+        "v2":{"ClassType":"StructureRevisionView",
+              "Occurrences":{"o2":{"ClassType":"Occurrence","InstancedPart":"o1",
+                                   "InstancedRef":"o2"}},
+              "RevisionRef":"r"}},
+      "StructureRevisions":{"r":{"ClassType":"StructureRevision"}}})"));
+    EXPECT_EQ(result.NumberOfErrors(), 0);
+    for (const auto* view : document.getAttribOwners())
+        EXPECT_TRUE(view->areReferencesResolved());
+}
+
+TEST_F(DocumentTest, BadReferencesGiveACompleteModelAndDiagnostics) {
+    Loaded fixture("bad.xml", R"(
+<Structure id="dup" name="first"/>
+<Structure id="dup" name="second"/>
+<Structure name="no id"/>
+<StructureRevision id="r1" masterRef="#dup"/>
+<StructureRevision id="r2" masterRef="#v"/>
+<StructureRevision id="r3" masterRef="#nosuch"/>
+<StructureRevision id="r4" masterRef="other.tlm#dup"/>
+<StructureRevision id="r5" masterRef=""/>
+<StructureRevisionView id="v" revisionRef="#v">
+  <Occurrence id="self" partRef="#self" instancedRef="#r1"/>
+</StructureRevisionView>)");
+    EXPECT_EQ(messagesWithCode(fixture.loadResult, 6).size(), 1u);
+    telmur_api::Result result;
+    auto* document = new TELMUR_Document(*fixture.data, &result);
+    EXPECT_EQ(jsonOf(*document), canonical(R"({"ClassType":"Document",
+      "AttribOwners":{"v":{"ClassType":"StructureRevisionView",
+        "Occurrences":{"self":{"ClassType":"Occurrence","InstancedPart":"self",
+                               "InstancedRef":"r1"}}}},
+      "Structures":{"dup":{"ClassType":"Structure","Name":"first"},
+                    "dup":{"ClassType":"Structure","Name":"second"},
+                    "":{"ClassType":"Structure","Name":"no id"}},
+      "StructureRevisions":{"r1":{"ClassType":"StructureRevision","MasterRef":"dup"},
+                            "r2":{"ClassType":"StructureRevision"},
+                            "r3":{"ClassType":"StructureRevision"},
+                            "r4":{"ClassType":"StructureRevision"},
+                            "r5":{"ClassType":"StructureRevision"}}})"));
+    // The revision whose master is a view, and the view whose revision is itself, do not fit.
+    EXPECT_EQ(messagesWithCode(result, 517),
+              std::vector<std::string>(2, "The type of the referenced object does not fit."));
+    EXPECT_EQ(messagesWithCode(result, 10).size(), 1u);
+    EXPECT_EQ(messagesWithCode(result, 11).size(), 1u);
+    EXPECT_EQ(result.NumberOfErrors(), 4);
+    delete document;
+}
+
+TEST_F(DocumentTest, WithoutACollectorFailedReferencesStayOpen) {
+    Loaded fixture("no-collector.xml", R"(<StructureRevision id="r" masterRef="#nosuch"/>)");
+    TELMUR_Document document(*fixture.data, nullptr);
+    EXPECT_EQ(jsonOf(document), canonical(R"({"ClassType":"Document","StructureRevisions":
+        {"r":{"ClassType":"StructureRevision","MasterRef":"?"}}})"));
+
+    // A later pass with a collector settles it and reports the SDK's error.
+    telmur_api::Result result;
+    TELMURWrapper_IdObject::resolveAllReferences(&result);
+    EXPECT_EQ(messagesWithCode(result, 10).size(), 1u);
+    EXPECT_EQ(jsonOf(document), canonical(R"({"ClassType":"Document","StructureRevisions":
+        {"r":{"ClassType":"StructureRevision"}}})"));
+}
+
+TEST_F(DocumentTest, DeletingTheDocumentEmptiesTheIdentityMap) {
+    Loaded fixture("delete.xml", R"(
+<Structure id="s"><Attribute id="a"/></Structure>
+<StructureRevisionView id="v"><Occurrence id="o"/></StructureRevisionView>)");
+    auto* document = new TELMUR_Document(*fixture.data, nullptr);
+    const auto structures = fixture.structures();
+    ASSERT_EQ(structures.size(), 1u);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]),
+              document->getStructures()[0]);
+    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 4u);
+
+    // Two documents of one file share the map: lookups find the first one's wrappers, then
+    // the second's once the first is gone.
+    auto* second = new TELMUR_Document(*fixture.data, nullptr);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]),
+              document->getStructures()[0]);
+    delete document;
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]),
+              second->getStructures()[0]);
+    delete second;
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]), nullptr);
+}
+
+TEST_F(DocumentTest, DataWithoutADocumentGivesAnEmptyModel) {
+    const std::string path =
+        model_test::writeFixture("fragment.xml", "<Structure id=\"a\"/><Structure id=\"b\"/>");
+    telmur_api::Result loadResult;
+    auto* data = new TELMUR_Data(path.c_str(), &loadResult);
+    ASSERT_FALSE(data->isDocument());
+    auto* document = new TELMUR_Document(*data, nullptr);
+    EXPECT_EQ(document->getTELMURDocument(), nullptr);
+    EXPECT_EQ(jsonOf(*document), R"({"ClassType":"Document"})");
+    delete document;
+    delete data;
+}
+
+} // namespace
