@@ -4,3 +4,5 @@
 #include <telmur/Module.h>
 #include <telmur/Containers.h>
 #include <telmur/SDK.h>
+#include <telmur/Model.h>
+#include <telmur/Wrappers.h>

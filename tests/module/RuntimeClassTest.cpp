@@ -2,6 +2,10 @@
 // order, access levels, and instances in the host allocator.
 #include "TestClasses.h"
 
+#include <telmur/TELMUR.h>
+#include <telmur/mechanism/Component.h>
+#include <telmur/mechanism/Definition.h>
+
 #include <Halvoran/BaseDLL.h>
 
 #include <gtest/gtest.h>
@@ -148,16 +152,107 @@ TEST(RuntimeClassTokens, LocalTokensRoundTripThroughTheirOwnClassOnly) {
     EXPECT_EQ(Access::uniqueToken<TestCircle>(0x10000), Access::classId<TestSquare>());
 }
 
-// The loader's run-time classes in the order of the class table (the slot of
-// TELMUR_Document, #2, lies between the two until it lands).
+// The loader's run-time classes in the order of the class table: each takes
+// the next class id and registers in that order (TELMUR_Base takes the first
+// id and is never registered).
 TEST(RuntimeClassOrder, LibraryClassesTakeConsecutiveIdsAndRegisterInTableOrder) {
     using Access = TELMUR_RuntimeClassAccess;
     const std::vector<std::int32_t> ids = {
         Access::classId<TELMUR_Base>(),
+        Access::classId<TELMUR_Document>(),
         Access::classId<TELMUR_ObjectBase>(),
+        Access::classId<TELMUR_MechanismDefinition>(),
+        Access::classId<TELMUR_MechanismPartDefinitionElement>(),
+        Access::classId<TELMUR_MechanismComponent>(),
+        Access::classId<TELMURWrapper_Object>(),
+        Access::classId<TELMURWrapper_ApplicationRef>(),
+        Access::classId<TELMURWrapper_IdObject>(),
+        Access::classId<TELMURWrapper_DescriptionObject>(),
+        Access::classId<TELMURWrapper_AttribOwner>(),
+        Access::classId<TELMURWrapper_DriverComponent>(),
+        Access::classId<TELMURWrapper_DriverData>(),
+        Access::classId<TELMURWrapper_Entity3D>(),
+        Access::classId<TELMURWrapper_Managed>(),
+        Access::classId<TELMURWrapper_GDE>(),
+        Access::classId<TELMURWrapper_Constraint>(),
+        Access::classId<TELMURWrapper_Structure>(),
+        Access::classId<TELMURWrapper_Mechanism>(),
+        Access::classId<TELMURWrapper_StructureRevision>(),
+        Access::classId<TELMURWrapper_MechanismRevision>(),
+        Access::classId<TELMURWrapper_StructureRevisionView>(),
+        Access::classId<TELMURWrapper_MechanismRevisionView>(),
+        Access::classId<TELMURWrapper_StructureUsage>(),
+        Access::classId<TELMURWrapper_Instance>(),
+        Access::classId<TELMURWrapper_GDEInstance>(),
+        Access::classId<TELMURWrapper_ConstraintInstance>(),
+        Access::classId<TELMURWrapper_MechanismInstance>(),
+        Access::classId<TELMURWrapper_Occurrence>(),
+        Access::classId<TELMURWrapper_MechanismOccurrence>(),
+        Access::classId<TELMURWrapper_ExternalReference>(),
+        Access::classId<TELMURWrapper_GDEReference>(),
+        Access::classId<TELMURWrapper_ConstraintTargetRef>(),
+        Access::classId<TELMURWrapper_JointData>(),
+        Access::classId<TELMURWrapper_Marker>(),
+        Access::classId<TELMURWrapper_Property>(),
+        Access::classId<TELMURWrapper_JointLimits>(),
+        Access::classId<TELMURWrapper_PropertyGroup>(),
+        Access::classId<TELMURWrapper_RangeWithUnit>(),
+        Access::classId<TELMURWrapper_Attribute>(),
+        Access::classId<TELMURWrapper_UserData>(),
+        Access::classId<TELMURWrapper_EntityRef>(),
+        Access::classId<TELMURWrapper_LocatorRef>(),
+        Access::classId<TELMURWrapper_ViewControl>(),
+        Access::classId<TELMURWrapper_DocumentHeader>(),
+        Access::classId<TELMURWrapper_Transform>(),
+        Access::classId<TELMURWrapper_UserValue>(),
     };
     const std::vector<const HCLRuntimeClass*> registered = {
+        TELMUR_Document::Class(),
         TELMUR_ObjectBase::Class(),
+        TELMUR_MechanismDefinition::Class(),
+        TELMUR_MechanismPartDefinitionElement::Class(),
+        TELMUR_MechanismComponent::Class(),
+        TELMURWrapper_Object::Class(),
+        TELMURWrapper_ApplicationRef::Class(),
+        TELMURWrapper_IdObject::Class(),
+        TELMURWrapper_DescriptionObject::Class(),
+        TELMURWrapper_AttribOwner::Class(),
+        TELMURWrapper_DriverComponent::Class(),
+        TELMURWrapper_DriverData::Class(),
+        TELMURWrapper_Entity3D::Class(),
+        TELMURWrapper_Managed::Class(),
+        TELMURWrapper_GDE::Class(),
+        TELMURWrapper_Constraint::Class(),
+        TELMURWrapper_Structure::Class(),
+        TELMURWrapper_Mechanism::Class(),
+        TELMURWrapper_StructureRevision::Class(),
+        TELMURWrapper_MechanismRevision::Class(),
+        TELMURWrapper_StructureRevisionView::Class(),
+        TELMURWrapper_MechanismRevisionView::Class(),
+        TELMURWrapper_StructureUsage::Class(),
+        TELMURWrapper_Instance::Class(),
+        TELMURWrapper_GDEInstance::Class(),
+        TELMURWrapper_ConstraintInstance::Class(),
+        TELMURWrapper_MechanismInstance::Class(),
+        TELMURWrapper_Occurrence::Class(),
+        TELMURWrapper_MechanismOccurrence::Class(),
+        TELMURWrapper_ExternalReference::Class(),
+        TELMURWrapper_GDEReference::Class(),
+        TELMURWrapper_ConstraintTargetRef::Class(),
+        TELMURWrapper_JointData::Class(),
+        TELMURWrapper_Marker::Class(),
+        TELMURWrapper_Property::Class(),
+        TELMURWrapper_JointLimits::Class(),
+        TELMURWrapper_PropertyGroup::Class(),
+        TELMURWrapper_RangeWithUnit::Class(),
+        TELMURWrapper_Attribute::Class(),
+        TELMURWrapper_UserData::Class(),
+        TELMURWrapper_EntityRef::Class(),
+        TELMURWrapper_LocatorRef::Class(),
+        TELMURWrapper_ViewControl::Class(),
+        TELMURWrapper_DocumentHeader::Class(),
+        TELMURWrapper_Transform::Class(),
+        TELMURWrapper_UserValue::Class(),
     };
 
     EXPECT_GT(ids.front(), 0);
