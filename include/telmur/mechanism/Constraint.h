@@ -1,0 +1,75 @@
+// Mechanism constraints: one joint of a mechanism, made from a constraint instance, with its
+// constraint definition, joint type, markers, joint limits and driver, and the test of whether
+// the tree building supports it.
+//
+// Ownership: a constraint owns only the buffer of its marker list; the constraint instance, the
+// constraint, the joint limits, the driver component and the markers belong to the document,
+// which must outlive it.
+#pragma once
+
+#include <telmur/Wrappers.h>
+
+class JsonObj;
+
+class TELMUR_MechanismConstraint : public TELMUR_ObjectBase {
+    TELMUR_DECLARE_RUNTIME_CLASS(TELMUR_MechanismConstraint);
+
+public:
+    using Markers = ACL_PointerVector<TELMURWrapper_Marker>;
+
+    // A new constraint for the instance, owned by the caller; null when memory ran out.
+    static TELMUR_MechanismConstraint* create(const TELMURWrapper_ConstraintInstance& instance);
+
+    // Copies point to the same wrappers and hold their own copy of the marker list.
+    TELMUR_MechanismConstraint(const TELMUR_MechanismConstraint&) = default;
+    TELMUR_MechanismConstraint(TELMUR_MechanismConstraint&&) = default;
+    TELMUR_MechanismConstraint& operator=(const TELMUR_MechanismConstraint&) = default;
+    TELMUR_MechanismConstraint& operator=(TELMUR_MechanismConstraint&&) = default;
+    // Frees the marker list's buffer.
+    ~TELMUR_MechanismConstraint() override;
+
+    // True for a revolute or translational joint with exactly two markers and for a fixed joint
+    // with exactly one; false without a constraint definition or joint data.
+    bool isValidSupportedJoint() const;
+    // The joint data's type; Unset without a constraint definition or joint data.
+    TELMURTypes::JointType getJointType() const;
+    // The one joint limits object of the instance's property group; null when there is none or
+    // more than one.
+    const TELMURWrapper_JointLimits* getJointLimits() const noexcept { return m_jointLimits; }
+    // The instance's one driver component of type Constant; null when there is none or more.
+    const TELMURWrapper_DriverComponent* getDriverComponent() const noexcept {
+        return m_driverComponent;
+    }
+    // The number of target markers.
+    int getNumMarkers() const noexcept { return m_markers.size(); }
+    // The marker at index i, which must lie in 0 to getNumMarkers() - 1.
+    const TELMURWrapper_Marker* getMarker(int i) const noexcept { return m_markers[i]; }
+    // True when the marker is one of the target markers (by address).
+    bool hasMarker(const TELMURWrapper_Marker* marker) const noexcept;
+    // The constraint instance's identifier.
+    const ACL_String& getID() const noexcept;
+
+    // The instance the constraint was made from.
+    const TELMURWrapper_ConstraintInstance* getConstraintInstance() const noexcept {
+        return m_instance;
+    }
+    // The instanced constraint definition, or null when it is unresolved or not a constraint.
+    const TELMURWrapper_Constraint* getConstraint() const noexcept { return m_constraint; }
+    // The target markers, in the order of the target references.
+    const Markers& getMarkers() const noexcept { return m_markers; }
+
+    // "MechanismConstraint".
+    const ACL_String& getObjectTypeName() const override;
+    // "ClassType", then "Instance", "Master" (the constraint definition) and "Markers", each
+    // when present.
+    void writeToJson(JsonObj& obj) const override;
+
+private:
+    explicit TELMUR_MechanismConstraint(const TELMURWrapper_ConstraintInstance& instance);
+
+    const TELMURWrapper_ConstraintInstance* m_instance;     // not owned
+    const TELMURWrapper_Constraint* m_constraint;           // not owned, null when absent
+    const TELMURWrapper_JointLimits* m_jointLimits;         // not owned, null when absent
+    const TELMURWrapper_DriverComponent* m_driverComponent; // not owned, null when absent
+    Markers m_markers;                                      // markers not owned
+};

@@ -1,0 +1,209 @@
+// Links and joint trees: the nodes of the kinematic trees of a mechanism, each placing one
+// component and hanging on its parent by a supported joint, with the resolution that builds the
+// trees along the joints, the walk of the finished trees and their JSON.
+//
+// Ownership: a link owns its child links (deleting a link deletes its whole subtree, without
+// recursion). Its parent, component and constraint belong to the root; its markers belong to
+// the document. Both must outlive it. A resolver owns only its indexes.
+#pragma once
+
+#include <telmur/mechanism/Component.h>
+#include <telmur/mechanism/Constraint.h>
+
+#include <cstdint>
+
+class JsonObj;
+class TELMUR_MechanismLink;
+
+// Resolves links against one root's constraints and working list of components. It indexes
+// the valid supported joints by marker (in list order) and the components by the joint markers
+// they hold (with their positions in the working list, kept as resolution reorders it), so
+// that every resolution step finds the same constraints and components as scanning the lists
+// would, without the scans. Several hierarchies of one root share one resolver. While it lives,
+// the working list must change only through it; the placed count is the caller's.
+class TELMUR_MechanismLinkResolver {
+public:
+    using Constraints = ACL_PointerVector<TELMUR_MechanismConstraint>;
+    using Components = ACL_PointerVector<TELMUR_MechanismComponent>;
+
+    // Indexed: the indexes described above. Scanning: every step scans the constraint list and
+    // the working list as the plain algorithm does (what Indexed falls back to when memory for
+    // the indexes runs out; also a reference for comparing the two).
+    enum class Lookup { Indexed, Scanning };
+
+    TELMUR_MechanismLinkResolver(const Constraints& constraints, Components& working, int& placed,
+                                 Lookup lookup = Lookup::Indexed);
+    TELMUR_MechanismLinkResolver(const TELMUR_MechanismLinkResolver&) = delete;
+    TELMUR_MechanismLinkResolver& operator=(const TELMUR_MechanismLinkResolver&) = delete;
+    ~TELMUR_MechanismLinkResolver();
+
+    // Builds the subtree below the link (see TELMUR_MechanismLink::resolveChildren); false when
+    // it cannot be built, the placed count then being back at its value before the call.
+    bool resolve(TELMUR_MechanismLink& link);
+    // True while the indexes are in use (false when scanning was asked for or memory ran out).
+    bool isIndexed() const noexcept { return m_indexed; }
+
+private:
+    struct LeafRef {
+        std::uint32_t marker; // joint marker id
+        std::uint32_t leaf;   // the component's leaf in that marker's position tree
+    };
+
+    bool buildIndexes();
+    void freeIndexes() noexcept;
+    // The joint marker id of a marker, or -1 when no valid supported joint has it.
+    std::int64_t markerId(const TELMURWrapper_Marker* marker) const noexcept;
+    // Steps of one link: follows its exit markers, makes its children, drops the markers.
+    bool expand(TELMUR_MechanismLink& link);
+    // The highest position from the placed count up whose component holds the marker, or -1.
+    int findFree(const TELMURWrapper_Marker* marker) const;
+    // True when a component below the placed count holds the marker.
+    bool isHeldByPlaced(const TELMURWrapper_Marker* marker) const;
+    // Exchanges two entries of the working list, keeping the indexes in step.
+    void exchange(int a, int b) noexcept;
+    void setPosition(std::uint32_t component, int position) noexcept;
+    // Removes, for each fixed marker in order, the first slot of the list holding it.
+    void dropFixedMarkers(ACL_PointerVector<TELMUR_ObjectBase>& list);
+
+    const Constraints* m_constraints;
+    Components* m_working;
+    int* m_placed;
+    bool m_indexed;
+    std::uint32_t m_componentCount; // working list entries the indexes were built for
+
+    // Marker table: open addressing, keys the joint markers, values their ids.
+    const TELMURWrapper_Marker** m_tableKeys;
+    std::uint32_t* m_tableIds;
+    std::uint32_t m_tableMask;
+    std::uint32_t m_markerCount;
+    // Per joint marker: its valid supported joints (indexes into the constraint list, in list
+    // order) and its holders (components by their first position), both as ranges into flat
+    // arrays.
+    std::uint32_t* m_constraintStart;
+    std::uint32_t* m_constraintIndex;
+    std::uint32_t* m_holderStart;
+    // Per joint marker, over its holders: a tree of the holders' current positions keeping the
+    // highest and the lowest at its root (node 1 of the marker's block of 2 * holders nodes).
+    std::int32_t* m_treeMax;
+    std::int32_t* m_treeMin;
+    // Per component (by its first position): its leaves; and its current position, and the
+    // component at each position.
+    std::uint32_t* m_leafStart;
+    LeafRef* m_leaves;
+    std::int32_t* m_positionOf;
+    std::uint32_t* m_componentAt;
+
+    // Scratch of one link's expansion, kept to spare allocations.
+    ACL_PointerVector<const TELMURWrapper_Marker> m_fixed;
+    ACL_PointerVector<TELMUR_MechanismLink> m_extra;
+    ACL_PointerVector<TELMUR_MechanismLink> m_pending;
+    std::int32_t* m_firstSlot; // per joint marker: first slot holding it, or -1
+    std::int32_t* m_nextSlot;  // per slot: the next slot holding the same marker, or -1
+    std::uint32_t m_nextSlotCapacity;
+};
+
+class TELMUR_MechanismLink : public TELMUR_ObjectBase {
+    TELMUR_DECLARE_RUNTIME_CLASS(TELMUR_MechanismLink);
+
+public:
+    using Constraints = TELMUR_MechanismLinkResolver::Constraints;
+    using Components = TELMUR_MechanismLinkResolver::Components;
+    // Exit markers before resolution, child links after it.
+    using Elements = ACL_PointerVector<TELMUR_ObjectBase>;
+
+    // A root link held by the constraint: its binding marker is the constraint's marker 0
+    // (null when the constraint is null or has no marker). Owned by the caller; null when
+    // memory ran out.
+    static TELMUR_MechanismLink* create(const TELMUR_MechanismConstraint* constraint,
+                                        const TELMUR_MechanismComponent* component);
+    // A root link of the component alone: no constraint, every marker of the component an exit
+    // marker. Owned by the caller; null when memory ran out.
+    static TELMUR_MechanismLink* create(const TELMUR_MechanismComponent* component);
+    // A child of parent entered at marker: its binding marker is the constraint's marker 1 when
+    // marker is its marker 0, else its marker 0 (null when the constraint has no such marker).
+    // Owned by the caller; null when memory ran out.
+    static TELMUR_MechanismLink* create(const TELMUR_MechanismLink* parent,
+                                        const TELMURWrapper_Marker* marker,
+                                        const TELMUR_MechanismConstraint* constraint,
+                                        const TELMUR_MechanismComponent* component);
+
+    TELMUR_MechanismLink(const TELMUR_MechanismLink&) = delete;
+    TELMUR_MechanismLink& operator=(const TELMUR_MechanismLink&) = delete;
+    // Deletes the child links and their subtrees, level by level, without recursion.
+    ~TELMUR_MechanismLink() override;
+
+    // Builds the subtree below this link along the supported joints of constraints, placing
+    // free components of the working list (those from index placed on) and advancing placed;
+    // false when the subtree cannot be built (a loop, or a joint to a component placed
+    // elsewhere), placed then being back at its value before the call. Builds a resolver of
+    // its own; callers that resolve several links of one root share one instead.
+    bool resolveChildren(const Constraints& constraints, Components& working, int& placed);
+    // The same through a shared resolver.
+    bool resolveChildren(TELMUR_MechanismLinkResolver& resolver);
+
+    // Appends the child links in order (nothing for an unresolved link); the list is not
+    // cleared first.
+    void getChildren(ACL_PointerVector<const TELMUR_MechanismLink>& children) const;
+    // True for a link without parent.
+    bool isRoot() const noexcept { return m_parent == nullptr; }
+    // True when the list is empty: after resolution, a link without children.
+    bool isLeaf() const noexcept { return m_elements.isEmpty(); }
+    // The component's name; "O" for a link without component.
+    const ACL_String& getName() const;
+    // Fixed for a link without constraint; else the constraint's joint type (Unset when it has
+    // no definition or joint data).
+    TELMURTypes::JointType getJointType() const;
+    // The constraint's joint limits and driver component; null without constraint.
+    const TELMURWrapper_JointLimits* getJointLimits() const noexcept;
+    const TELMURWrapper_DriverComponent* getDriverComponent() const noexcept;
+    // The transforms of the entrance marker and of the binding marker; each null when the
+    // marker is absent or has no transform.
+    void getTransformations(TELMURWrapper_Transform*& entrance,
+                            TELMURWrapper_Transform*& binding) const;
+    // The unique JT reference paths of the subtree, parents before children, depth first,
+    // appended unless the vector holds an equal path already.
+    void addJtReferencePaths(TELMUR_ApplicationRefPathVector& paths) const;
+    // The same through a collector, for callers that add the paths of several trees.
+    void addJtReferencePaths(TELMUR_ApplicationRefPathCollector& collector) const;
+
+    // The parts of the link; each may be null as the creation operations say.
+    const TELMUR_MechanismLink* getParent() const noexcept { return m_parent; }
+    const TELMURWrapper_Marker* getEntranceMarker() const noexcept { return m_entranceMarker; }
+    const TELMUR_MechanismConstraint* getConstraint() const noexcept { return m_constraint; }
+    const TELMURWrapper_Marker* getBindingMarker() const noexcept { return m_bindingMarker; }
+    const TELMUR_MechanismComponent* getComponent() const noexcept { return m_component; }
+    // The exit markers (before resolution) or child links (after it).
+    const Elements& getElements() const noexcept { return m_elements; }
+
+    // "MechanismLink".
+    const ACL_String& getObjectTypeName() const override;
+    // "ClassType", "EntranceMarker", "Constraint" and "BindingMarker" (identifiers, each when
+    // present), "Children" (objects) or "ExitMarkers" (identifiers) when the list is not empty,
+    // and always "JtReferences": the labels of each unique JT reference path of the subtree
+    // (an absent entry or a missing label as ""). Deep trees are written without recursion, in
+    // time proportional to what is written.
+    void writeToJson(JsonObj& obj) const override;
+
+    // True when a list element is a link (by its run-time class); otherwise it is a marker.
+    static bool isLink(const TELMUR_ObjectBase* element) noexcept;
+
+private:
+    TELMUR_MechanismLink(const TELMUR_MechanismLink* parent, const TELMURWrapper_Marker* entrance,
+                         const TELMUR_MechanismConstraint* constraint,
+                         const TELMURWrapper_Marker* binding,
+                         const TELMUR_MechanismComponent* component);
+    static TELMUR_MechanismLink* make(const TELMUR_MechanismLink* parent,
+                                      const TELMURWrapper_Marker* entrance,
+                                      const TELMUR_MechanismConstraint* constraint,
+                                      const TELMURWrapper_Marker* binding,
+                                      const TELMUR_MechanismComponent* component);
+
+    friend class TELMUR_MechanismLinkResolver;
+
+    const TELMUR_MechanismLink* m_parent;           // not owned, null for a root link
+    const TELMURWrapper_Marker* m_entranceMarker;   // not owned, null for a root link
+    const TELMUR_MechanismConstraint* m_constraint; // not owned, null without constraint
+    const TELMURWrapper_Marker* m_bindingMarker;    // not owned, null without constraint
+    const TELMUR_MechanismComponent* m_component;   // not owned
+    Elements m_elements; // exit markers (not owned) or child links (owned)
+};
