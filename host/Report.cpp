@@ -63,17 +63,31 @@ int run(const Options& options) {
     if (options.dump)
         loadResult.dump();
 
+    // The document model, with its own collector for what construction and
+    // resolution report.
+    const bool isDocument = data->isDocument();
+    TELMUR_Result documentResult;
+    std::unique_ptr<TELMUR_Document> document;
+    if (isDocument)
+        document.reset(new TELMUR_Document(*data, &documentResult.asSDKResult()));
+
     Halvoran::JsonDocument json;
     JsonObj& root = json.root();
     Halvoran::writeString(root, "File", options.file.c_str());
     if (!loadResult.isOK())
         loadResult.writeToJson(root);
-    writeDiagnostics(root, loadResult.asSDKResult(), nullptr);
+    writeDiagnostics(root, loadResult.asSDKResult(),
+                     document ? &documentResult.asSDKResult() : nullptr);
+    if (document && !options.noDocument) {
+        if (JsonObj* node = Halvoran::addObject(root, "Document"))
+            document->writeToJson(*node);
+    }
 
-    const bool isDocument = data->isDocument();
-    if (!writeOutput(json, options))
-        return 1;
-    if (!loadResult.isOK())
+    const bool written = writeOutput(json, options);
+    // The model points into the data: delete it first.
+    document.reset();
+    data.reset();
+    if (!written || !loadResult.isOK())
         return 1;
     return isDocument ? 0 : 3;
 }
