@@ -14,6 +14,7 @@
 // module entry trigger, which calls DllMain with process attach.
 #include <telmur/Model.h>
 #include <telmur/Module.h>
+#include <telmur/mechanism/Component.h>
 #include <telmur/wrappers/Constraints.h>
 #include <telmur/wrappers/DesignElements.h>
 #include <telmur/wrappers/MechanismWrappers.h>
@@ -60,13 +61,13 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_Document, TELMUR_ObjectBase);
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_ObjectBase, TELMUR_Base);
 
 // 4.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismDefinition, TELMUR_ObjectBase);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismDefinition, TELMUR_ObjectBase);
 
 // 5.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismPartDefinitionElement, TELMUR_MechanismDefinition);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismPartDefinitionElement, TELMUR_MechanismDefinition);
 
 // 6.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismComponent, TELMUR_ObjectBase);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismComponent, TELMUR_ObjectBase);
 
 // 7.
 // TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismConstraint, TELMUR_ObjectBase);
@@ -252,6 +253,10 @@ constinit ACL_GrowingPtrTable<const telmur60::IdObject*, TELMURWrapper_IdObject*
 // The identity matrix and zero coordinate that an identity transform answers.
 constinit const TELMUR_Matrix_4x4 TELMURWrapper_Transform::s_identityMatrix{};
 constinit const DCoordinate3d TELMURWrapper_Transform::s_zeroCoordinate{0.0, 0.0, 0.0};
+
+// The name cache of the mechanism analysis: 101 buckets, entries at fixed addresses; released at
+// unload (each entry's two strings, each bucket buffer).
+constinit TELMUR_Naming::NameCache TELMUR_Naming::s_nameCache;
 
 // ---------------------------------------------------------------------------
 // Last: process attach once everything above exists; process detach before

@@ -162,4 +162,75 @@ TEST(MechanismWrappersTest, DeletingARevisionViewReleasesEverythingItOwns) {
     EXPECT_EQ(BaseDLL::testing::liveBlocks(), before);
 }
 
+// The factories of the bases hand mechanism elements, markers and transforms to these classes.
+TEST(MechanismWrappersTest, FactoriesOfTheBasesMakeTheMechanismClasses) {
+    const Loaded loaded(document(R"(
+        <Mechanism id="m"/>
+        <MechanismRevision id="r"/>
+        <MechanismRevisionView id="v"/>
+        <MechanismInstance id="i"/>
+        <MechanismOccurrence id="o"/>
+        <Marker id="mk"><Transform id="t">2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</Transform></Marker>)"));
+    std::vector<telmur_api::Object*> elements;
+    for (telmur60::Structure* s : loaded.structures())
+        elements.push_back(s);
+    for (telmur60::StructureRevision* r : loaded.revisions())
+        elements.push_back(r);
+    for (telmur60::AttribOwner* a : loaded.attribOwners())
+        elements.push_back(a);
+    elements.push_back(static_cast<telmur60::Marker*>(elements.back())->GetTransform());
+    const char* expected[] = {"Mechanism",         "MechanismRevision",   "MechanismRevisionView",
+                              "MechanismInstance", "MechanismOccurrence", "Marker",
+                              "Transform"};
+    ASSERT_EQ(elements.size(), std::size(expected));
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        SCOPED_TRACE(expected[i]);
+        std::unique_ptr<TELMURWrapper_Object> wrapper(
+            TELMURWrapper_Object::create(*elements[i], nullptr));
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_STREQ(wrapper->getClassName(),
+                     ("TELMURWrapper_" + std::string(expected[i])).c_str());
+        EXPECT_STREQ(wrapper->getObjectTypeName().c_str(), expected[i]);
+    }
+}
+
+// In a document, the mechanism classes come from the document's lists and their owners, and
+// deleting the document takes every marker and transform out of the identity map.
+TEST(MechanismWrappersTest, DocumentBuildsAndReleasesTheMechanismClasses) {
+    const Loaded loaded(document(R"(
+        <Mechanism id="m"/>
+        <MechanismRevision id="r" masterRef="#m"/>
+        <MechanismRevisionView id="v" revisionRef="#r">
+          <MechanismOccurrence id="o"><Marker id="mk-o"><Transform id="t" type="scale">1</Transform></Marker></MechanismOccurrence>
+          <Marker id="mk-v" type="baseFrame"/>
+        </MechanismRevisionView>)"));
+    const telmur60::AttribOwner* viewElement = loaded.attribOwners()[0];
+    const std::int64_t before = BaseDLL::testing::liveBlocks();
+    const unsigned registered = TELMURWrapper_IdObject::registeredCount();
+
+    telmur_api::Result result;
+    auto* doc = new TELMUR_Document(*loaded.data, &result);
+    EXPECT_STREQ(doc->getStructures()[0]->getClassName(), "TELMURWrapper_Mechanism");
+    EXPECT_STREQ(doc->getStructureRevisions()[0]->getClassName(),
+                 "TELMURWrapper_MechanismRevision");
+    auto* view =
+        dynamic_cast<const TELMURWrapper_MechanismRevisionView*>(doc->getAttribOwners()[0]);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(viewElement), view);
+    EXPECT_EQ(view->getResolvedRevision(), doc->getStructureRevisions()[0]);
+    ASSERT_EQ(view->getOccurrences().size(), 1);
+    auto* occurrence =
+        dynamic_cast<const TELMURWrapper_MechanismOccurrence*>(view->getOccurrences()[0]);
+    ASSERT_NE(occurrence, nullptr);
+    ASSERT_EQ(occurrence->getMarkers().size(), 1);
+    EXPECT_EQ(occurrence->getMarkers()[0]->getTransform()->getType(),
+              TELMURWrapper_Transform::Identity);
+    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), registered + 7);
+    EXPECT_TRUE(errorsOf(result).empty());
+
+    delete doc;
+    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), registered);
+    EXPECT_EQ(BaseDLL::testing::liveBlocks(), before);
+}
+
 } // namespace
