@@ -1,0 +1,345 @@
+// Mechanism definitions and part definition elements: construction from the document's
+// wrappers, names, markers, JT references and JSON.
+#include <telmur/mechanism/Definition.h>
+
+#include <Halvoran/HostAPI.h>
+
+#include "module/StaticStrings.h"
+
+using TELMUR_Naming::getAcceptableName;
+
+namespace {
+
+// The object when it is of the run-time class T (or below), else null.
+template <class T, class W> const T* asKindOf(const W* object) {
+    return object && object->isKindOf(T::Class()) ? static_cast<const T*>(object) : nullptr;
+}
+
+// True when the element is present and has a name (even an empty one).
+bool hasNameSet(const TELMURWrapper_DescriptionObject* element) {
+    return element && element->hasName();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TELMUR_MechanismDefinition
+// ---------------------------------------------------------------------------------------------
+
+TELMUR_MechanismDefinition::TELMUR_MechanismDefinition(
+    const TELMURWrapper_MechanismRevisionView* view)
+    : m_revisionView(nullptr), m_revision(nullptr), m_master(nullptr) {
+    if (view)
+        setRevisionView(*view);
+}
+
+TELMUR_MechanismDefinition::~TELMUR_MechanismDefinition() = default;
+
+void TELMUR_MechanismDefinition::setRevisionView(const TELMURWrapper_MechanismRevisionView& view) {
+    m_revisionView = &view;
+    m_revision = asKindOf<TELMURWrapper_MechanismRevision>(view.getResolvedRevision());
+    if (m_revision)
+        m_master = asKindOf<TELMURWrapper_Mechanism>(m_revision->getResolvedMaster());
+}
+
+void TELMUR_MechanismDefinition::writeToJson(JsonObj& obj) const {
+    TELMUR_ObjectBase::writeToJson(obj);
+    if (m_master)
+        writeObjectToJson(obj, TELMUR_Strings::s_Master, *m_master);
+    if (m_revision)
+        writeObjectToJson(obj, TELMUR_Strings::s_Revision, *m_revision);
+    if (m_revisionView)
+        writeObjectToJson(obj, TELMUR_Strings::s_RevisionView, *m_revisionView);
+}
+
+bool TELMUR_MechanismDefinition::hasGivenName() const {
+    return hasDefinitionGivenName();
+}
+
+const ACL_String& TELMUR_MechanismDefinition::getName() const {
+    return getDefinitionName();
+}
+
+bool TELMUR_MechanismDefinition::hasDefinitionGivenName() const {
+    return hasNameSet(m_revisionView) || hasNameSet(m_revision) || hasNameSet(m_master);
+}
+
+const ACL_String& TELMUR_MechanismDefinition::getDefinitionName() const {
+    const TELMURWrapper_DescriptionObject* const candidates[] = {m_revisionView, m_revision,
+                                                                 m_master};
+    for (const TELMURWrapper_DescriptionObject* candidate : candidates)
+        if (hasNameSet(candidate)) {
+            const ACL_String& name = getAcceptableName(candidate->getName());
+            if (!name.isEmpty())
+                return name;
+        }
+    if (m_revisionView) {
+        const ACL_String& name = getAcceptableName(m_revisionView->getID());
+        if (!name.isEmpty())
+            return name;
+    }
+    return TELMUR_Strings::s_fallbackName;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TELMUR_MechanismPartDefinitionElement
+// ---------------------------------------------------------------------------------------------
+
+TELMUR_MechanismPartDefinitionElement*
+TELMUR_MechanismPartDefinitionElement::create(const TELMURWrapper_MechanismInstance& instance) {
+    return create(&instance, ExternalReferences());
+}
+
+TELMUR_MechanismPartDefinitionElement*
+TELMUR_MechanismPartDefinitionElement::create(const TELMURWrapper_MechanismInstance* instance,
+                                              const ExternalReferences& references) {
+    void* block = BaseDLL::FastMalloc(sizeof(TELMUR_MechanismPartDefinitionElement));
+    return block ? new (block) TELMUR_MechanismPartDefinitionElement(instance, references)
+                 : nullptr;
+}
+
+TELMUR_MechanismPartDefinitionElement::TELMUR_MechanismPartDefinitionElement(
+    const TELMURWrapper_MechanismInstance* instance, const ExternalReferences& references)
+    : TELMUR_MechanismDefinition(nullptr), m_instance(instance) {
+    if (instance) {
+        m_markers = instance->getMarkers();
+        if (const auto* view =
+                asKindOf<TELMURWrapper_MechanismRevisionView>(instance->getResolvedPart())) {
+            setRevisionView(*view);
+            m_markers.addAll(view->getMarkers());
+        }
+    }
+    for (const TELMURWrapper_ExternalReference* reference : references)
+        m_jtReferences.push_back(
+            reference ? reference->getApplicationRef(TELMUR_Strings::s_JT_property) : nullptr);
+}
+
+TELMUR_MechanismPartDefinitionElement::~TELMUR_MechanismPartDefinitionElement() = default;
+
+void TELMUR_MechanismPartDefinitionElement::getJtReferencePath(
+    TELMUR_ApplicationRefPath& path) const {
+    path.reserve(static_cast<unsigned>(path.size() + m_jtReferences.size()));
+    for (const TELMURWrapper_ApplicationRef* reference : m_jtReferences)
+        path.push_back(reference);
+}
+
+bool TELMUR_MechanismPartDefinitionElement::hasMarker(const TELMURWrapper_Marker* marker) const {
+    for (const TELMURWrapper_Marker* own : m_markers)
+        if (own == marker)
+            return true;
+    return false;
+}
+
+void TELMUR_MechanismPartDefinitionElement::addAllMarkersExcept(
+    const TELMURWrapper_Marker* except, ACL_PointerVector<TELMURWrapper_Marker>& out) const {
+    const int first = out.size();
+    out.addAll(m_markers);
+    // From the end: a marker moved into a freed slot has been looked at already.
+    for (int i = out.size() - 1; i >= first; --i)
+        if (out[i] == except)
+            out.removeFast(i);
+}
+
+const ACL_String& TELMUR_MechanismPartDefinitionElement::getObjectTypeName() const {
+    return TELMUR_Strings::s_MechanismDefinitionElement;
+}
+
+void TELMUR_MechanismPartDefinitionElement::writeToJson(JsonObj& obj) const {
+    TELMUR_MechanismDefinition::writeToJson(obj);
+    if (m_instance)
+        writeObjectToJson(obj, TELMUR_Strings::s_Instance, *m_instance);
+    if (!m_markers.isEmpty())
+        if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_Markers))
+            for (const TELMURWrapper_Marker* marker : m_markers)
+                writeObjectToJson(*array, *marker);
+    if (!m_jtReferences.isEmpty())
+        if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_JtReferences))
+            for (const TELMURWrapper_ApplicationRef* reference : m_jtReferences) {
+                if (reference)
+                    writeObjectToJson(*array, *reference);
+                else if (HostAPI* host = TELMUR_hostAPI())
+                    host->addObject(*array);
+            }
+}
+
+bool TELMUR_MechanismPartDefinitionElement::hasGivenName() const {
+    return m_instance && (m_instance->hasName() || hasDefinitionGivenName());
+}
+
+const ACL_String& TELMUR_MechanismPartDefinitionElement::getName() const {
+    if (!m_instance)
+        return TELMUR_Strings::s_emptyText;
+    if (m_instance->hasName()) {
+        const ACL_String& name = getAcceptableName(m_instance->getName());
+        if (!name.isEmpty())
+            return name;
+    }
+    if (hasDefinitionGivenName())
+        return getDefinitionName();
+    const ACL_String& name = getAcceptableName(m_instance->getID());
+    return name.isEmpty() ? TELMUR_Strings::s_fallbackName : name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TELMUR_ApplicationRefPath
+// ---------------------------------------------------------------------------------------------
+
+TELMUR_ApplicationRefPath::TELMUR_ApplicationRefPath(
+    const TELMUR_MechanismPartDefinitionElement* element) {
+    if (element)
+        element->getJtReferencePath(*this);
+}
+
+bool TELMUR_ApplicationRefPath::operator==(const TELMUR_ApplicationRefPath& other) const {
+    if (size() != other.size())
+        return false;
+    if (isEmpty())
+        return true;
+    // The same objects throughout: equal without looking at them.
+    bool sameObjects = true;
+    for (int i = size() - 1; i >= 0 && sameObjects; --i)
+        sameObjects = (*this)[i] == other[i];
+    if (sameObjects)
+        return true;
+    for (int i = 0; i < size(); ++i) {
+        const TELMURWrapper_ApplicationRef* a = (*this)[i];
+        const TELMURWrapper_ApplicationRef* b = other[i];
+        if (!a || !b) {
+            if (a != b)
+                return false;
+        } else if (!(*a == *b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// FNV-1a, 64 bits.
+constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
+constexpr std::uint64_t kHashPrime = 1099511628211ull;
+
+std::uint64_t mixByte(std::uint64_t h, unsigned char c) noexcept {
+    return (h ^ c) * kHashPrime;
+}
+
+// An optional string: a presence mark, its bytes and an end mark.
+std::uint64_t mixOptional(std::uint64_t h, bool present, const ACL_String& text) noexcept {
+    h = mixByte(h, present ? 1 : 0);
+    if (present)
+        for (const char* p = text.c_str(); *p; ++p)
+            h = mixByte(h, static_cast<unsigned char>(*p));
+    return mixByte(h, 0xFF);
+}
+
+} // namespace
+
+std::uint64_t TELMUR_ApplicationRefPath::hash() const noexcept {
+    // Equal entries are the same object, both absent, or have equal application and label:
+    // hashing the presence and bytes of application and label respects all three.
+    std::uint64_t h = kHashSeed;
+    for (const TELMURWrapper_ApplicationRef* reference : *this) {
+        h = mixByte(h, reference ? 1 : 0);
+        if (reference) {
+            h = mixOptional(h, reference->hasApplication(), reference->getApplication());
+            h = mixOptional(h, reference->hasLabel(), reference->getLabel());
+        }
+    }
+    return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TELMUR_ApplicationRefPathCollector
+// ---------------------------------------------------------------------------------------------
+
+TELMUR_ApplicationRefPathCollector::TELMUR_ApplicationRefPathCollector(
+    TELMUR_ApplicationRefPathVector& paths)
+    : m_paths(&paths), m_slots(nullptr), m_slotCount(0), m_indexed(0), m_scanning(false) {
+    for (int i = 0; i < paths.size(); ++i)
+        index(static_cast<std::uint32_t>(i), paths[static_cast<std::size_t>(i)].hash());
+}
+
+TELMUR_ApplicationRefPathCollector::~TELMUR_ApplicationRefPathCollector() {
+    BaseDLL::FastFree(m_slots);
+}
+
+bool TELMUR_ApplicationRefPathCollector::add(TELMUR_ApplicationRefPath path) {
+    const std::uint64_t h = path.hash();
+    if (holdsEqual(path, h))
+        return false;
+    const int position = m_paths->size();
+    if (!m_paths->emplace_back(static_cast<TELMUR_ApplicationRefPath&&>(path)))
+        return false;
+    index(static_cast<std::uint32_t>(position), h);
+    return true;
+}
+
+bool TELMUR_ApplicationRefPathCollector::add(const TELMUR_MechanismPartDefinitionElement& element) {
+    if (!element.hasJtReferences())
+        return false;
+    return add(TELMUR_ApplicationRefPath(&element));
+}
+
+bool TELMUR_ApplicationRefPathCollector::holdsEqual(const TELMUR_ApplicationRefPath& path,
+                                                    std::uint64_t hash) const {
+    const TELMUR_ApplicationRefPathVector& paths = *m_paths;
+    if (m_scanning) {
+        for (int i = paths.size() - 1; i >= 0; --i)
+            if (paths[static_cast<std::size_t>(i)] == path)
+                return true;
+        return false;
+    }
+    if (m_slotCount == 0)
+        return false;
+    const std::uint32_t mask = m_slotCount - 1;
+    for (std::uint32_t s = firstSlot(hash, mask);; s = (s + 1) & mask) {
+        const Slot& slot = m_slots[s];
+        if (slot.index == 0)
+            return false;
+        if (slot.hash == hash && paths[slot.index - 1] == path)
+            return true;
+    }
+}
+
+void TELMUR_ApplicationRefPathCollector::index(std::uint32_t position, std::uint64_t hash) {
+    if (m_scanning)
+        return;
+    // At most half the slots in use, so that probes stay short and always meet a free slot.
+    if (2 * (std::uint64_t(m_indexed) + 1) > m_slotCount && !grow()) {
+        BaseDLL::FastFree(m_slots);
+        m_slots = nullptr;
+        m_slotCount = 0;
+        m_scanning = true;
+        return;
+    }
+    place(m_slots, m_slotCount, Slot{hash, position + 1});
+    ++m_indexed;
+}
+
+bool TELMUR_ApplicationRefPathCollector::grow() {
+    if (m_slotCount > UINT32_MAX / 2)
+        return false;
+    const std::uint32_t count = m_slotCount ? m_slotCount * 2 : 16;
+    auto* slots = static_cast<Slot*>(BaseDLL::FastMalloc(sizeof(Slot) * count));
+    if (!slots)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i)
+        slots[i] = Slot{0, 0};
+    for (std::uint32_t i = 0; i < m_slotCount; ++i)
+        if (m_slots[i].index != 0)
+            place(slots, count, m_slots[i]);
+    BaseDLL::FastFree(m_slots);
+    m_slots = slots;
+    m_slotCount = count;
+    return true;
+}
+
+void TELMUR_ApplicationRefPathCollector::place(Slot* slots, std::uint32_t count,
+                                               const Slot& slot) noexcept {
+    const std::uint32_t mask = count - 1;
+    std::uint32_t s = firstSlot(slot.hash, mask);
+    while (slots[s].index != 0)
+        s = (s + 1) & mask;
+    slots[s] = slot;
+}
