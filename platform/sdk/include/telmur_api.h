@@ -28,6 +28,7 @@ public:
     String(const char* text);
     String(const char* text, std::size_t length);
     String(const std::string& text);
+    String(std::string&& text) : text_(std::move(text)), hasText_(true) {}
     // The text, or null when there is none.
     operator const char*() const { return hasText_ ? text_.c_str() : nullptr; }
     const char* c_str() const { return hasText_ ? text_.c_str() : nullptr; }
@@ -47,8 +48,8 @@ private:
 class Error {
 public:
     Error() = default;
-    Error(int code, ErrorSeverity severity, const String& message)
-        : code_(code), severity_(severity), message_(message) {}
+    Error(int code, ErrorSeverity severity, String message)
+        : code_(code), severity_(severity), message_(std::move(message)) {}
     int GetCode() const { return code_; }
     ErrorSeverity GetSeverity() const { return severity_; }
     const String& GetMessage() const { return message_; }
@@ -80,6 +81,7 @@ public:
     // The error at index (from 0), or null out of range.
     const Error* GetError(int index) const;
     void AddError(const Error& error) { errors_.push_back(error); }
+    void AddError(Error&& error) { errors_.push_back(std::move(error)); }
     void Merge(const Result& other);
 
 private:
@@ -213,8 +215,7 @@ private:
     const void* node_ = nullptr;   // the element in the tree's parsed XML
     Object* firstChild_ = nullptr; // kept child elements, in document order
     Object* nextSibling_ = nullptr;
-    const void* lists_ = nullptr; // split URI lists, for classes that have them
-    std::uint32_t absent_ = 0;    // attributes present but invalid (one bit per name)
+    std::uint32_t absent_ = 0; // attributes present but invalid (one bit per name)
     ClassToken token_ = 0;
     std::uint8_t enums_[2] = {0, 0}; // enumeration attributes, decoded (0 unknown)
 };

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,12 +24,22 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena();
-    void* allocate(std::size_t size, std::size_t alignment);
+    void* allocate(std::size_t size, std::size_t alignment) {
+        std::size_t pad =
+            (alignment - reinterpret_cast<std::uintptr_t>(next_) % alignment) % alignment;
+        if (!next_ || pad + size > left_)
+            return allocateInNewChunk(size, alignment);
+        char* result = next_ + pad;
+        next_ = result + size;
+        left_ -= pad + size;
+        return result;
+    }
     template <typename T> T* allocateArray(std::size_t n) {
         return static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
     }
 
 private:
+    void* allocateInNewChunk(std::size_t size, std::size_t alignment);
     std::vector<char*> chunks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
@@ -41,18 +52,30 @@ struct UriList {
     std::uint32_t count = 0;
 };
 
-// Ids to identified objects, open addressing; the first object of an id wins.
+// Ids to identified objects: open addressing, the first object of an id wins.
+// Loading adds every id first and builds the table once at the end, inserting
+// in the order of the slots the ids hash to: the table is then written front
+// to back instead of at random, which matters once it outgrows the cache. A
+// slot holds the id's hash and the object's place in objects_, so probing
+// reads no id unless the hashes match.
 class IdIndex {
 public:
-    // Null when id is new (then obj is entered), else the object that has it.
-    Object* insert(std::string_view id, Object* obj);
-    // The object of id, or null.
+    // Remembers obj under id; build() enters it.
+    void add(std::string_view id, Object* obj);
+    // Enters everything added, in the order added; calls duplicate(later, first)
+    // for each object whose id an earlier one has, which is left out.
+    void build(const std::function<void(Object&, Object&)>& duplicate);
+    // The object of id, or null (always null before build).
     Object* find(std::string_view id) const;
 
 private:
-    void grow();
-    std::vector<Object*> slots_;
-    std::size_t count_ = 0;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t index = 0; // in objects_, plus one; 0 for an empty slot
+    };
+    std::vector<Slot> slots_;
+    std::vector<Object*> objects_;
+    std::vector<Slot> pending_; // what add() gave, until build
 };
 
 struct LoadedTree {
@@ -98,11 +121,22 @@ struct ObjectBuilder {
         obj.enums_[slot] = static_cast<std::uint8_t>(value);
     }
     static int enumAt(const Object& obj, int slot) { return obj.enums_[slot]; }
-    static void setLists(Object& obj, const UriList* lists) { obj.lists_ = lists; }
+    // A loaded object of a class with URI lists is followed in the arena by
+    // one UriList per list attribute; every other object by nothing.
+    static constexpr std::size_t kListsOffset =
+        (sizeof(Object) + alignof(UriList) - 1) / alignof(UriList) * alignof(UriList);
+    static std::size_t allocationSize(ClassToken token) {
+        return kListsOffset + classInfo(token).listCount * sizeof(UriList);
+    }
+    static UriList* lists(Object& obj) {
+        return reinterpret_cast<UriList*>(reinterpret_cast<char*>(&obj) + kListsOffset);
+    }
     // List slot of the object's class, or an empty list.
     static UriList list(const Object& obj, int slot) {
-        const auto* lists = static_cast<const UriList*>(obj.lists_);
-        return lists && slot < classInfo(obj.token_).listCount ? lists[slot] : UriList{};
+        if (!obj.tree_ || slot >= classInfo(obj.token_).listCount)
+            return UriList{};
+        return reinterpret_cast<const UriList*>(reinterpret_cast<const char*>(&obj) +
+                                                kListsOffset)[slot];
     }
     // The value of an attribute, or null when it is missing or was invalid.
     static const char* attribute(const Object& obj, AttrKey key) {

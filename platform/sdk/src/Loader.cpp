@@ -21,21 +21,14 @@ Arena::~Arena() {
         delete[] chunk;
 }
 
-void* Arena::allocate(std::size_t size, std::size_t alignment) {
-    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(next_) % alignment) % alignment;
-    if (!next_ || pad + size > left_) {
-        std::size_t chunk = std::max(chunkSize_, size + alignment);
-        chunks_.push_back(new char[chunk]);
-        next_ = chunks_.back();
-        left_ = chunk;
-        if (chunkSize_ < 4 * 1024 * 1024)
-            chunkSize_ *= 2;
-        pad = (alignment - reinterpret_cast<std::uintptr_t>(next_) % alignment) % alignment;
-    }
-    char* result = next_ + pad;
-    next_ = result + size;
-    left_ -= pad + size;
-    return result;
+void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
+    std::size_t chunk = std::max(chunkSize_, size + alignment);
+    chunks_.push_back(new char[chunk]);
+    next_ = chunks_.back();
+    left_ = chunk;
+    if (chunkSize_ < 4 * 1024 * 1024)
+        chunkSize_ *= 2;
+    return allocate(size, alignment);
 }
 
 namespace {
@@ -51,44 +44,65 @@ std::string_view idOf(const Object* obj) {
 
 } // namespace
 
-Object* IdIndex::insert(std::string_view id, Object* obj) {
-    if ((count_ + 1) * 4 > slots_.size() * 3)
-        grow();
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hashId(id) & mask;; i = (i + 1) & mask) {
-        if (!slots_[i]) {
-            slots_[i] = obj;
-            ++count_;
-            return nullptr;
+void IdIndex::add(std::string_view id, Object* obj) {
+    if (objects_.size() >= 0xFFFFFFFEu)
+        throw std::bad_alloc(); // slot indexes are 32 bits
+    objects_.push_back(obj);
+    pending_.push_back(
+        {static_cast<std::uint32_t>(hashId(id)), static_cast<std::uint32_t>(objects_.size())});
+}
+
+void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
+    const std::size_t n = pending_.size();
+    std::size_t capacity = 16;
+    while (capacity * 7 < n * 10)
+        capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    // Stable radix sort by home slot, 11 bits a pass; equal homes keep the
+    // order of the file.
+    {
+        std::vector<Slot> spare(n);
+        for (std::size_t shift = 0; (mask >> shift) != 0; shift += 11) {
+            std::size_t counts[2049] = {};
+            for (const Slot& p : pending_)
+                ++counts[((p.hash & mask) >> shift & 2047u) + 1];
+            for (std::size_t d = 1; d < 2049; ++d)
+                counts[d] += counts[d - 1];
+            for (const Slot& p : pending_)
+                spare[counts[(p.hash & mask) >> shift & 2047u]++] = p;
+            pending_.swap(spare);
         }
-        if (idOf(slots_[i]) == id)
-            return slots_[i];
     }
+    slots_.assign(capacity, Slot());
+    for (const Slot& p : pending_) {
+        for (std::size_t s = p.hash & mask;; s = (s + 1) & mask) {
+            Slot& slot = slots_[s];
+            if (slot.index == 0) {
+                slot = p;
+                break;
+            }
+            Object* earlier = objects_[slot.index - 1];
+            Object* later = objects_[p.index - 1];
+            if (slot.hash == p.hash && idOf(earlier) == idOf(later)) {
+                duplicate(*later, *earlier);
+                break;
+            }
+        }
+    }
+    std::vector<Slot>().swap(pending_);
 }
 
 Object* IdIndex::find(std::string_view id) const {
     if (slots_.empty())
         return nullptr;
+    auto hash = static_cast<std::uint32_t>(hashId(id));
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hashId(id) & mask;; i = (i + 1) & mask) {
-        if (!slots_[i])
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.index == 0)
             return nullptr;
-        if (idOf(slots_[i]) == id)
-            return slots_[i];
-    }
-}
-
-void IdIndex::grow() {
-    std::vector<Object*> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
-    std::size_t mask = slots_.size() - 1;
-    for (Object* obj : old) {
-        if (!obj)
-            continue;
-        std::size_t i = hashId(idOf(obj)) & mask;
-        while (slots_[i])
-            i = (i + 1) & mask;
-        slots_[i] = obj;
+        if (slot.hash == hash && idOf(objects_[slot.index - 1]) == id)
+            return objects_[slot.index - 1];
     }
 }
 
@@ -133,7 +147,8 @@ constexpr const char* kNamespace = "urn:telmur:schema:6.0";
 
 // One schema object placed in the arena, of the class of token.
 Object* makeObject(Arena& arena, ClassToken token) {
-    void* p = arena.allocate(sizeof(Object), alignof(Object));
+    static_assert(alignof(UriList) <= alignof(Object));
+    void* p = arena.allocate(ObjectBuilder::allocationSize(token), alignof(Object));
     switch (token) {
     case telmurClassDocument:
         return new (p) Document;
@@ -301,7 +316,25 @@ class Builder {
 public:
     Builder(LoadedTree& tree, Result& result) : tree_(tree), result_(result) {}
 
+    // Builds every object, then the id index, then hands the warnings to the
+    // result in the order of their elements in the file.
     void run() {
+        walk();
+        tree_.ids.build([this](Object& later, Object& first) {
+            const char* id = ObjectBuilder::attribute(later, kId);
+            warn(6, ObjectBuilder::node(later),
+                 "Duplicate id '" + quoted(id ? id : "") + "'" + at(ObjectBuilder::node(later)) +
+                     "; references resolve to the first, at line " +
+                     std::to_string(first.GetLine()));
+        });
+        std::stable_sort(
+            warnings_.begin(), warnings_.end(),
+            [](const Warning& a, const Warning& b) { return a.position < b.position; });
+        for (Warning& w : warnings_)
+            result_.AddError(std::move(w.error));
+    }
+
+    void walk() {
         std::vector<Frame> stack;
         stack.push_back({nullptr, tree_.xml.first_child(), nullptr, 0});
         while (!stack.empty()) {
@@ -330,33 +363,40 @@ private:
         std::uint8_t singles; // the single-child groups already filled
     };
 
-    void warn(int code, const std::string& message) {
-        result_.AddError(Error(code, eWarning, String(message)));
+    struct Warning {
+        const char* position; // the element's name in the buffer
+        Error error;
+    };
+
+    void warn(int code, pugi::xml_node xml, std::string&& message) {
+        warnings_.push_back({xml.name(), Error(code, eWarning, String(std::move(message)))});
     }
 
     int lineOf(pugi::xml_node node) const { return tree_.lineAt(node.name()); }
 
+    std::string at(pugi::xml_node xml) const { return " at line " + std::to_string(lineOf(xml)); }
+
     Object* build(pugi::xml_node xml, Frame& frame) {
-        std::string_view name = xml.name();
+        const char* name = xml.name();
         ClassToken token = classByName(name);
-        int line = lineOf(xml);
         if (token == 0) {
-            warn(4, "Element <" + quoted(name) + "> at line " + std::to_string(line) +
-                        " ignored: unknown element");
+            warn(4, xml, "Element <" + quoted(name) + ">" + at(xml) + " ignored: unknown element");
             return nullptr;
         }
         if (frame.owner) {
             ClassToken ownerToken = frame.owner->GetClassToken();
             ChildRole role = childRole(ownerToken, token);
             if (!role.allowed) {
-                warn(4, "Element <" + std::string(name) + "> at line " + std::to_string(line) +
-                            " ignored: not allowed in <" + classInfo(ownerToken).name + ">");
+                warn(4, xml,
+                     "Element <" + std::string(name) + ">" + at(xml) +
+                         " ignored: not allowed in <" + classInfo(ownerToken).name + ">");
                 return nullptr;
             }
             if (role.single) {
                 if (frame.singles & role.single) {
-                    warn(8, "Second <" + std::string(name) + "> in <" + classInfo(ownerToken).name +
-                                "> at line " + std::to_string(line) + " ignored");
+                    warn(8, xml,
+                         "Second <" + std::string(name) + "> in <" + classInfo(ownerToken).name +
+                             ">" + at(xml) + " ignored");
                     return nullptr;
                 }
                 frame.singles |= role.single;
@@ -364,7 +404,7 @@ private:
         }
         Object* obj = makeObject(tree_.arena, token);
         ObjectBuilder::init(*obj, &tree_, xml.internal_object(), token);
-        readAttributes(*obj, xml, line);
+        readAttributes(*obj, xml);
         if (token == telmurClassDocument && !frame.owner)
             checkNamespace(xml);
         if (frame.owner) {
@@ -379,26 +419,33 @@ private:
         return obj;
     }
 
-    void readAttributes(Object& obj, pugi::xml_node xml, int line) {
+    // One pass over the element's attributes; when a name comes twice, the
+    // first counts, as it does for the getters.
+    void readAttributes(Object& obj, pugi::xml_node xml) {
         const ClassInfo& info = classInfo(obj.GetClassToken());
-        UriList* lists = nullptr;
-        if (info.listCount > 0) {
-            lists = tree_.arena.allocateArray<UriList>(info.listCount);
-            for (int i = 0; i < info.listCount; ++i)
-                new (lists + i) UriList();
-            ObjectBuilder::setLists(obj, lists);
-        }
-        for (int i = 0; i < info.attributeCount; ++i) {
-            const AttrSpec& spec = info.attributes[i];
-            pugi::xml_attribute attribute = xml.attribute(attributeName(spec.key));
-            if (!attribute) {
-                // A transform without a type is a general 4x4 matrix.
-                if (spec.kind == AttrKind::Enum && spec.enumKind == EnumKind::Transformation)
-                    ObjectBuilder::setEnum(obj, spec.slot, 5);
+        UriList* lists = ObjectBuilder::lists(obj);
+        for (int i = 0; i < info.listCount; ++i)
+            new (lists + i) UriList();
+        std::uint32_t seen = 0;
+        const char* id = nullptr;
+        const char* location = nullptr;
+        const char* format = nullptr;
+        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            AttrKey key = attributeByName(attribute.name());
+            if (key == kAttrKeyCount || info.specOf[key] < 0 || (seen >> key & 1u))
                 continue;
-            }
+            seen |= std::uint32_t{1} << key;
+            const AttrSpec& spec = info.attributes[info.specOf[key]];
             switch (spec.kind) {
             case AttrKind::Text:
+                if (key == kId)
+                    id = attribute.value();
+                else if (key == kLocation)
+                    location = attribute.value();
+                else if (key == kFormat)
+                    format = attribute.value();
+                break;
             case AttrKind::Uri:
                 break;
             case AttrKind::UriList:
@@ -408,7 +455,7 @@ private:
                 double ignored = 0;
                 if (!parseNumber(attribute.value(), ignored)) {
                     ObjectBuilder::markAbsent(obj, spec.key);
-                    badAttribute(obj, spec, attribute.value(), line, "is not a number");
+                    badAttribute(obj, spec, attribute.value(), xml, "is not a number");
                 }
                 break;
             }
@@ -416,7 +463,7 @@ private:
                 int value = enumLiteral(spec.enumKind, attribute.value());
                 if (value == 0) {
                     ObjectBuilder::markAbsent(obj, spec.key);
-                    badAttribute(obj, spec, attribute.value(), line,
+                    badAttribute(obj, spec, attribute.value(), xml,
                                  std::string("is not a ") + enumDescription(spec.enumKind));
                 }
                 ObjectBuilder::setEnum(obj, spec.slot, value);
@@ -424,17 +471,21 @@ private:
             }
             }
         }
-        if (obj.IsSubClass(telmurClassIdObject))
-            enterId(obj, line);
-        if (obj.Is(telmurClassExternalReference))
-            checkJt(obj);
+        // A transform without a type is a general 4x4 matrix.
+        ClassToken token = obj.GetClassToken();
+        if (token == telmurClassTransform && !(seen >> kType & 1u))
+            ObjectBuilder::setEnum(obj, 0, eTransformationTypeGeneral4.Value());
+        if (id && *id)
+            tree_.ids.add(id, &obj);
+        if (token == telmurClassExternalReference)
+            checkJt(location, format, xml);
     }
 
-    void badAttribute(const Object& obj, const AttrSpec& spec, std::string_view value, int line,
-                      const std::string& what) {
-        warn(5, std::string("Attribute '") + attributeName(spec.key) + "' of <" +
-                    obj.GetClassName() + "> at line " + std::to_string(line) + ": '" +
-                    quoted(value) + "' " + what);
+    void badAttribute(const Object& obj, const AttrSpec& spec, std::string_view value,
+                      pugi::xml_node xml, const std::string& what) {
+        warn(5, xml,
+             std::string("Attribute '") + attributeName(spec.key) + "' of <" + obj.GetClassName() +
+                 ">" + at(xml) + ": '" + quoted(value) + "' " + what);
     }
 
     // Splits a list in place: each entry ends at a zero written over the white
@@ -465,36 +516,24 @@ private:
         return list;
     }
 
-    void enterId(Object& obj, int line) {
-        const char* id = ObjectBuilder::attribute(obj, kId);
-        if (!id || !*id)
-            return;
-        Object* first = tree_.ids.insert(id, &obj);
-        if (first)
-            warn(6, "Duplicate id '" + quoted(id) + "' at line " + std::to_string(line) +
-                        "; references resolve to the first, at line " +
-                        std::to_string(first->GetLine()));
-    }
-
-    void checkJt(const Object& obj) {
-        const char* location = ObjectBuilder::attribute(obj, kLocation);
-        const char* format = ObjectBuilder::attribute(obj, kFormat);
+    void checkJt(const char* location, const char* format, pugi::xml_node xml) {
         bool jt = (format && isJtFormat(format)) || (location && endsWithJt(location));
         if (jt)
-            warn(517,
+            warn(517, xml,
                  "Missing Adapter (JT): no reader for '" + quoted(location ? location : "") + "'");
     }
 
     void checkNamespace(pugi::xml_node xml) {
         pugi::xml_attribute ns = xml.attribute("xmlns");
         if (ns && std::strcmp(ns.value(), kNamespace) != 0)
-            warn(7, "Document namespace '" + quoted(ns.value()) + "' is not " + kNamespace);
+            warn(7, xml, "Document namespace '" + quoted(ns.value()) + "' is not " + kNamespace);
     }
 
     LoadedTree& tree_;
     Result& result_;
     std::vector<Object*> roots_;
     std::vector<const char*> scratch_;
+    std::vector<Warning> warnings_;
 };
 
 } // namespace

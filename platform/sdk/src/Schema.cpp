@@ -2,8 +2,9 @@
 // attributes, the children each class keeps and the enumeration literals.
 #include "Schema.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <cstring>
 #include <vector>
 
 namespace telmur_api::detail {
@@ -156,64 +157,49 @@ const std::vector<ChildRule>& childRules() {
     return rules;
 }
 
-struct Tables {
-    std::array<ClassInfo, kClassCount> classes{};
-    std::array<std::vector<AttrSpec>, kClassCount> attributes{};
-    std::array<std::array<ChildRole, kClassCount>, kClassCount> roles{};
-    std::unordered_map<std::string_view, ClassToken> byName;
-
-    Tables() {
-        for (const ClassRow& row : classRows()) {
-            ClassInfo& info = classes[row.token];
-            info.name = row.name;
-            info.parent = row.parent;
-            info.ancestors = (std::uint64_t{1} << row.token);
-            std::vector<AttrSpec>& all = attributes[row.token];
-            std::uint8_t enums = 0;
-            std::uint8_t lists = 0;
-            if (row.parent != 0) {
-                const ClassInfo& base = classes[row.parent];
-                info.ancestors |= base.ancestors;
-                all = attributes[row.parent];
-                for (const AttrSpec& spec : all) {
-                    enums += spec.kind == AttrKind::Enum;
-                    lists += spec.kind == AttrKind::UriList;
-                }
+// Names to values in one flat open-addressing table, hashed by the first two
+// bytes: one or a few comparisons, and no length to measure first.
+template <typename Value> class NameTable {
+public:
+    void add(const char* name, Value value) {
+        std::size_t i = bucketOf(name);
+        while (entries_[i].name)
+            i = (i + 1) % kSize;
+        entries_[i] = {name, value};
+    }
+    bool find(const char* name, Value& value) const {
+        for (std::size_t i = bucketOf(name); entries_[i].name; i = (i + 1) % kSize)
+            if (sameText(entries_[i].name, name)) {
+                value = entries_[i].value;
+                return true;
             }
-            for (const OwnAttr& own : row.attributes) {
-                std::uint8_t slot = 0;
-                if (own.kind == AttrKind::Enum)
-                    slot = enums++;
-                else if (own.kind == AttrKind::UriList)
-                    slot = lists++;
-                all.push_back({own.key, own.kind, own.enumKind, slot});
-            }
-            info.listCount = lists;
-            byName.emplace(row.name, row.token);
-        }
-        for (ClassToken t = 1; t < kClassCount; ++t) {
-            classes[t].attributes = attributes[t].data();
-            classes[t].attributeCount = static_cast<std::uint8_t>(attributes[t].size());
-        }
-        // A rule for a class holds for every class below it.
-        for (ClassToken parent = 1; parent < kClassCount; ++parent)
-            for (const ChildRule& rule : childRules())
-                if (isBelow(parent, rule.parent))
-                    roles[parent][rule.child] = {true, rule.single};
-        // A document keeps every known element except another document.
-        for (ClassToken child = 2; child < kClassCount; ++child)
-            roles[telmurClassDocument][child] = {true, 0};
+        return false;
     }
 
-    bool isBelow(ClassToken token, ClassToken base) const {
-        return (classes[token].ancestors >> base & 1u) != 0;
+private:
+    static constexpr std::size_t kSize = 1024; // far more than the longest list
+    struct Entry {
+        const char* name = nullptr;
+        Value value{};
+    };
+    static std::size_t bucketOf(const char* name) {
+        auto first = static_cast<unsigned char>(name[0]);
+        auto second = first ? static_cast<unsigned char>(name[1]) : 0u;
+        return (first * 31u + second) % kSize;
     }
+    // The names are short and most differ early: a plain loop beats a call.
+    static bool sameText(const char* a, const char* b) {
+        while (*a != '\0' && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+    Entry entries_[kSize];
 };
 
-const Tables& tables() {
-    static const Tables t;
-    return t;
-}
+// Literals in the order of the constants of telmur60.h (constant n is entry n-1).
+const std::vector<const char*>& literals(EnumKind kind);
 
 const char* const kAttributeNames[kAttrKeyCount] = {
     "id",
@@ -245,63 +231,135 @@ const char* const kAttributeNames[kAttrKeyCount] = {
     "format",
 };
 
+struct Tables {
+    std::array<ClassInfo, kClassCount> classes{};
+    std::array<std::vector<AttrSpec>, kClassCount> attributes{};
+    std::array<std::array<ChildRole, kClassCount>, kClassCount> roles{};
+    NameTable<ClassToken> byName;
+    NameTable<AttrKey> attributeKeys;
+    NameTable<int> enumLiterals[8];
+
+    Tables() {
+        for (const ClassRow& row : classRows()) {
+            ClassInfo& info = classes[row.token];
+            info.name = row.name;
+            info.parent = row.parent;
+            info.ancestors = (std::uint64_t{1} << row.token);
+            std::vector<AttrSpec>& all = attributes[row.token];
+            std::uint8_t enums = 0;
+            std::uint8_t lists = 0;
+            if (row.parent != 0) {
+                const ClassInfo& base = classes[row.parent];
+                info.ancestors |= base.ancestors;
+                all = attributes[row.parent];
+                for (const AttrSpec& spec : all) {
+                    enums += spec.kind == AttrKind::Enum;
+                    lists += spec.kind == AttrKind::UriList;
+                }
+            }
+            for (const OwnAttr& own : row.attributes) {
+                std::uint8_t slot = 0;
+                if (own.kind == AttrKind::Enum)
+                    slot = enums++;
+                else if (own.kind == AttrKind::UriList)
+                    slot = lists++;
+                all.push_back({own.key, own.kind, own.enumKind, slot});
+            }
+            info.listCount = lists;
+            byName.add(row.name, row.token);
+        }
+        for (ClassToken t = 1; t < kClassCount; ++t) {
+            ClassInfo& info = classes[t];
+            info.attributes = attributes[t].data();
+            info.attributeCount = static_cast<std::uint8_t>(attributes[t].size());
+            std::fill(std::begin(info.specOf), std::end(info.specOf), -1);
+            for (std::uint8_t i = 0; i < info.attributeCount; ++i)
+                info.specOf[info.attributes[i].key] = static_cast<std::int8_t>(i);
+        }
+        for (int key = 0; key < kAttrKeyCount; ++key)
+            attributeKeys.add(kAttributeNames[key], static_cast<AttrKey>(key));
+        for (int kind = 0; kind < 8; ++kind) {
+            const auto& list = literals(static_cast<EnumKind>(kind));
+            for (std::size_t i = 0; i < list.size(); ++i)
+                enumLiterals[kind].add(list[i], static_cast<int>(i) + 1);
+        }
+        // A rule for a class holds for every class below it.
+        for (ClassToken parent = 1; parent < kClassCount; ++parent)
+            for (const ChildRule& rule : childRules())
+                if (isBelow(parent, rule.parent))
+                    roles[parent][rule.child] = {true, rule.single};
+        // A document keeps every known element except another document.
+        for (ClassToken child = 2; child < kClassCount; ++child)
+            roles[telmurClassDocument][child] = {true, 0};
+    }
+
+    bool isBelow(ClassToken token, ClassToken base) const {
+        return (classes[token].ancestors >> base & 1u) != 0;
+    }
+};
+
+// Built when the library is loaded, before anything can call into it.
+const Tables s_tables;
+
+const Tables& tables() {
+    return s_tables;
+}
+
 // Literals in the order of the constants of telmur60.h (constant n is entry n-1).
-const std::vector<std::string_view>& literals(EnumKind kind) {
-    static const std::vector<std::string_view> none;
-    static const std::vector<std::string_view> joint = {
+const std::vector<const char*>& literals(EnumKind kind) {
+    static const std::vector<const char*> none;
+    static const std::vector<const char*> joint = {
         "revolute", "spherical",   "constantVelocity", "perpendicular", "inline",
         "fixed",    "inplane",     "universal",        "atpoint",       "parallel",
         "screw",    "cylindrical", "translational",    "orientation",   "planar"};
-    static const std::vector<std::string_view> dof = {"x", "y", "z", "rx", "ry", "rz"};
-    static const std::vector<std::string_view> driver = {"general", "constant", "motor",
-                                                         "harmonic"};
-    static const std::vector<std::string_view> marker = {"referenceFrame", "toolFrame", "locator",
-                                                         "toolCentrePointFrame", "baseFrame"};
-    static const std::vector<std::string_view> relationship = {"processVariableValue",
-                                                               "route",
-                                                               "processVariable",
-                                                               "realisation",
-                                                               "connection",
-                                                               "attached",
-                                                               "mass",
-                                                               "misc",
-                                                               "signalTransmitter",
-                                                               "software",
-                                                               "processorGateway",
-                                                               "signalValue",
-                                                               "sharedAssociated",
-                                                               "signalSource",
-                                                               "implementation",
-                                                               "signalTarget",
-                                                               "related",
-                                                               "redundancy",
-                                                               "component",
-                                                               "implements",
-                                                               "associated",
-                                                               "start",
-                                                               "linked"};
-    static const std::vector<std::string_view> constraint = {
-        "radius",         "tangent",
-        "equalCurvature", "concentric",
-        "midpoint",       "angle3D",
-        "equalDistance",  "fixedParameter",
-        "symmetric",      "equalSecondDerivative",
-        "diameter",       "coupler",
-        "contact",        "spring",
-        "angle2D",        "coincident",
-        "parallel",       "perpendicular",
-        "equalParameter", "equalRadius",
-        "force",          "majorRadius",
-        "joint",          "minorRadius",
-        "touchAlign",     "fixed",
-        "halfAngle",      "bushing",
-        "equalLength",    "distance",
-        "signedDistance", "driver",
-        "damper",         "limitsDependency",
-        "length",         "equalFirstDerivative",
-        "rigid",          "equalDirection"};
-    static const std::vector<std::string_view> transformation = {"scale", "translate", "rotate",
-                                                                 "general3", "general4"};
+    static const std::vector<const char*> dof = {"x", "y", "z", "rx", "ry", "rz"};
+    static const std::vector<const char*> driver = {"general", "constant", "motor", "harmonic"};
+    static const std::vector<const char*> marker = {"referenceFrame", "toolFrame", "locator",
+                                                    "toolCentrePointFrame", "baseFrame"};
+    static const std::vector<const char*> relationship = {"processVariableValue",
+                                                          "route",
+                                                          "processVariable",
+                                                          "realisation",
+                                                          "connection",
+                                                          "attached",
+                                                          "mass",
+                                                          "misc",
+                                                          "signalTransmitter",
+                                                          "software",
+                                                          "processorGateway",
+                                                          "signalValue",
+                                                          "sharedAssociated",
+                                                          "signalSource",
+                                                          "implementation",
+                                                          "signalTarget",
+                                                          "related",
+                                                          "redundancy",
+                                                          "component",
+                                                          "implements",
+                                                          "associated",
+                                                          "start",
+                                                          "linked"};
+    static const std::vector<const char*> constraint = {"radius",         "tangent",
+                                                        "equalCurvature", "concentric",
+                                                        "midpoint",       "angle3D",
+                                                        "equalDistance",  "fixedParameter",
+                                                        "symmetric",      "equalSecondDerivative",
+                                                        "diameter",       "coupler",
+                                                        "contact",        "spring",
+                                                        "angle2D",        "coincident",
+                                                        "parallel",       "perpendicular",
+                                                        "equalParameter", "equalRadius",
+                                                        "force",          "majorRadius",
+                                                        "joint",          "minorRadius",
+                                                        "touchAlign",     "fixed",
+                                                        "halfAngle",      "bushing",
+                                                        "equalLength",    "distance",
+                                                        "signedDistance", "driver",
+                                                        "damper",         "limitsDependency",
+                                                        "length",         "equalFirstDerivative",
+                                                        "rigid",          "equalDirection"};
+    static const std::vector<const char*> transformation = {"scale", "translate", "rotate",
+                                                            "general3", "general4"};
     switch (kind) {
     case EnumKind::Joint:
         return joint;
@@ -330,10 +388,14 @@ const ClassInfo& classInfo(ClassToken token) {
     return token > 0 && token < kClassCount ? tables().classes[token] : empty;
 }
 
-ClassToken classByName(std::string_view name) {
-    const auto& byName = tables().byName;
-    auto found = byName.find(name);
-    return found == byName.end() ? 0 : found->second;
+ClassToken classByName(const char* name) {
+    ClassToken token = 0;
+    return tables().byName.find(name, token) ? token : 0;
+}
+
+AttrKey attributeByName(const char* name) {
+    AttrKey key = kAttrKeyCount;
+    return tables().attributeKeys.find(name, key) ? key : kAttrKeyCount;
 }
 
 const char* attributeName(AttrKey key) {
@@ -346,12 +408,9 @@ ChildRole childRole(ClassToken parent, ClassToken child) {
     return tables().roles[parent][child];
 }
 
-int enumLiteral(EnumKind kind, std::string_view literal) {
-    const auto& list = literals(kind);
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] == literal)
-            return static_cast<int>(i) + 1;
-    return 0;
+int enumLiteral(EnumKind kind, const char* literal) {
+    int value = 0;
+    return tables().enumLiterals[static_cast<int>(kind)].find(literal, value) ? value : 0;
 }
 
 const char* enumDescription(EnumKind kind) {

@@ -89,20 +89,24 @@ struct ClassInfo {
     const AttrSpec* attributes = nullptr; // own and inherited, bases first
     std::uint8_t attributeCount = 0;
     std::uint8_t listCount = 0; // URI list attributes, own and inherited
+    // The place of each attribute in attributes, or -1 when the class has none.
+    std::int8_t specOf[kAttrKeyCount] = {};
 };
 
 // The class of token, or an empty record for 0 and unknown tokens.
 const ClassInfo& classInfo(ClassToken token);
 // The token of an element name, or 0 when no class has that name.
-ClassToken classByName(std::string_view name);
+ClassToken classByName(const char* name);
 inline bool isSubClass(ClassToken token, ClassToken base) {
     return base < 64 && (classInfo(token).ancestors >> base & 1u) != 0;
 }
 const char* attributeName(AttrKey key);
+// The key of an attribute name, or kAttrKeyCount for a name the schema lacks.
+AttrKey attributeByName(const char* name);
 // What a parent of class parent does with a child element of class child.
 ChildRole childRole(ClassToken parent, ClassToken child);
 // 1 to n for a literal of the enumeration, 0 when it is none of them.
-int enumLiteral(EnumKind kind, std::string_view literal);
+int enumLiteral(EnumKind kind, const char* literal);
 // The words for an enumeration in messages ("marker type").
 const char* enumDescription(EnumKind kind);
 
