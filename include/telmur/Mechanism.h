@@ -1,0 +1,11 @@
+// Mechanism analysis: naming, definitions, components, constraints, links and the root.
+#pragma once
+
+#include <telmur/Wrappers.h>
+
+#include <telmur/mechanism/Naming.h>
+#include <telmur/mechanism/Definition.h>
+#include <telmur/mechanism/Component.h>
+#include <telmur/mechanism/Constraint.h>
+#include <telmur/mechanism/Link.h>
+#include <telmur/mechanism/Root.h>

@@ -1,0 +1,11 @@
+// Element wrappers: one class per schema class, by family.
+#pragma once
+
+#include <telmur/Model.h>
+
+#include <telmur/wrappers/Descriptive.h>
+#include <telmur/wrappers/ProductStructure.h>
+#include <telmur/wrappers/DesignElements.h>
+#include <telmur/wrappers/Transforms.h>
+#include <telmur/wrappers/Constraints.h>
+#include <telmur/wrappers/MechanismWrappers.h>
