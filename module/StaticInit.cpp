@@ -36,6 +36,7 @@ namespace {
 #define TELMUR_STATIC_STRING(name, text) const ACL_String name{name##Block};
 #include "module/StaticStrings.def"
 #undef TELMUR_STATIC_STRING
+constinit const ACL_String s_null;
 } // namespace TELMUR_Strings
 
 // ---------------------------------------------------------------------------
