@@ -62,9 +62,9 @@ void TELMURWrapper_IdObject::resolveReferences(telmur_api::Result* result) {
 }
 
 void TELMURWrapper_IdObject::resolveAllReferences(telmur_api::Result* result) {
-    // One walk in table order; a reference whose target still has no wrapper waits for a later
-    // pass. Resolving creates and destroys no wrapper, so the table does not change meanwhile.
-    s_objects.forEach([result](const telmur60::IdObject*, TELMURWrapper_IdObject* wrapper) {
+    // One walk in registration order; a reference whose target still has no wrapper waits for
+    // a later pass.
+    s_objects.forEach([result](TELMURWrapper_IdObject* wrapper) {
         if (!wrapper->m_referencesResolved)
             wrapper->m_referencesResolved = wrapper->resolveReferences_internal(result);
     });

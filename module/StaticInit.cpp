@@ -248,8 +248,7 @@ TELMUR_DEFINE_TYPE_NAME(UserValue);
 // ---------------------------------------------------------------------------
 
 // The identity map of identified wrappers.
-constinit ACL_GrowingPtrTable<const telmur60::IdObject*, TELMURWrapper_IdObject*>
-    TELMURWrapper_IdObject::s_objects;
+constinit TELMUR_IdentityMap TELMURWrapper_IdObject::s_objects;
 
 // The identity matrix and zero coordinate that an identity transform answers.
 constinit const TELMUR_Matrix_4x4 TELMURWrapper_Transform::s_identityMatrix{};

@@ -159,6 +159,80 @@ extern template class CrossReference<TELMURWrapper_Managed>;
 extern template class CrossReference<TELMURWrapper_Structure>;
 extern template class CrossReference<TELMURWrapper_StructureRevision>;
 
+// The identity map: from SDK element to its identified wrappers, one entry per registered
+// wrapper. Several wrappers of one element keep the order in which they registered, and
+// lookups answer the first of them still registered. The entries are kept in one array in
+// registration order (which is also the order of forEach) and indexed by an open-addressing
+// table that grows with them, so registration, lookup and removal take constant time on
+// average however many wrappers there are. All memory comes from the host allocator; when it
+// runs out, insert answers false and the map is unchanged.
+class TELMUR_IdentityMap {
+public:
+    constexpr TELMUR_IdentityMap() noexcept = default;
+    TELMUR_IdentityMap(const TELMUR_IdentityMap&) = delete;
+    TELMUR_IdentityMap& operator=(const TELMUR_IdentityMap&) = delete;
+    ~TELMUR_IdentityMap();
+
+    // Appends (key, value) after every entry registered before; false when memory ran out.
+    bool insert(const telmur60::IdObject* key, TELMURWrapper_IdObject* value) noexcept;
+    // The value of the first registered entry of key still in the map, or null.
+    TELMURWrapper_IdObject* lookup(const telmur60::IdObject* key) const noexcept;
+    // Removes the entry (key, value); the other entries of key keep their order.
+    bool remove(const telmur60::IdObject* key, TELMURWrapper_IdObject* value) noexcept;
+    // Number of entries.
+    unsigned count() const noexcept { return m_live; }
+    // Calls f(value) for every entry in registration order. Entries added meanwhile are
+    // visited too; an entry removed before its turn is skipped.
+    template <class F> void forEach(F&& f);
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct Entry {
+        const telmur60::IdObject* key;
+        TELMURWrapper_IdObject* value; // null once removed
+        std::uint32_t next;            // the next entry of the same key, or kNone
+    };
+    struct Slot {
+        const telmur60::IdObject* key; // null: an empty slot
+        TELMURWrapper_IdObject* first; // the value of the entry at head
+        std::uint32_t head;            // first and last entry of the key's chain
+        std::uint32_t tail;
+    };
+
+    std::uint32_t homeOf(const telmur60::IdObject* key) const noexcept;
+    // The slot of key, or null.
+    Slot* findSlot(const telmur60::IdObject* key) const noexcept;
+    // Places the entry at index into the key's chain (a new slot for a new key).
+    void link(std::uint32_t index) noexcept;
+    void eraseSlot(Slot* slot) noexcept;
+    bool reserveEntry() noexcept;
+    bool reserveSlot() noexcept;
+    // Rebuilds the slots for n slots (a power of two) from the live entries.
+    bool rebuildSlots(std::uint32_t n) noexcept;
+    // Drops the removed entries (keeping order) once they outnumber the live ones.
+    void compactIfSparse() noexcept;
+    void release() noexcept;
+
+    Entry* m_entries = nullptr;
+    std::uint32_t m_entryCount = 0; // used entries, removed ones included
+    std::uint32_t m_entryCapacity = 0;
+    std::uint32_t m_live = 0;
+    Slot* m_slots = nullptr;
+    std::uint32_t m_slotCount = 0; // zero or a power of two
+    std::uint32_t m_keys = 0;      // occupied slots
+    std::uint32_t m_shift = 64;
+    std::uint32_t m_walks = 0; // forEach calls running: entries must not move
+};
+
+template <class F> void TELMUR_IdentityMap::forEach(F&& f) {
+    ++m_walks;
+    for (std::uint32_t i = 0; i < m_entryCount; ++i)
+        if (TELMURWrapper_IdObject* value = m_entries[i].value)
+            f(value);
+    --m_walks;
+    compactIfSparse();
+}
+
 // The root wrapper: one SDK object of any class. `create` makes the wrapper of the most specific
 // class for an object; a plain TELMURWrapper_Object writes only "ClassType": "Object".
 class TELMURWrapper_Object : public TELMUR_ObjectBase {
@@ -320,7 +394,7 @@ private:
 
     // The identity map: SDK element to wrapper, one entry per registered wrapper, shared by all
     // documents of the process.
-    static ACL_GrowingPtrTable<const telmur60::IdObject*, TELMURWrapper_IdObject*> s_objects;
+    static TELMUR_IdentityMap s_objects;
 };
 
 // The typed object model of one loaded document: it wraps the document's headers, attribute
@@ -421,7 +495,11 @@ bool TELMURWrapper_IdObject::settle(CrossReference<T>& entry, const StepOutcome&
         entry.setAbsent();
         return true;
     }
-    T* typed = dynamic_cast<T*>(outcome.target);
+    T* typed;
+    if constexpr (std::is_same_v<T, TELMURWrapper_IdObject>)
+        typed = outcome.target;
+    else
+        typed = dynamic_cast<T*>(outcome.target);
     if (!typed)
         reportTypeMismatch(result);
     entry.setTarget(typed);

@@ -1,5 +1,5 @@
-// The identity map: first-registered lookups, removal of only the own entry, growth that keeps
-// the order of entries of one element, and the resolution pass.
+// The identity map: first-registered lookups, removal of only the own entry, growth and
+// compaction that keep the order of entries of one element, and the resolution pass.
 #include "Fixture.h"
 
 #include <Halvoran/BaseDLL.h>
@@ -21,10 +21,13 @@ public:
     }
     int calls = 0;
     bool answer = true;
+    std::vector<const Probe*>* visits = nullptr;
 
 protected:
     bool resolveReferences_internal(telmur_api::Result*) override {
         ++calls;
+        if (visits)
+            visits->push_back(this);
         return answer;
     }
 };
@@ -78,15 +81,15 @@ TEST_F(IdentityMapTest, LookupFindsTheFirstRegisteredWrapperStillAlive) {
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(nullptr), nullptr);
 }
 
-TEST_F(IdentityMapTest, GrowthKeepsTheOrderOfEntriesOfOneElement) {
-    // Enough elements for the table to grow many times between the first and the second
-    // wrapper of each element.
+TEST_F(IdentityMapTest, GrowthAndRemovalKeepTheOrderOfEntriesOfOneElement) {
+    // Enough elements for the table to grow many times between the wrappers of one element,
+    // and for removals to leave more removed entries than live ones (the map then compacts).
     const int n = 5000;
     Loaded fixture("growth.xml", structures(n));
     const auto elements = fixture.structures();
     ASSERT_EQ(elements.size(), std::size_t(n));
 
-    std::vector<Probe*> firsts, seconds;
+    std::vector<Probe*> firsts, seconds, thirds(n, nullptr);
     for (int i = 0; i < n; ++i) {
         firsts.push_back(new Probe(*elements[i]));
         // Every tenth element gets its second wrapper right away, the others after all firsts.
@@ -96,23 +99,29 @@ TEST_F(IdentityMapTest, GrowthKeepsTheOrderOfEntriesOfOneElement) {
     for (int i = 0; i < n; ++i)
         if (i % 10 != 0)
             seconds.push_back(new Probe(*elements[i]));
-    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), unsigned(2 * n));
+    for (int i = 0; i < n; i += 7)
+        thirds[i] = new Probe(*elements[i]);
+    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), unsigned(2 * n + (n + 6) / 7));
 
-    int wrong = 0;
-    for (int i = 0; i < n; ++i)
-        wrong += TELMURWrapper_IdObject::lookupTELMURIdObject(elements[i]) != firsts[i];
-    EXPECT_EQ(wrong, 0);
-
+    auto wrongLookups = [&](auto expected) {
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+            wrong += TELMURWrapper_IdObject::lookupTELMURIdObject(elements[i]) != expected(i);
+        return wrong;
+    };
+    EXPECT_EQ(wrongLookups([&](int i) { return firsts[i]; }), 0);
     for (Probe* p : firsts)
         delete p;
+    int wrong = 0;
     for (Probe* p : seconds)
         wrong += TELMURWrapper_IdObject::lookupTELMURIdObject(&p->getTELMURIdObject()) != p;
     EXPECT_EQ(wrong, 0);
     for (Probe* p : seconds)
         delete p;
-    for (int i = 0; i < n; ++i)
-        wrong += TELMURWrapper_IdObject::lookupTELMURIdObject(elements[i]) != nullptr;
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongLookups([&](int i) { return thirds[i]; }), 0);
+    for (Probe* p : thirds)
+        delete p;
+    EXPECT_EQ(wrongLookups([](int) { return nullptr; }), 0);
 }
 
 TEST_F(IdentityMapTest, PassVisitsEveryWrapperWithUnresolvedReferencesOnce) {
@@ -129,8 +138,16 @@ TEST_F(IdentityMapTest, PassVisitsEveryWrapperWithUnresolvedReferencesOnce) {
     probes.push_back(new Probe(*elements[1], /*unresolved=*/true));
     // One wrapper keeps failing: it is asked again by every pass.
     probes[2]->answer = false;
+    std::vector<const Probe*> visits, expectedVisits;
+    for (Probe* p : probes) {
+        p->visits = &visits;
+        if (!p->areReferencesResolved())
+            expectedVisits.push_back(p);
+    }
 
+    // The pass walks the wrappers in registration order.
     TELMURWrapper_IdObject::resolveAllReferences(nullptr);
+    EXPECT_EQ(visits, expectedVisits);
     for (std::size_t i = 0; i < probes.size(); ++i) {
         const bool unresolved = i == std::size_t(n) || i % 3 != 0;
         EXPECT_EQ(probes[i]->calls, unresolved ? 1 : 0) << "wrapper " << i;
