@@ -1,0 +1,69 @@
+// telmur-fuzz-document: every input that loads as a document is built into the object model,
+// resolved, written as JSON and deleted. Deleting the model must leave the identity map empty
+// and give back every block the model took.
+#include <telmur/Model.h>
+#include <telmur/SDK.h>
+
+#include <Halvoran/BaseDLL.h>
+#include <Halvoran/HostAPI.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The SDK reads files only: each input is written to one file of this process.
+const std::string& inputPath() {
+    static const std::string s_path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        return std::string(dir && *dir ? dir : "/tmp") + "/telmur-fuzz-document-" +
+               std::to_string(::getpid()) + ".xml";
+    }();
+    return s_path;
+}
+
+bool writeInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(inputPath().c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "telmur-fuzz-document: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (!writeInput(data, size))
+        return 0;
+    telmur_api::Result loadResult;
+    auto* loaded = new TELMUR_Data(inputPath().c_str(), &loadResult);
+    if (loaded->isDocument()) {
+        const std::int64_t blocks = BaseDLL::testing::liveBlocks();
+        telmur_api::Result result;
+        auto* document = new TELMUR_Document(*loaded, &result);
+        // A second pass must be harmless too.
+        TELMURWrapper_IdObject::resolveAllReferences(&result);
+        {
+            Halvoran::JsonDocument json;
+            document->writeToJson(json.root());
+            if (json.toString(false).empty())
+                fail("the document wrote no JSON");
+        }
+        delete document;
+        if (TELMURWrapper_IdObject::registeredCount() != 0)
+            fail("wrappers are left in the identity map after the document was deleted");
+        if (BaseDLL::testing::liveBlocks() != blocks)
+            fail("the document did not give back every block it took");
+    }
+    delete loaded;
+    return 0;
+}
