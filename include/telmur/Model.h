@@ -1,5 +1,6 @@
-// Document object model core: TELMUR_ObjectBase, the base of everything the
-// library writes as JSON, with the JSON operations all writers use.
+// Document object model core: TELMUR_ObjectBase (the base of everything the library writes as
+// JSON, with the JSON operations all writers use), the root and identified wrappers with the
+// identity map and cross references, and the document.
 #pragma once
 
 #include <telmur/Containers.h>
