@@ -153,6 +153,14 @@ TEST_P(SingleReferenceTest, ConstructorAttempt) {
     if (c.code == 517) {
         EXPECT_EQ(messagesWithCode(result, 517), std::vector<std::string>{kTypeMismatch});
     }
+
+    // A pass changes nothing that is settled, and a target that has no wrapper anywhere stays
+    // unresolved; only the failure that had no collector to go to is settled now.
+    telmur_api::Result passResult;
+    TELMURWrapper_IdObject::resolveAllReferences(&passResult);
+    const bool settledByPass = !c.withResult;
+    EXPECT_EQ(jsonOf(*probe), settledByPass ? R"({"ClassType":"IdObject"})" : c.json);
+    EXPECT_EQ(passResult.NumberOfErrors(), settledByPass ? 1 : 0);
     delete probe;
     delete target;
 }
