@@ -6,17 +6,26 @@
 // load_file for the same file, from interleaved runs (goal: at most 2);
 // PeakPerFileByte, the SDK's peak heap during Load over the file size (goal:
 // at most 5). Pugixml shows its own PeakPerFileByte for comparison.
+//
+// The heap: glibc adapts its mmap and trim thresholds to what a program did
+// before, so the same load_file took 1 ms or 3.4 ms depending on the benchmark
+// that ran first. The thresholds are therefore fixed. By default
+// (TELMUR_BENCH_HEAP=fresh) every load gets its memory from the system anew,
+// as a host's one-shot import in a new process does; TELMUR_BENCH_HEAP=warm
+// keeps freed memory for the next load, which leaves only the CPU work.
 #include "DocumentGenerator.h"
 #include "HeapProbe.h"
 
 #include "telmur60.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -164,6 +173,27 @@ void documentSizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(PugixmlLoadFile)->Apply(documentSizes);
 BENCHMARK(SdkLoad)->Apply(documentSizes);
 
+// Fixes glibc's thresholds (see the top of this file); answers the mode's name.
+const char* configureHeap() {
+    const char* mode = std::getenv("TELMUR_BENCH_HEAP");
+    if (mode && std::strcmp(mode, "warm") == 0) {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // glibc's largest
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+        return "warm";
+    }
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+    return "fresh";
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("heap", configureHeap());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

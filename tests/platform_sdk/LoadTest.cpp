@@ -5,6 +5,7 @@
 #include <filesystem>
 
 using namespace sdk_test;
+using telmur_api::Array;
 using telmur_api::Handle;
 
 namespace {
@@ -43,6 +44,10 @@ const WarningCase kWarnings[] = {
      "Missing Adapter (JT): no reader for 'x.bin'"},
 };
 
+void PrintTo(const WarningCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class LoadWarnings : public ::testing::TestWithParam<WarningCase> {};
 
 } // namespace
@@ -76,12 +81,34 @@ TEST(SdkLoad, IgnoredElementsDrawOneWarningAndLeaveNothingBehind) {
     EXPECT_EQ(revisions[0]->ResolveMasterURI(target, nullptr).GetCode(), 10);
 }
 
-TEST(SdkLoad, WarningsComeInDocumentOrder) {
-    LoadedText loaded(doc("<Marker id=\"a\" type=\"x\"/>\n<Gizmo/>\n<Marker id=\"a\"/>"));
-    ASSERT_EQ(loaded.result.NumberOfErrors(), 3);
+TEST(SdkLoad, WarningsComeInDocumentOrderWithDuplicateIdsLast) {
+    LoadedText loaded(doc("<Marker id=\"a\" type=\"x\"/>\n<Marker id=\"a\"/>\n<Gizmo/>\n"
+                          "<Marker id=\"b\"/><Marker id=\"a\"/><Marker id=\"b\"/>"));
+    ASSERT_EQ(loaded.result.NumberOfErrors(), 5);
+    std::vector<std::string> messages;
+    for (int i = 0; i < 5; ++i)
+        messages.push_back(str(loaded.result.GetError(i)->GetMessage()));
     EXPECT_EQ(loaded.result.GetError(0)->GetCode(), 5);
     EXPECT_EQ(loaded.result.GetError(1)->GetCode(), 4);
-    EXPECT_EQ(loaded.result.GetError(2)->GetCode(), 6);
+    EXPECT_EQ(messages[2],
+              "Duplicate id 'a' at line 4; references resolve to the first, at line 3");
+    EXPECT_EQ(messages[3],
+              "Duplicate id 'a' at line 6; references resolve to the first, at line 3");
+    EXPECT_EQ(messages[4],
+              "Duplicate id 'b' at line 6; references resolve to the first, at line 6");
+}
+
+TEST(SdkLoad, ReferencesToADuplicateIdGoToTheFirstElement) {
+    LoadedText loaded(doc("<DocumentHeader id=\"h\" traverseRootRefs=\"#a\"/>\n"
+                          "<Marker id=\"a\"/>\n<Mechanism id=\"a\"/>"));
+    Array<telmur60::DocumentHeader*> headers;
+    loaded.document()->GetHeaders(headers);
+    ASSERT_EQ(headers.Size(), 1);
+    Handle target;
+    ASSERT_TRUE(headers[0]->ResolveTraverseRootURI(0, target, nullptr).Ok());
+    ASSERT_NE(target.GetObject(), nullptr);
+    EXPECT_TRUE(target->Is(telmur60::telmurClassMarker));
+    EXPECT_EQ(target->GetLine(), 4);
 }
 
 namespace {
@@ -104,6 +131,10 @@ const FailureCase kFailures[] = {
      "XML error at line 2, column "},
     {"bad attribute", "<Document>\n\n<Marker id=m/></Document>", "XML error at line 3, column 12"},
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LoadFailures : public ::testing::TestWithParam<FailureCase> {};
 

@@ -175,6 +175,7 @@ TEST(SdkDocument, TheFormatsExampleReadsCompletely) {
   <MechanismRevision id="rev" name="Arm" revision="A" masterRef="#m"/>
   <MechanismRevisionView id="view" name="Arm" revisionRef="#rev"
                          gdeInstanceRefs="#j1 #fix">
+    <Marker id="mk-view" type="referenceFrame"/>
     <MechanismOccurrence id="o-base" name="Base">
       <Marker id="mk-world" type="baseFrame"/>
       <Marker id="mk-b1" type="referenceFrame">
@@ -228,6 +229,11 @@ TEST(SdkDocument, TheFormatsExampleReadsCompletely) {
     ASSERT_TRUE(rev->ResolveMasterURI(master, nullptr).Ok());
     EXPECT_EQ(str(static_cast<Mechanism*>(master.GetObject())->GetName()), "Arm");
 
+    Array<Marker*> viewMarkers;
+    rv->GetMarkers(viewMarkers);
+    ASSERT_EQ(viewMarkers.Size(), 1);
+    EXPECT_EQ(str(viewMarkers[0]->GetId()), "mk-view");
+
     Array<Occurrence*> occurrences;
     rv->GetOccurrences(occurrences);
     ASSERT_EQ(occurrences.Size(), 2);
@@ -255,6 +261,8 @@ TEST(SdkDocument, TheFormatsExampleReadsCompletely) {
     ASSERT_TRUE(refs[0]->ResolvePathURI(0, ext, nullptr).Ok());
     auto* external = static_cast<ExternalReference*>(ext.GetObject());
     EXPECT_EQ(str(external->GetFormat()), "JT");
+    EXPECT_EQ(str(external->GetLocation()), "parts/base.jt");
+    EXPECT_EQ(external->GetLine(), 20);
     Array<ApplicationRef*> appRefs;
     external->GetApplicationRefs(appRefs);
     ASSERT_EQ(appRefs.Size(), 1);

@@ -18,6 +18,8 @@
 namespace telmur_api::detail {
 
 // A bump allocator for objects that need no destructor; frees all at once.
+// Chunks are of one small size, so that at most one chunk's worth is held
+// unused; a block larger than a quarter chunk gets a chunk of its own.
 class Arena {
 public:
     Arena() = default;
@@ -39,11 +41,11 @@ public:
     }
 
 private:
+    static constexpr std::size_t kChunkSize = 64 * 1024;
     void* allocateInNewChunk(std::size_t size, std::size_t alignment);
     std::vector<char*> chunks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
-    std::size_t chunkSize_ = 64 * 1024;
 };
 
 // The entries of one URI list attribute, each a zero-terminated view.

@@ -22,12 +22,16 @@ Arena::~Arena() {
 }
 
 void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
-    std::size_t chunk = std::max(chunkSize_, size + alignment);
-    chunks_.push_back(new char[chunk]);
+    if (size + alignment > kChunkSize / 4) {
+        // Its own chunk; the current one stays in use for what follows.
+        chunks_.push_back(new char[size + alignment]);
+        char* block = chunks_.back();
+        return block +
+               (alignment - reinterpret_cast<std::uintptr_t>(block) % alignment) % alignment;
+    }
+    chunks_.push_back(new char[kChunkSize]);
     next_ = chunks_.back();
-    left_ = chunk;
-    if (chunkSize_ < 4 * 1024 * 1024)
-        chunkSize_ *= 2;
+    left_ = kChunkSize;
     return allocate(size, alignment);
 }
 
@@ -316,22 +320,16 @@ class Builder {
 public:
     Builder(LoadedTree& tree, Result& result) : tree_(tree), result_(result) {}
 
-    // Builds every object, then the id index, then hands the warnings to the
-    // result in the order of their elements in the file.
+    // Builds every object, then the id index. Warnings come in the order of
+    // their elements in the file, those of duplicate ids after all others.
     void run() {
         walk();
         tree_.ids.build([this](Object& later, Object& first) {
             const char* id = ObjectBuilder::attribute(later, kId);
-            warn(6, ObjectBuilder::node(later),
-                 "Duplicate id '" + quoted(id ? id : "") + "'" + at(ObjectBuilder::node(later)) +
-                     "; references resolve to the first, at line " +
-                     std::to_string(first.GetLine()));
+            warn(6, "Duplicate id '" + quoted(id ? id : "") + "'" + at(ObjectBuilder::node(later)) +
+                        "; references resolve to the first, at line " +
+                        std::to_string(first.GetLine()));
         });
-        std::stable_sort(
-            warnings_.begin(), warnings_.end(),
-            [](const Warning& a, const Warning& b) { return a.position < b.position; });
-        for (Warning& w : warnings_)
-            result_.AddError(std::move(w.error));
     }
 
     void walk() {
@@ -363,13 +361,8 @@ private:
         std::uint8_t singles; // the single-child groups already filled
     };
 
-    struct Warning {
-        const char* position; // the element's name in the buffer
-        Error error;
-    };
-
-    void warn(int code, pugi::xml_node xml, std::string&& message) {
-        warnings_.push_back({xml.name(), Error(code, eWarning, String(std::move(message)))});
+    void warn(int code, std::string&& message) {
+        result_.AddError(Error(code, eWarning, String(std::move(message))));
     }
 
     int lineOf(pugi::xml_node node) const { return tree_.lineAt(node.name()); }
@@ -380,23 +373,21 @@ private:
         const char* name = xml.name();
         ClassToken token = classByName(name);
         if (token == 0) {
-            warn(4, xml, "Element <" + quoted(name) + ">" + at(xml) + " ignored: unknown element");
+            warn(4, "Element <" + quoted(name) + ">" + at(xml) + " ignored: unknown element");
             return nullptr;
         }
         if (frame.owner) {
             ClassToken ownerToken = frame.owner->GetClassToken();
             ChildRole role = childRole(ownerToken, token);
             if (!role.allowed) {
-                warn(4, xml,
-                     "Element <" + std::string(name) + ">" + at(xml) +
-                         " ignored: not allowed in <" + classInfo(ownerToken).name + ">");
+                warn(4, "Element <" + std::string(name) + ">" + at(xml) +
+                            " ignored: not allowed in <" + classInfo(ownerToken).name + ">");
                 return nullptr;
             }
             if (role.single) {
                 if (frame.singles & role.single) {
-                    warn(8, xml,
-                         "Second <" + std::string(name) + "> in <" + classInfo(ownerToken).name +
-                             ">" + at(xml) + " ignored");
+                    warn(8, "Second <" + std::string(name) + "> in <" + classInfo(ownerToken).name +
+                                ">" + at(xml) + " ignored");
                     return nullptr;
                 }
                 frame.singles |= role.single;
@@ -432,11 +423,12 @@ private:
         const char* format = nullptr;
         for (pugi::xml_attribute attribute = xml.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
-            AttrKey key = attributeByName(attribute.name());
-            if (key == kAttrKeyCount || info.specOf[key] < 0 || (seen >> key & 1u))
+            const AttrSpec* found = findAttribute(info, attribute.name());
+            if (!found || (seen >> found->key & 1u))
                 continue;
+            const AttrSpec& spec = *found;
+            const AttrKey key = spec.key;
             seen |= std::uint32_t{1} << key;
-            const AttrSpec& spec = info.attributes[info.specOf[key]];
             switch (spec.kind) {
             case AttrKind::Text:
                 if (key == kId)
@@ -478,14 +470,13 @@ private:
         if (id && *id)
             tree_.ids.add(id, &obj);
         if (token == telmurClassExternalReference)
-            checkJt(location, format, xml);
+            checkJt(location, format);
     }
 
     void badAttribute(const Object& obj, const AttrSpec& spec, std::string_view value,
                       pugi::xml_node xml, const std::string& what) {
-        warn(5, xml,
-             std::string("Attribute '") + attributeName(spec.key) + "' of <" + obj.GetClassName() +
-                 ">" + at(xml) + ": '" + quoted(value) + "' " + what);
+        warn(5, std::string("Attribute '") + attributeName(spec.key) + "' of <" +
+                    obj.GetClassName() + ">" + at(xml) + ": '" + quoted(value) + "' " + what);
     }
 
     // Splits a list in place: each entry ends at a zero written over the white
@@ -516,24 +507,23 @@ private:
         return list;
     }
 
-    void checkJt(const char* location, const char* format, pugi::xml_node xml) {
+    void checkJt(const char* location, const char* format) {
         bool jt = (format && isJtFormat(format)) || (location && endsWithJt(location));
         if (jt)
-            warn(517, xml,
+            warn(517,
                  "Missing Adapter (JT): no reader for '" + quoted(location ? location : "") + "'");
     }
 
     void checkNamespace(pugi::xml_node xml) {
         pugi::xml_attribute ns = xml.attribute("xmlns");
         if (ns && std::strcmp(ns.value(), kNamespace) != 0)
-            warn(7, xml, "Document namespace '" + quoted(ns.value()) + "' is not " + kNamespace);
+            warn(7, "Document namespace '" + quoted(ns.value()) + "' is not " + kNamespace);
     }
 
     LoadedTree& tree_;
     Result& result_;
     std::vector<Object*> roots_;
     std::vector<const char*> scratch_;
-    std::vector<Warning> warnings_;
 };
 
 } // namespace

@@ -157,8 +157,8 @@ const std::vector<ChildRule>& childRules() {
     return rules;
 }
 
-// Names to values in one flat open-addressing table, hashed by the first two
-// bytes: one or a few comparisons, and no length to measure first.
+// Names to values in one flat open-addressing table: one comparison or a few,
+// and no length to measure first.
 template <typename Value> class NameTable {
 public:
     void add(const char* name, Value value) {
@@ -182,10 +182,12 @@ private:
         const char* name = nullptr;
         Value value{};
     };
+    // Hashes the first 16 bytes at most: enough to tell the names apart.
     static std::size_t bucketOf(const char* name) {
-        auto first = static_cast<unsigned char>(name[0]);
-        auto second = first ? static_cast<unsigned char>(name[1]) : 0u;
-        return (first * 31u + second) % kSize;
+        std::size_t h = 0;
+        for (int i = 0; i < 16 && name[i] != '\0'; ++i)
+            h = h * 31u + static_cast<unsigned char>(name[i]);
+        return h % kSize;
     }
     // The names are short and most differ early: a plain loop beats a call.
     static bool sameText(const char* a, const char* b) {
@@ -236,7 +238,6 @@ struct Tables {
     std::array<std::vector<AttrSpec>, kClassCount> attributes{};
     std::array<std::array<ChildRole, kClassCount>, kClassCount> roles{};
     NameTable<ClassToken> byName;
-    NameTable<AttrKey> attributeKeys;
     NameTable<int> enumLiterals[8];
 
     Tables() {
@@ -263,7 +264,7 @@ struct Tables {
                     slot = enums++;
                 else if (own.kind == AttrKind::UriList)
                     slot = lists++;
-                all.push_back({own.key, own.kind, own.enumKind, slot});
+                all.push_back({own.key, own.kind, own.enumKind, slot, kAttributeNames[own.key]});
             }
             info.listCount = lists;
             byName.add(row.name, row.token);
@@ -272,12 +273,7 @@ struct Tables {
             ClassInfo& info = classes[t];
             info.attributes = attributes[t].data();
             info.attributeCount = static_cast<std::uint8_t>(attributes[t].size());
-            std::fill(std::begin(info.specOf), std::end(info.specOf), -1);
-            for (std::uint8_t i = 0; i < info.attributeCount; ++i)
-                info.specOf[info.attributes[i].key] = static_cast<std::int8_t>(i);
         }
-        for (int key = 0; key < kAttrKeyCount; ++key)
-            attributeKeys.add(kAttributeNames[key], static_cast<AttrKey>(key));
         for (int kind = 0; kind < 8; ++kind) {
             const auto& list = literals(static_cast<EnumKind>(kind));
             for (std::size_t i = 0; i < list.size(); ++i)
@@ -391,11 +387,6 @@ const ClassInfo& classInfo(ClassToken token) {
 ClassToken classByName(const char* name) {
     ClassToken token = 0;
     return tables().byName.find(name, token) ? token : 0;
-}
-
-AttrKey attributeByName(const char* name) {
-    AttrKey key = kAttrKeyCount;
-    return tables().attributeKeys.find(name, key) ? key : kAttrKeyCount;
 }
 
 const char* attributeName(AttrKey key) {

@@ -64,6 +64,7 @@ struct AttrSpec {
     // For Enum: the index in Object::enums_; for UriList: the index in the
     // object's list table. Unused otherwise.
     std::uint8_t slot;
+    const char* name; // attributeName(key), kept here for the loader's scan
 };
 
 // Single children ("one X"): each group is one bit; a second child of a group
@@ -89,8 +90,6 @@ struct ClassInfo {
     const AttrSpec* attributes = nullptr; // own and inherited, bases first
     std::uint8_t attributeCount = 0;
     std::uint8_t listCount = 0; // URI list attributes, own and inherited
-    // The place of each attribute in attributes, or -1 when the class has none.
-    std::int8_t specOf[kAttrKeyCount] = {};
 };
 
 // The class of token, or an empty record for 0 and unknown tokens.
@@ -101,8 +100,24 @@ inline bool isSubClass(ClassToken token, ClassToken base) {
     return base < 64 && (classInfo(token).ancestors >> base & 1u) != 0;
 }
 const char* attributeName(AttrKey key);
-// The key of an attribute name, or kAttrKeyCount for a name the schema lacks.
-AttrKey attributeByName(const char* name);
+
+// The attribute of info that name names, or null: a scan of at most six
+// names, most of which the first byte already rules out.
+inline const AttrSpec* findAttribute(const ClassInfo& info, const char* name) {
+    for (std::uint8_t i = 0; i < info.attributeCount; ++i) {
+        const char* a = info.attributes[i].name;
+        if (a[0] != name[0])
+            continue;
+        const char* b = name;
+        while (*a != '\0' && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (*a == *b)
+            return &info.attributes[i];
+    }
+    return nullptr;
+}
 // What a parent of class parent does with a child element of class child.
 ChildRole childRole(ClassToken parent, ClassToken child);
 // 1 to n for a literal of the enumeration, 0 when it is none of them.
