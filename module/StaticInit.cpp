@@ -15,6 +15,7 @@
 #include <telmur/Model.h>
 #include <telmur/Module.h>
 #include <telmur/mechanism/Component.h>
+#include <telmur/mechanism/Link.h>
 #include <telmur/wrappers/Constraints.h>
 #include <telmur/wrappers/DesignElements.h>
 #include <telmur/wrappers/MechanismWrappers.h>
@@ -71,10 +72,10 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismPartDefinitionElement, TELMUR_Mechan
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismComponent, TELMUR_ObjectBase);
 
 // 7.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismConstraint, TELMUR_ObjectBase);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismConstraint, TELMUR_ObjectBase);
 
 // 8.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismLink, TELMUR_ObjectBase);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismLink, TELMUR_ObjectBase);
 
 // 9.
 // TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismRoot, TELMUR_MechanismDefinition);

@@ -198,6 +198,8 @@ private:
                                       const TELMURWrapper_Marker* binding,
                                       const TELMUR_MechanismComponent* component);
 
+    // Writes a link's subtree into JSON (a member, so that it uses the JSON operations).
+    struct JsonWriter;
     friend class TELMUR_MechanismLinkResolver;
 
     const TELMUR_MechanismLink* m_parent;           // not owned, null for a root link

@@ -1,0 +1,114 @@
+// Mechanism constraints: what the tree building needs of a constraint instance, the test of
+// supported joints and the JSON.
+#include <telmur/mechanism/Constraint.h>
+
+#include "module/StaticStrings.h"
+
+namespace {
+
+// The one joint limits object among the properties of the instance's property group; null
+// without a group, without one, or with two or more.
+const TELMURWrapper_JointLimits*
+uniqueJointLimits(const TELMURWrapper_ConstraintInstance& instance) {
+    const TELMURWrapper_PropertyGroup* group = instance.getPropertyGroup();
+    if (!group)
+        return nullptr;
+    const TELMURWrapper_JointLimits* found = nullptr;
+    for (const TELMURWrapper_Property* property : group->getProperties()) {
+        if (!property || !property->isKindOf(TELMURWrapper_JointLimits::Class()))
+            continue;
+        if (found)
+            return nullptr;
+        found = static_cast<const TELMURWrapper_JointLimits*>(property);
+    }
+    return found;
+}
+
+// The target of a target reference when it is resolved to a marker; otherwise null.
+TELMURWrapper_Marker* targetMarker(const TELMURWrapper_ConstraintTargetRef* target) {
+    TELMURWrapper_AttribOwner* resolved = target ? target->getResolvedTarget() : nullptr;
+    if (resolved && resolved->isKindOf(TELMURWrapper_Marker::Class()))
+        return static_cast<TELMURWrapper_Marker*>(resolved);
+    return nullptr;
+}
+
+} // namespace
+
+TELMUR_MechanismConstraint*
+TELMUR_MechanismConstraint::create(const TELMURWrapper_ConstraintInstance& instance) {
+    TELMUR_MechanismConstraint* constraint = new TELMUR_MechanismConstraint(instance);
+    if (!constraint)
+        return nullptr;
+    // A marker left out for want of memory would change which joints are supported.
+    int markers = 0;
+    for (const TELMURWrapper_ConstraintTargetRef* target : instance.getTargetRefs())
+        if (targetMarker(target))
+            ++markers;
+    if (constraint->getNumMarkers() == markers)
+        return constraint;
+    delete constraint;
+    return nullptr;
+}
+
+TELMUR_MechanismConstraint::TELMUR_MechanismConstraint(
+    const TELMURWrapper_ConstraintInstance& instance)
+    : m_instance(&instance), m_constraint(nullptr), m_jointLimits(uniqueJointLimits(instance)),
+      m_driverComponent(
+          instance.getUniqueDriverComponent(TELMURWrapper_DriverComponent::Constant)) {
+    const TELMURWrapper_Managed* instanced = instance.getResolvedInstancedRef();
+    if (instanced && instanced->isKindOf(TELMURWrapper_Constraint::Class()))
+        m_constraint = static_cast<const TELMURWrapper_Constraint*>(instanced);
+    for (const TELMURWrapper_ConstraintTargetRef* target : instance.getTargetRefs())
+        if (TELMURWrapper_Marker* marker = targetMarker(target))
+            m_markers.push_back(marker);
+}
+
+TELMUR_MechanismConstraint::~TELMUR_MechanismConstraint() = default;
+
+bool TELMUR_MechanismConstraint::isValidSupportedJoint() const {
+    if (!m_constraint || !m_constraint->hasJointData())
+        return false;
+    switch (m_constraint->getJointData().getType()) {
+    case TELMURTypes::JointType::Revolute:
+    case TELMURTypes::JointType::Translational:
+        return m_markers.size() == 2;
+    case TELMURTypes::JointType::Fixed:
+        return m_markers.size() == 1;
+    default:
+        return false;
+    }
+}
+
+TELMURTypes::JointType TELMUR_MechanismConstraint::getJointType() const {
+    if (!m_constraint || !m_constraint->hasJointData())
+        return TELMURTypes::JointType::Unset;
+    return m_constraint->getJointData().getType();
+}
+
+bool TELMUR_MechanismConstraint::hasMarker(const TELMURWrapper_Marker* marker) const noexcept {
+    for (const TELMURWrapper_Marker* own : m_markers)
+        if (own == marker)
+            return true;
+    return false;
+}
+
+const ACL_String& TELMUR_MechanismConstraint::getID() const noexcept {
+    return m_instance->getID();
+}
+
+const ACL_String& TELMUR_MechanismConstraint::getObjectTypeName() const {
+    return TELMUR_Strings::s_MechanismConstraint;
+}
+
+void TELMUR_MechanismConstraint::writeToJson(JsonObj& obj) const {
+    TELMUR_ObjectBase::writeToJson(obj);
+    if (m_instance)
+        writeObjectToJson(obj, TELMUR_Strings::s_Instance, *m_instance);
+    if (m_constraint)
+        writeObjectToJson(obj, TELMUR_Strings::s_Master, *m_constraint);
+    if (!m_markers.isEmpty()) {
+        if (JsonArray* markers = writeEmptyArrayToJson(obj, TELMUR_Strings::s_Markers))
+            for (const TELMURWrapper_Marker* marker : m_markers)
+                writeObjectToJson(*markers, *marker);
+    }
+}

@@ -1,0 +1,167 @@
+// Links of the joint trees: creation, destruction without recursion, the walk of a finished
+// tree and the collection of its JT reference paths.
+#include <telmur/mechanism/Link.h>
+
+#include "module/StaticStrings.h"
+
+namespace {
+
+using Marker = TELMURWrapper_Marker;
+
+// Marker i of the constraint, or null when it has no such marker.
+const Marker* markerAt(const TELMUR_MechanismConstraint* constraint, int i) {
+    if (!constraint || i >= constraint->getNumMarkers())
+        return nullptr;
+    return constraint->getMarker(i);
+}
+
+} // namespace
+
+TELMUR_MechanismLink::TELMUR_MechanismLink(const TELMUR_MechanismLink* parent,
+                                           const Marker* entrance,
+                                           const TELMUR_MechanismConstraint* constraint,
+                                           const Marker* binding,
+                                           const TELMUR_MechanismComponent* component)
+    : m_parent(parent), m_entranceMarker(entrance), m_constraint(constraint),
+      m_bindingMarker(binding), m_component(component) {
+    if (!component)
+        return;
+    // The component's markers but the binding marker become the exit markers.
+    ACL_PointerVector<Marker> exits;
+    component->addAllMarkersExcept(binding, exits);
+    m_elements.reserve(static_cast<unsigned>(exits.size()));
+    for (Marker* exit : exits)
+        m_elements.push_back(exit);
+}
+
+TELMUR_MechanismLink* TELMUR_MechanismLink::make(const TELMUR_MechanismLink* parent,
+                                                 const Marker* entrance,
+                                                 const TELMUR_MechanismConstraint* constraint,
+                                                 const Marker* binding,
+                                                 const TELMUR_MechanismComponent* component) {
+    TELMUR_MechanismLink* link =
+        new TELMUR_MechanismLink(parent, entrance, constraint, binding, component);
+    if (!link || !component)
+        return link;
+    // A link missing exit markers for want of memory would build a smaller tree unnoticed.
+    int exits = 0;
+    component->forEachMarker([&](const Marker* marker) {
+        if (marker != binding)
+            ++exits;
+    });
+    if (link->m_elements.size() == exits)
+        return link;
+    delete link;
+    return nullptr;
+}
+
+TELMUR_MechanismLink* TELMUR_MechanismLink::create(const TELMUR_MechanismConstraint* constraint,
+                                                   const TELMUR_MechanismComponent* component) {
+    return make(nullptr, nullptr, constraint, markerAt(constraint, 0), component);
+}
+
+TELMUR_MechanismLink* TELMUR_MechanismLink::create(const TELMUR_MechanismComponent* component) {
+    return make(nullptr, nullptr, nullptr, nullptr, component);
+}
+
+TELMUR_MechanismLink* TELMUR_MechanismLink::create(const TELMUR_MechanismLink* parent,
+                                                   const Marker* marker,
+                                                   const TELMUR_MechanismConstraint* constraint,
+                                                   const TELMUR_MechanismComponent* component) {
+    const Marker* binding =
+        markerAt(constraint, 0) == marker ? markerAt(constraint, 1) : markerAt(constraint, 0);
+    return make(parent, marker, constraint, binding, component);
+}
+
+TELMUR_MechanismLink::~TELMUR_MechanismLink() {
+    // Depth first through the parent pointers: take the last element of the current link's
+    // list; a link is entered, and deleted once its own list is empty, so that no destructor
+    // below this one finds a child to delete. Every child's parent is the link whose list
+    // holds it, which is how resolution builds the trees.
+    TELMUR_MechanismLink* current = this;
+    for (;;) {
+        if (!current->m_elements.isEmpty()) {
+            TELMUR_ObjectBase* last = current->m_elements.pop_back();
+            if (isLink(last))
+                current = static_cast<TELMUR_MechanismLink*>(last);
+            continue;
+        }
+        if (current == this)
+            break;
+        TELMUR_MechanismLink* parent = const_cast<TELMUR_MechanismLink*>(current->m_parent);
+        delete current;
+        current = parent;
+    }
+}
+
+bool TELMUR_MechanismLink::isLink(const TELMUR_ObjectBase* element) noexcept {
+    // Links have no derived classes, so the record identifies them; unlike the test through
+    // class codes, it holds before the registrar has coded the records.
+    return element && element->isMemberOf(TELMUR_MechanismLink::Class());
+}
+
+bool TELMUR_MechanismLink::resolveChildren(const Constraints& constraints, Components& working,
+                                           int& placed) {
+    TELMUR_MechanismLinkResolver resolver(constraints, working, placed);
+    return resolver.resolve(*this);
+}
+
+bool TELMUR_MechanismLink::resolveChildren(TELMUR_MechanismLinkResolver& resolver) {
+    return resolver.resolve(*this);
+}
+
+void TELMUR_MechanismLink::getChildren(
+    ACL_PointerVector<const TELMUR_MechanismLink>& children) const {
+    for (const TELMUR_ObjectBase* element : m_elements)
+        if (isLink(element))
+            children.push_back(static_cast<const TELMUR_MechanismLink*>(element));
+}
+
+const ACL_String& TELMUR_MechanismLink::getName() const {
+    return m_component ? m_component->getName() : TELMUR_Strings::s_fallbackName;
+}
+
+TELMURTypes::JointType TELMUR_MechanismLink::getJointType() const {
+    return m_constraint ? m_constraint->getJointType() : TELMURTypes::JointType::Fixed;
+}
+
+const TELMURWrapper_JointLimits* TELMUR_MechanismLink::getJointLimits() const noexcept {
+    return m_constraint ? m_constraint->getJointLimits() : nullptr;
+}
+
+const TELMURWrapper_DriverComponent* TELMUR_MechanismLink::getDriverComponent() const noexcept {
+    return m_constraint ? m_constraint->getDriverComponent() : nullptr;
+}
+
+void TELMUR_MechanismLink::getTransformations(TELMURWrapper_Transform*& entrance,
+                                              TELMURWrapper_Transform*& binding) const {
+    entrance = m_entranceMarker ? m_entranceMarker->getTransform() : nullptr;
+    binding = m_bindingMarker ? m_bindingMarker->getTransform() : nullptr;
+}
+
+void TELMUR_MechanismLink::addJtReferencePaths(TELMUR_ApplicationRefPathVector& paths) const {
+    TELMUR_ApplicationRefPathCollector collector(paths);
+    addJtReferencePaths(collector);
+}
+
+void TELMUR_MechanismLink::addJtReferencePaths(
+    TELMUR_ApplicationRefPathCollector& collector) const {
+    // Parents before children, depth first: a stack of the links still to visit, each link's
+    // children pushed last to first so that the first is visited next.
+    ACL_PointerVector<const TELMUR_MechanismLink> pending;
+    pending.push_back(this);
+    while (!pending.isEmpty()) {
+        const TELMUR_MechanismLink* link = pending.pop_back();
+        if (link->m_component)
+            link->m_component->addJtReferencePaths(collector);
+        for (int i = link->m_elements.size() - 1; i >= 0; --i) {
+            const TELMUR_ObjectBase* element = link->m_elements[i];
+            if (isLink(element))
+                pending.push_back(static_cast<const TELMUR_MechanismLink*>(element));
+        }
+    }
+}
+
+const ACL_String& TELMUR_MechanismLink::getObjectTypeName() const {
+    return TELMUR_Strings::s_MechanismLink;
+}

@@ -1,0 +1,328 @@
+// JSON of links. A link writes its subtree: its own members, its children as objects, and the
+// unique JT reference paths of the whole subtree, so a path of a deep node appears again under
+// each of its ancestors. The subtree is laid out once in depth-first order: then every link's
+// subtree is one range of the sequence of all part paths, and its unique paths are the paths of
+// that range that no earlier position of the range holds. A tree of the positions of each
+// path's previous occurrence finds them without looking at the others, so each link costs what
+// it writes; no call recurses per level of the tree.
+#include <telmur/mechanism/Link.h>
+
+#include <Halvoran/HostAPI.h>
+
+#include "module/StaticStrings.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+template <class T> T* allocateArray(std::uint64_t count) {
+    if (count == 0)
+        count = 1;
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+        return nullptr;
+    return static_cast<T*>(BaseDLL::FastMalloc(static_cast<std::size_t>(count) * sizeof(T)));
+}
+
+// Owns one array from the host allocator.
+template <class T> class Array {
+public:
+    Array() = default;
+    Array(const Array&) = delete;
+    Array& operator=(const Array&) = delete;
+    ~Array() { BaseDLL::FastFree(m_data); }
+    bool allocate(std::uint64_t count) {
+        BaseDLL::FastFree(m_data);
+        m_data = allocateArray<T>(count);
+        return m_data != nullptr;
+    }
+    T& operator[](std::uint64_t i) noexcept { return m_data[i]; }
+    const T& operator[](std::uint64_t i) const noexcept { return m_data[i]; }
+
+private:
+    T* m_data = nullptr;
+};
+
+// The distinct paths seen so far, each with its index: equal paths (operator==) get one index,
+// found through their hash.
+class PathTable {
+public:
+    PathTable() = default;
+    PathTable(const PathTable&) = delete;
+    PathTable& operator=(const PathTable&) = delete;
+    ~PathTable() { BaseDLL::FastFree(m_slots); }
+
+    // The index of the path, appending it when it is new; -1 when memory ran out.
+    std::int64_t intern(TELMUR_ApplicationRefPath&& path) {
+        if (2 * (std::uint64_t(m_paths.size()) + 1) > m_slotCount && !grow())
+            return -1;
+        const std::uint64_t hash = path.hash();
+        std::uint32_t s = firstSlot(hash);
+        for (; m_slots[s].index != 0; s = (s + 1) & (m_slotCount - 1)) {
+            const Slot& slot = m_slots[s];
+            if (slot.hash == hash && m_paths[slot.index - 1] == path)
+                return slot.index - 1;
+        }
+        const std::uint32_t index = static_cast<std::uint32_t>(m_paths.size());
+        if (!m_paths.emplace_back(static_cast<TELMUR_ApplicationRefPath&&>(path)))
+            return -1;
+        m_slots[s] = Slot{hash, index + 1};
+        return index;
+    }
+    int size() const noexcept { return m_paths.size(); }
+    const TELMUR_ApplicationRefPath& operator[](std::uint32_t i) const noexcept {
+        return m_paths[i];
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash;
+        std::uint32_t index; // index plus one; 0 for a free slot
+    };
+    std::uint32_t firstSlot(std::uint64_t hash) const noexcept {
+        hash ^= hash >> 33;
+        hash *= 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 33;
+        return static_cast<std::uint32_t>(hash) & (m_slotCount - 1);
+    }
+    bool grow() {
+        if (m_slotCount > std::numeric_limits<std::uint32_t>::max() / 2)
+            return false;
+        std::uint32_t count = m_slotCount ? 2 * m_slotCount : 16;
+        Slot* slots = allocateArray<Slot>(count);
+        if (!slots)
+            return false;
+        for (std::uint32_t i = 0; i < count; ++i)
+            slots[i] = Slot{0, 0};
+        std::swap(slots, m_slots);
+        std::swap(count, m_slotCount);
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (slots[i].index != 0) {
+                std::uint32_t s = firstSlot(slots[i].hash);
+                while (m_slots[s].index != 0)
+                    s = (s + 1) & (m_slotCount - 1);
+                m_slots[s] = slots[i];
+            }
+        BaseDLL::FastFree(slots);
+        return true;
+    }
+
+    TELMUR_ApplicationRefPathVector m_paths;
+    Slot* m_slots = nullptr;
+    std::uint32_t m_slotCount = 0;
+};
+
+} // namespace
+
+struct TELMUR_MechanismLink::JsonWriter {
+    // One link of the subtree in depth-first order: its parent's place in that order and its
+    // first position in the sequence of part paths.
+    struct Visit {
+        const TELMUR_MechanismLink* link;
+        std::int32_t parent;
+        std::uint32_t firstPath;
+    };
+
+    ACL_ScalarVector<Visit> links;         // depth first, parents before children
+    ACL_ScalarVector<std::uint32_t> paths; // the index of every part path, in that order
+    PathTable table;                       // the distinct paths
+    Array<std::uint32_t> subtreeSize;      // per link: the links of its subtree
+    Array<JsonObj*> objectOf;              // per link: the object it is written into
+    Array<std::int32_t> lowest;            // tree over positions: the lowest previous position
+    std::uint32_t leafCount = 0;           // leaves of that tree; 0 when no path occurs twice
+
+    // Lays out the subtree of top, then the ranges and the tree; false when memory ran out.
+    bool prepare(const TELMUR_MechanismLink& top) {
+        return layOut(top) && measure() && indexRepeats();
+    }
+
+    bool layOut(const TELMUR_MechanismLink& top) {
+        ACL_ScalarVector<Visit> pending;
+        Visit* first = pending.push_back_allocate();
+        if (!first)
+            return false;
+        *first = Visit{&top, -1, 0};
+        while (!pending.isEmpty()) {
+            Visit visit = pending.pop_back();
+            const std::int32_t position = links.size();
+            visit.firstPath = static_cast<std::uint32_t>(paths.size());
+            Visit* placed = links.push_back_allocate();
+            if (!placed)
+                return false;
+            *placed = visit;
+            if (const TELMUR_MechanismComponent* component = visit.link->m_component)
+                for (const TELMUR_MechanismPartDefinitionElement* element :
+                     component->getDefinitionElements()) {
+                    if (!element->hasJtReferences())
+                        continue;
+                    const std::int64_t index = table.intern(TELMUR_ApplicationRefPath(element));
+                    std::uint32_t* slot = index >= 0 ? paths.push_back_allocate() : nullptr;
+                    if (!slot)
+                        return false;
+                    *slot = static_cast<std::uint32_t>(index);
+                }
+            const Elements& elements = visit.link->m_elements;
+            for (int i = elements.size() - 1; i >= 0; --i) {
+                if (!isLink(elements[i]))
+                    continue;
+                Visit* slot = pending.push_back_allocate();
+                if (!slot)
+                    return false;
+                *slot = Visit{static_cast<const TELMUR_MechanismLink*>(elements[i]), position, 0};
+            }
+        }
+        return true;
+    }
+
+    bool measure() {
+        const std::uint32_t count = static_cast<std::uint32_t>(links.size());
+        if (!subtreeSize.allocate(count) || !objectOf.allocate(count))
+            return false;
+        for (std::uint32_t v = 0; v < count; ++v) {
+            subtreeSize[v] = 1;
+            objectOf[v] = nullptr;
+        }
+        for (std::uint32_t v = count; v-- > 1;)
+            subtreeSize[static_cast<std::uint32_t>(links[v].parent)] += subtreeSize[v];
+        return true;
+    }
+
+    // The tree of previous positions, built only when some path occurs twice.
+    bool indexRepeats() {
+        const std::uint32_t count = static_cast<std::uint32_t>(paths.size());
+        if (static_cast<std::uint32_t>(table.size()) == count)
+            return true;
+        if (count > std::numeric_limits<std::uint32_t>::max() / 4)
+            return false;
+        Array<std::int32_t> lastSeen;
+        if (!lastSeen.allocate(static_cast<std::uint32_t>(table.size())))
+            return false;
+        for (int i = 0; i < table.size(); ++i)
+            lastSeen[static_cast<std::uint32_t>(i)] = -1;
+        std::uint32_t leaves = 1;
+        while (leaves < count)
+            leaves *= 2;
+        if (!lowest.allocate(2 * std::uint64_t(leaves)))
+            return false;
+        for (std::uint32_t i = 0; i < leaves; ++i) {
+            std::int32_t previous = std::numeric_limits<std::int32_t>::max();
+            if (i < count) {
+                previous = lastSeen[paths[i]];
+                lastSeen[paths[i]] = static_cast<std::int32_t>(i);
+            }
+            lowest[leaves + i] = previous;
+        }
+        for (std::uint32_t node = leaves; node-- > 1;)
+            lowest[node] = std::min(lowest[2 * node], lowest[2 * node + 1]);
+        leafCount = leaves;
+        return true;
+    }
+
+    // The end of link v's range of part paths.
+    std::uint32_t pathEnd(std::uint32_t v) const {
+        const std::uint32_t next = v + subtreeSize[v];
+        return next < static_cast<std::uint32_t>(links.size())
+                   ? links[next].firstPath
+                   : static_cast<std::uint32_t>(paths.size());
+    }
+
+    // Calls f(i) for every position i of [from, to) whose path has no earlier position in
+    // [from, to), in increasing order.
+    template <class F> void forEachFirst(std::uint32_t from, std::uint32_t to, F&& f) const {
+        if (leafCount == 0) {
+            for (std::uint32_t i = from; i < to; ++i)
+                f(i);
+            return;
+        }
+        struct Range {
+            std::uint32_t node, begin, end;
+        };
+        // Left before right: one pending right half per level at most.
+        Range stack[72];
+        int depth = 0;
+        stack[depth++] = Range{1, 0, leafCount};
+        while (depth > 0) {
+            const Range r = stack[--depth];
+            if (r.end <= from || r.begin >= to || lowest[r.node] >= static_cast<std::int32_t>(from))
+                continue;
+            if (r.end - r.begin == 1) {
+                f(r.begin);
+                continue;
+            }
+            const std::uint32_t middle = r.begin + (r.end - r.begin) / 2;
+            stack[depth++] = Range{2 * r.node + 1, middle, r.end};
+            stack[depth++] = Range{2 * r.node, r.begin, middle};
+        }
+    }
+
+    // The members of one link without its children's and paths' contents.
+    static void writeOwnMembers(const TELMUR_MechanismLink& link, JsonObj& obj) {
+        link.TELMUR_ObjectBase::writeToJson(obj);
+        if (link.m_entranceMarker)
+            writeStringToJson(obj, TELMUR_Strings::s_EntranceMarker,
+                              link.m_entranceMarker->getID());
+        if (link.m_constraint)
+            writeStringToJson(obj, TELMUR_Strings::s_Constraint, link.m_constraint->getID());
+        if (link.m_bindingMarker)
+            writeStringToJson(obj, TELMUR_Strings::s_BindingMarker, link.m_bindingMarker->getID());
+    }
+
+    static void writePath(JsonArray& outer, const TELMUR_ApplicationRefPath& path) {
+        JsonArray* inner = writeEmptyArrayToJson(outer);
+        if (!inner)
+            return;
+        for (const TELMURWrapper_ApplicationRef* reference : path) {
+            const bool labelled = reference && !reference->getLabel().isNull();
+            writeStringToJson(*inner,
+                              labelled ? reference->getLabel() : TELMUR_Strings::s_emptyText);
+        }
+    }
+
+    // Writes the laid-out subtree, link by link in depth-first order: each link makes the
+    // objects of its children, which come after it.
+    void write(JsonObj& top) {
+        HostAPI* host = TELMUR_hostAPI();
+        objectOf[0] = &top;
+        const std::uint32_t count = static_cast<std::uint32_t>(links.size());
+        for (std::uint32_t v = 0; v < count; ++v) {
+            JsonObj* obj = objectOf[v];
+            if (!obj)
+                continue;
+            const TELMUR_MechanismLink& link = *links[v].link;
+            writeOwnMembers(link, *obj);
+            const Elements& elements = link.m_elements;
+            if (!elements.isEmpty()) {
+                const ACL_String& key = isLink(elements[0]) ? TELMUR_Strings::s_Children
+                                                            : TELMUR_Strings::s_ExitMarkers;
+                JsonArray* array = writeEmptyArrayToJson(*obj, key);
+                std::uint32_t child = v + 1;
+                for (const TELMUR_ObjectBase* element : elements) {
+                    if (isLink(element)) {
+                        if (array && host)
+                            objectOf[child] = host->addObject(*array);
+                        child += subtreeSize[child];
+                    } else if (array) {
+                        writeStringToJson(
+                            *array, static_cast<const TELMURWrapper_Marker*>(element)->getID());
+                    }
+                }
+            }
+            JsonArray* references = writeEmptyArrayToJson(*obj, TELMUR_Strings::s_JtReferences);
+            if (!references)
+                continue;
+            forEachFirst(links[v].firstPath, pathEnd(v),
+                         [&](std::uint32_t i) { writePath(*references, table[paths[i]]); });
+        }
+    }
+};
+
+void TELMUR_MechanismLink::writeToJson(JsonObj& obj) const {
+    JsonWriter writer;
+    if (writer.prepare(*this)) {
+        writer.write(obj);
+        return;
+    }
+    // Without memory for the layout only the link's own members can be written.
+    JsonWriter::writeOwnMembers(*this, obj);
+}

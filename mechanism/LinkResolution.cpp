@@ -1,0 +1,485 @@
+// Resolution of links: the trees are built along the supported joints from the exit markers of
+// each link to the free components of the working list, link by link in depth-first order with
+// an explicit stack. The indexes answer the two questions each step asks (which supported
+// joints have this marker, in list order; which free or placed component holds this marker)
+// exactly as scanning the constraint list and the working list would.
+#include <telmur/mechanism/Link.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+using Marker = TELMURWrapper_Marker;
+using Constraint = TELMUR_MechanismConstraint;
+
+constexpr std::int32_t kUntracked = std::numeric_limits<std::int32_t>::min();
+
+template <class T> T* allocateArray(std::uint64_t count) {
+    if (count == 0)
+        count = 1;
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+        return nullptr;
+    return static_cast<T*>(BaseDLL::FastMalloc(static_cast<std::size_t>(count) * sizeof(T)));
+}
+
+template <class T> void release(T*& array) noexcept {
+    BaseDLL::FastFree(array);
+    array = nullptr;
+}
+
+// The table slot a marker's search starts at: the high bits of the address times 2^64 divided
+// by the golden ratio (allocator addresses share their low bits).
+std::uint32_t firstTableSlot(const Marker* marker, std::uint32_t mask) noexcept {
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(marker);
+    return static_cast<std::uint32_t>((address * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+const Marker* asMarker(const TELMUR_ObjectBase* element) noexcept {
+    return static_cast<const Marker*>(element);
+}
+
+} // namespace
+
+TELMUR_MechanismLinkResolver::TELMUR_MechanismLinkResolver(const Constraints& constraints,
+                                                           Components& working, int& placed,
+                                                           Lookup lookup)
+    : m_constraints(&constraints), m_working(&working), m_placed(&placed), m_indexed(false),
+      m_componentCount(0), m_tableKeys(nullptr), m_tableIds(nullptr), m_tableMask(0),
+      m_markerCount(0), m_constraintStart(nullptr), m_constraintIndex(nullptr),
+      m_holderStart(nullptr), m_treeMax(nullptr), m_treeMin(nullptr), m_leafStart(nullptr),
+      m_leaves(nullptr), m_positionOf(nullptr), m_componentAt(nullptr), m_firstSlot(nullptr),
+      m_nextSlot(nullptr), m_nextSlotCapacity(0) {
+    if (lookup == Lookup::Indexed)
+        m_indexed = buildIndexes();
+}
+
+TELMUR_MechanismLinkResolver::~TELMUR_MechanismLinkResolver() {
+    freeIndexes();
+}
+
+void TELMUR_MechanismLinkResolver::freeIndexes() noexcept {
+    release(m_tableKeys);
+    release(m_tableIds);
+    release(m_constraintStart);
+    release(m_constraintIndex);
+    release(m_holderStart);
+    release(m_treeMax);
+    release(m_treeMin);
+    release(m_leafStart);
+    release(m_leaves);
+    release(m_positionOf);
+    release(m_componentAt);
+    release(m_firstSlot);
+    release(m_nextSlot);
+    m_nextSlotCapacity = 0;
+    m_tableMask = 0;
+    m_markerCount = 0;
+    m_componentCount = 0;
+    m_indexed = false;
+}
+
+std::int64_t TELMUR_MechanismLinkResolver::markerId(const Marker* marker) const noexcept {
+    if (!marker || !m_tableKeys)
+        return -1;
+    for (std::uint32_t s = firstTableSlot(marker, m_tableMask);; s = (s + 1) & m_tableMask) {
+        if (m_tableKeys[s] == marker)
+            return m_tableIds[s];
+        if (!m_tableKeys[s])
+            return -1;
+    }
+}
+
+bool TELMUR_MechanismLinkResolver::buildIndexes() {
+    const Constraints& constraints = *m_constraints;
+    const Components& working = *m_working;
+
+    // The joint markers: the markers of the valid supported joints.
+    std::uint64_t occurrences = 0;
+    for (const Constraint* c : constraints)
+        if (c && c->isValidSupportedJoint())
+            occurrences += static_cast<std::uint64_t>(c->getNumMarkers());
+    std::uint64_t tableSize = 2;
+    while (tableSize < 2 * occurrences)
+        tableSize *= 2;
+    if (tableSize > std::numeric_limits<std::uint32_t>::max() ||
+        working.size() >= std::numeric_limits<std::int32_t>::max())
+        return false;
+    m_tableKeys = allocateArray<const Marker*>(tableSize);
+    m_tableIds = allocateArray<std::uint32_t>(tableSize);
+    m_constraintStart = allocateArray<std::uint32_t>(occurrences + 1);
+    if (!m_tableKeys || !m_tableIds || !m_constraintStart) {
+        freeIndexes();
+        return false;
+    }
+    m_tableMask = static_cast<std::uint32_t>(tableSize - 1);
+    for (std::uint64_t s = 0; s < tableSize; ++s)
+        m_tableKeys[s] = nullptr;
+    for (std::uint64_t i = 0; i <= occurrences; ++i)
+        m_constraintStart[i] = 0;
+
+    // Ids in order of first appearance; each joint counted once for each distinct marker.
+    const auto idOf = [this](const Marker* marker) -> std::uint32_t {
+        std::uint32_t s = firstTableSlot(marker, m_tableMask);
+        while (m_tableKeys[s] && m_tableKeys[s] != marker)
+            s = (s + 1) & m_tableMask;
+        if (!m_tableKeys[s]) {
+            m_tableKeys[s] = marker;
+            m_tableIds[s] = m_markerCount++;
+        }
+        return m_tableIds[s];
+    };
+    const auto forEachJointMarker = [&](auto&& f) {
+        for (int j = 0; j < constraints.size(); ++j) {
+            const Constraint* c = constraints[j];
+            if (!c || !c->isValidSupportedJoint())
+                continue;
+            for (int i = 0; i < c->getNumMarkers(); ++i) {
+                const Marker* marker = c->getMarker(i);
+                if (marker && (i == 0 || marker != c->getMarker(0)))
+                    f(static_cast<std::uint32_t>(j), marker);
+            }
+        }
+    };
+    forEachJointMarker(
+        [&](std::uint32_t, const Marker* marker) { ++m_constraintStart[idOf(marker) + 1]; });
+    for (std::uint32_t id = 0; id < m_markerCount; ++id)
+        m_constraintStart[id + 1] += m_constraintStart[id];
+    m_constraintIndex = allocateArray<std::uint32_t>(m_constraintStart[m_markerCount]);
+    m_holderStart = allocateArray<std::uint32_t>(std::uint64_t(m_markerCount) + 1);
+    m_firstSlot = allocateArray<std::int32_t>(m_markerCount);
+    if (!m_constraintIndex || !m_holderStart || !m_firstSlot) {
+        freeIndexes();
+        return false;
+    }
+    // Filled with each marker's start as its cursor, which leaves it at the next one's start.
+    forEachJointMarker([&](std::uint32_t j, const Marker* marker) {
+        m_constraintIndex[m_constraintStart[markerId(marker)]++] = j;
+    });
+    for (std::uint32_t id = m_markerCount; id > 0; --id)
+        m_constraintStart[id] = m_constraintStart[id - 1];
+    m_constraintStart[0] = 0;
+
+    // The holders of each joint marker: the working list's entries, each counted once however
+    // often it holds the marker. m_firstSlot serves as the last entry counted per marker.
+    const std::uint32_t count = static_cast<std::uint32_t>(working.size());
+    for (std::uint32_t id = 0; id <= m_markerCount; ++id)
+        m_holderStart[id] = 0;
+    for (std::uint32_t id = 0; id < m_markerCount; ++id)
+        m_firstSlot[id] = -1;
+    const auto forEachHolding = [&](auto&& f) {
+        for (std::uint32_t p = 0; p < count; ++p) {
+            const TELMUR_MechanismComponent* component = working[p];
+            if (!component)
+                continue;
+            component->forEachMarker([&](const Marker* marker) {
+                const std::int64_t id = markerId(marker);
+                if (id < 0 || m_firstSlot[id] == static_cast<std::int32_t>(p))
+                    return;
+                m_firstSlot[id] = static_cast<std::int32_t>(p);
+                f(p, static_cast<std::uint32_t>(id));
+            });
+        }
+    };
+    forEachHolding([&](std::uint32_t, std::uint32_t id) { ++m_holderStart[id + 1]; });
+    for (std::uint32_t id = 0; id < m_markerCount; ++id)
+        m_holderStart[id + 1] += m_holderStart[id];
+    const std::uint64_t holders = m_holderStart[m_markerCount];
+    m_treeMax = allocateArray<std::int32_t>(2 * holders);
+    m_treeMin = allocateArray<std::int32_t>(2 * holders);
+    m_leaves = allocateArray<LeafRef>(holders);
+    m_leafStart = allocateArray<std::uint32_t>(std::uint64_t(count) + 1);
+    m_positionOf = allocateArray<std::int32_t>(count);
+    m_componentAt = allocateArray<std::uint32_t>(count);
+    std::uint32_t* filled = allocateArray<std::uint32_t>(m_markerCount);
+    if (!m_treeMax || !m_treeMin || !m_leaves || !m_leafStart || !m_positionOf || !m_componentAt ||
+        !filled) {
+        BaseDLL::FastFree(filled);
+        freeIndexes();
+        return false;
+    }
+    for (std::uint32_t id = 0; id < m_markerCount; ++id) {
+        m_firstSlot[id] = -1;
+        filled[id] = 0;
+    }
+    // Holder h of a marker with k holders is leaf k + h of the marker's block of 2k nodes.
+    std::uint32_t leaves = 0;
+    std::uint32_t previous = 0;
+    forEachHolding([&](std::uint32_t p, std::uint32_t id) {
+        for (; previous <= p; ++previous)
+            m_leafStart[previous] = leaves;
+        const std::uint32_t k = m_holderStart[id + 1] - m_holderStart[id];
+        const std::uint32_t local = k + filled[id]++;
+        const std::uint64_t node = 2 * std::uint64_t(m_holderStart[id]) + local;
+        m_treeMax[node] = m_treeMin[node] = static_cast<std::int32_t>(p);
+        m_leaves[leaves++] = LeafRef{id, local};
+    });
+    for (; previous <= count; ++previous)
+        m_leafStart[previous] = leaves;
+    BaseDLL::FastFree(filled);
+    for (std::uint32_t id = 0; id < m_markerCount; ++id) {
+        const std::uint32_t k = m_holderStart[id + 1] - m_holderStart[id];
+        std::int32_t* max = m_treeMax + 2 * std::uint64_t(m_holderStart[id]);
+        std::int32_t* min = m_treeMin + 2 * std::uint64_t(m_holderStart[id]);
+        for (std::uint32_t j = k; j-- > 1;) {
+            max[j] = std::max(max[2 * j], max[2 * j + 1]);
+            min[j] = std::min(min[2 * j], min[2 * j + 1]);
+        }
+        m_firstSlot[id] = kUntracked;
+    }
+    for (std::uint32_t p = 0; p < count; ++p) {
+        m_positionOf[p] = static_cast<std::int32_t>(p);
+        m_componentAt[p] = p;
+    }
+    m_componentCount = count;
+    return true;
+}
+
+void TELMUR_MechanismLinkResolver::setPosition(std::uint32_t component, int position) noexcept {
+    m_positionOf[component] = position;
+    for (std::uint32_t i = m_leafStart[component]; i < m_leafStart[component + 1]; ++i) {
+        const LeafRef& leaf = m_leaves[i];
+        const std::uint64_t base = 2 * std::uint64_t(m_holderStart[leaf.marker]);
+        std::int32_t* max = m_treeMax + base;
+        std::int32_t* min = m_treeMin + base;
+        std::uint32_t j = leaf.leaf;
+        max[j] = min[j] = position;
+        for (j >>= 1; j >= 1; j >>= 1) {
+            max[j] = std::max(max[2 * j], max[2 * j + 1]);
+            min[j] = std::min(min[2 * j], min[2 * j + 1]);
+        }
+    }
+}
+
+void TELMUR_MechanismLinkResolver::exchange(int a, int b) noexcept {
+    Components& working = *m_working;
+    std::swap(working[a], working[b]);
+    if (!m_indexed || a == b)
+        return;
+    const std::uint32_t atA = m_componentAt[a];
+    const std::uint32_t atB = m_componentAt[b];
+    m_componentAt[a] = atB;
+    m_componentAt[b] = atA;
+    setPosition(atA, b);
+    setPosition(atB, a);
+}
+
+int TELMUR_MechanismLinkResolver::findFree(const Marker* marker) const {
+    const Components& working = *m_working;
+    const int placed = *m_placed;
+    if (!m_indexed) {
+        for (int k = working.size() - 1; k >= placed; --k)
+            if (working[k] && working[k]->hasMarker(marker))
+                return k;
+        return -1;
+    }
+    const std::int64_t id = markerId(marker);
+    if (id < 0 || m_holderStart[id] == m_holderStart[id + 1])
+        return -1;
+    const std::int32_t highest = m_treeMax[2 * std::uint64_t(m_holderStart[id]) + 1];
+    return highest >= placed ? highest : -1;
+}
+
+bool TELMUR_MechanismLinkResolver::isHeldByPlaced(const Marker* marker) const {
+    const Components& working = *m_working;
+    const int placed = *m_placed;
+    if (!m_indexed) {
+        for (int k = std::min(placed, working.size()) - 1; k >= 0; --k)
+            if (working[k] && working[k]->hasMarker(marker))
+                return true;
+        return false;
+    }
+    const std::int64_t id = markerId(marker);
+    if (id < 0 || m_holderStart[id] == m_holderStart[id + 1])
+        return false;
+    return m_treeMin[2 * std::uint64_t(m_holderStart[id]) + 1] < placed;
+}
+
+bool TELMUR_MechanismLinkResolver::resolve(TELMUR_MechanismLink& link) {
+    if (link.m_elements.isEmpty())
+        return true;
+    int& placed = *m_placed;
+    if (m_indexed && static_cast<std::uint32_t>(m_working->size()) != m_componentCount) {
+        // The working list changed behind the resolver's back: index it afresh.
+        freeIndexes();
+        m_indexed = buildIndexes();
+    }
+    if (placed < 0 || placed > m_working->size())
+        return false;
+    const int before = placed;
+    // Depth first, parents before children, children in list order: what resolving each child
+    // right after its parent's own steps gives, without a call per level.
+    m_pending.removeAll();
+    if (TELMUR_MechanismLink** first = m_pending.push_back_allocate())
+        *first = &link;
+    else
+        return false;
+    while (!m_pending.isEmpty()) {
+        TELMUR_MechanismLink* current = m_pending.pop_back();
+        bool built = expand(*current);
+        const TELMUR_MechanismLink::Elements& elements = current->m_elements;
+        for (int i = elements.size() - 1; built && i >= 0; --i) {
+            if (!TELMUR_MechanismLink::isLink(elements[i]))
+                continue;
+            TELMUR_MechanismLink** slot = m_pending.push_back_allocate();
+            if (slot)
+                *slot = static_cast<TELMUR_MechanismLink*>(elements[i]);
+            else
+                built = false;
+        }
+        if (!built) {
+            m_pending.removeAll();
+            placed = before;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
+    TELMUR_MechanismLink::Elements& list = link.m_elements;
+    if (list.isEmpty())
+        return true;
+    const Constraints& constraints = *m_constraints;
+    Components& working = *m_working;
+    int& placed = *m_placed;
+    m_fixed.removeAll();
+    m_extra.removeAll();
+
+    // One joint c at exit marker e of slot s: a fixed joint drops the marker later; another
+    // joint makes a child when a free component holds its other marker, and fails when none
+    // does but a placed component holds e.
+    const auto follow = [&](int s, const Marker* e, const Constraint& c) -> bool {
+        if (c.getJointType() == TELMURTypes::JointType::Fixed) {
+            const Marker** slot = m_fixed.push_back_allocate();
+            if (slot)
+                *slot = e;
+            return slot != nullptr;
+        }
+        const Marker* other = c.getMarker(0) == e ? c.getMarker(1) : c.getMarker(0);
+        const int k = findFree(other);
+        if (k < 0)
+            return !isHeldByPlaced(e);
+        TELMUR_MechanismLink* child = TELMUR_MechanismLink::create(&link, e, &c, working[k]);
+        if (!child)
+            return false;
+        if (list[s] == e) {
+            list[s] = child;
+        } else if (TELMUR_MechanismLink** slot = m_extra.push_back_allocate()) {
+            *slot = child;
+        } else {
+            delete child;
+            return false;
+        }
+        exchange(k, placed);
+        ++placed;
+        return true;
+    };
+
+    const int slots = list.size();
+    bool built = true;
+    for (int s = 0; s < slots && built; ++s) {
+        if (TELMUR_MechanismLink::isLink(list[s]))
+            continue;
+        const Marker* e = asMarker(list[s]);
+        if (!m_indexed) {
+            for (const Constraint* c : constraints)
+                if (c && c->isValidSupportedJoint() && c->hasMarker(e) &&
+                    !(built = follow(s, e, *c)))
+                    break;
+            continue;
+        }
+        const std::int64_t id = markerId(e);
+        if (id < 0)
+            continue;
+        for (std::uint32_t i = m_constraintStart[id]; i < m_constraintStart[id + 1]; ++i)
+            if (!(built = follow(s, e, *constraints[m_constraintIndex[i]])))
+                break;
+    }
+    if (built && !m_fixed.isEmpty())
+        dropFixedMarkers(list);
+    // The remaining markers go, each slot taking the list's last element.
+    if (built) {
+        for (int i = list.size() - 1; i >= 0; --i)
+            if (!TELMUR_MechanismLink::isLink(list[i]))
+                list.removeFast(i);
+        list.reserve(static_cast<unsigned>(list.size() + m_extra.size()));
+        built = list.capacity() >= static_cast<unsigned>(list.size() + m_extra.size());
+    }
+    if (!built) {
+        for (TELMUR_MechanismLink* extra : m_extra)
+            delete extra;
+        m_extra.removeAll();
+        return false;
+    }
+    for (TELMUR_MechanismLink* extra : m_extra)
+        list.push_back(extra);
+    m_extra.removeAll();
+    return true;
+}
+
+void TELMUR_MechanismLinkResolver::dropFixedMarkers(ACL_PointerVector<TELMUR_ObjectBase>& list) {
+    const int size = list.size();
+    bool tracked = m_indexed;
+    if (tracked && m_nextSlotCapacity < static_cast<std::uint32_t>(size)) {
+        release(m_nextSlot);
+        m_nextSlotCapacity = 0;
+        m_nextSlot = allocateArray<std::int32_t>(static_cast<std::uint64_t>(size));
+        if (m_nextSlot)
+            m_nextSlotCapacity = static_cast<std::uint32_t>(size);
+        else
+            tracked = false;
+    }
+    if (!tracked) {
+        // For each fixed marker, the first slot holding it takes the list's last element.
+        for (const Marker* fixed : m_fixed)
+            for (int i = 0; i < list.size(); ++i)
+                if (list[i] == fixed) {
+                    list.removeFast(i);
+                    break;
+                }
+        return;
+    }
+    // The same through a list of slots per fixed marker, in increasing order: its first slot
+    // is its head, and a marker moved from the last slot changes only its own list.
+    for (const Marker* fixed : m_fixed)
+        m_firstSlot[markerId(fixed)] = -1;
+    for (int i = size - 1; i >= 0; --i) {
+        if (TELMUR_MechanismLink::isLink(list[i]))
+            continue;
+        const std::int64_t id = markerId(asMarker(list[i]));
+        if (id >= 0 && m_firstSlot[id] != kUntracked) {
+            m_nextSlot[i] = m_firstSlot[id];
+            m_firstSlot[id] = i;
+        }
+    }
+    for (const Marker* fixed : m_fixed) {
+        const std::int64_t id = markerId(fixed);
+        const std::int32_t slot = m_firstSlot[id];
+        if (slot < 0)
+            continue;
+        m_firstSlot[id] = m_nextSlot[slot];
+        const std::int32_t last = list.size() - 1;
+        if (slot != last && !TELMUR_MechanismLink::isLink(list[last])) {
+            const std::int64_t moved = markerId(asMarker(list[last]));
+            if (moved >= 0 && m_firstSlot[moved] != kUntracked) {
+                // Unlink `last` (the highest slot of its marker, so its list's tail) and link
+                // `slot` in at its place in the order.
+                std::int32_t* link = &m_firstSlot[moved];
+                while (*link >= 0 && *link != last)
+                    link = &m_nextSlot[*link];
+                if (*link == last)
+                    *link = m_nextSlot[last];
+                link = &m_firstSlot[moved];
+                while (*link >= 0 && *link < slot)
+                    link = &m_nextSlot[*link];
+                m_nextSlot[slot] = *link;
+                *link = slot;
+            }
+        }
+        list.removeFast(slot);
+    }
+    for (const Marker* fixed : m_fixed)
+        m_firstSlot[markerId(fixed)] = kUntracked;
+}

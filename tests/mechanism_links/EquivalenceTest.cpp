@@ -1,0 +1,231 @@
+// The indexed resolution against the plain scans on many small random mechanisms (shared
+// markers, markers held twice, joints with 0 to 5 markers, joints whose markers are one,
+// targets that are no markers, loops), resolved as a root resolves its hierarchies; and the
+// JSON and JT reference paths of the trees against their definition.
+#include "Fixture.h"
+
+#include <random>
+
+using links_test::Mechanism;
+using links_test::OwnedLink;
+using links_test::treeOf;
+using Lookup = TELMUR_MechanismLinkResolver::Lookup;
+
+namespace {
+
+struct RandomMechanism {
+    std::string components, joints, instances;
+};
+
+RandomMechanism randomMechanism(std::mt19937& random) {
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    RandomMechanism m;
+    std::vector<std::string> markers;
+    const int instanceCount = pick(3);
+    for (int i = 0; i < instanceCount; ++i) {
+        m.instances += (i ? "; I" : "I") + std::to_string(i) + ":";
+        for (int k = pick(3) + 1; k > 0; --k) {
+            markers.push_back("i" + std::to_string(i) + "m" + std::to_string(k));
+            m.instances += " " + markers.back();
+        }
+    }
+    const char* labels[] = {"p", "q", "r", "absent", "unlabelled"};
+    const int componentCount = pick(7) + 2;
+    for (int c = 0; c < componentCount; ++c) {
+        m.components += (c ? "; C" : "C") + std::to_string(c) + ":";
+        for (int k = pick(5); k > 0; --k) {
+            markers.push_back("c" + std::to_string(c) + "m" + std::to_string(k));
+            m.components += " " + markers.back();
+        }
+        for (int k = pick(3); k > 0; --k) {
+            m.components += " @" + std::string(labels[pick(5)]);
+            if (pick(2))
+                m.components += "," + std::string(labels[pick(5)]);
+        }
+        if (instanceCount && pick(2)) {
+            m.components += " |";
+            for (int k = pick(3) + 1; k > 0; --k)
+                m.components += " I" + std::to_string(pick(instanceCount));
+        }
+    }
+    if (markers.empty())
+        return m;
+    const char* types[] = {"revolute", "revolute", "translational", "fixed", "spherical", "none"};
+    for (int j = pick(12); j > 0; --j) {
+        const std::string type = types[pick(6)];
+        int count = type == "fixed" ? 1 : 2;
+        if (pick(8) == 0)
+            count = pick(6);
+        m.joints += type;
+        std::string first;
+        for (int k = 0; k < count; ++k) {
+            std::string target =
+                markers[static_cast<std::size_t>(pick(static_cast<int>(markers.size())))];
+            if (k == 1 && pick(10) == 0)
+                target = first; // a joint whose two markers are one
+            if (pick(20) == 0)
+                target = pick(2) ? "C0" : "nowhere";
+            if (k == 0)
+                first = target;
+            m.joints += " " + target;
+        }
+        m.joints += "; ";
+    }
+    return m;
+}
+
+// The hierarchies as a root makes them: every fixed joint's holders, or else every component
+// alone; resolved from the last to the first over one working list.
+struct Forest {
+    std::vector<OwnedLink> roots;
+    std::vector<bool> built;
+    std::string order;
+    int placed = 0;
+};
+
+Forest resolveAll(const Mechanism& mechanism, Lookup lookup) {
+    Forest forest;
+    for (const TELMUR_MechanismConstraint* c : mechanism.constraints())
+        if (c->isValidSupportedJoint() && c->getJointType() == TELMURTypes::JointType::Fixed)
+            for (const TELMUR_MechanismComponent* component : mechanism.components())
+                if (component->hasMarker(c->getMarker(0)))
+                    forest.roots.emplace_back(TELMUR_MechanismLink::create(c, component));
+    if (forest.roots.empty())
+        for (const TELMUR_MechanismComponent* component : mechanism.components())
+            forest.roots.emplace_back(TELMUR_MechanismLink::create(component));
+    ACL_PointerVector<TELMUR_MechanismComponent> working;
+    for (const TELMUR_MechanismComponent* component : mechanism.components())
+        working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
+    forest.built.resize(forest.roots.size());
+    TELMUR_MechanismLinkResolver resolver(mechanism.constraints(), working, forest.placed, lookup);
+    for (std::size_t i = forest.roots.size(); i-- > 0;)
+        forest.built[i] = forest.roots[i]->resolveChildren(resolver);
+    forest.order = links_test::orderOf(working);
+    return forest;
+}
+
+// The labels of a path vector, as the JSON writes them.
+std::vector<std::vector<std::string>> labelsOf(const TELMUR_ApplicationRefPathVector& paths) {
+    std::vector<std::vector<std::string>> out;
+    for (const TELMUR_ApplicationRefPath& path : paths) {
+        out.emplace_back();
+        for (const TELMURWrapper_ApplicationRef* reference : path)
+            out.back().push_back(reference ? reference->getLabel().c_str() : "");
+    }
+    return out;
+}
+
+// Checks a link's JSON against its definition: keys, the list, and the JT reference paths of
+// its subtree as the link's own addJtReferencePaths collects them into a fresh vector.
+void expectJsonMatches(const TELMUR_MechanismLink& link, const rapidjson::Value& json) {
+    std::string keys = "ClassType";
+    if (link.getEntranceMarker())
+        keys += " EntranceMarker";
+    if (link.getConstraint())
+        keys += " Constraint";
+    if (link.getBindingMarker())
+        keys += " BindingMarker";
+    const TELMUR_MechanismLink::Elements& elements = link.getElements();
+    if (!elements.isEmpty())
+        keys += TELMUR_MechanismLink::isLink(elements[0]) ? " Children" : " ExitMarkers";
+    keys += " JtReferences";
+    ASSERT_EQ(links_test::keysOf(json), keys);
+    if (!elements.isEmpty()) {
+        const rapidjson::Value& list =
+            json[TELMUR_MechanismLink::isLink(elements[0]) ? "Children" : "ExitMarkers"];
+        ASSERT_EQ(list.Size(), static_cast<unsigned>(elements.size()));
+        for (int i = 0; i < elements.size(); ++i) {
+            if (TELMUR_MechanismLink::isLink(elements[i]))
+                expectJsonMatches(static_cast<const TELMUR_MechanismLink&>(*elements[i]),
+                                  list[static_cast<unsigned>(i)]);
+            else
+                EXPECT_STREQ(
+                    list[static_cast<unsigned>(i)].GetString(),
+                    static_cast<const TELMURWrapper_Marker*>(elements[i])->getID().c_str());
+        }
+    }
+    TELMUR_ApplicationRefPathVector paths;
+    link.addJtReferencePaths(paths);
+    std::vector<std::vector<std::string>> written;
+    for (const rapidjson::Value& path : json["JtReferences"].GetArray()) {
+        written.emplace_back();
+        for (const rapidjson::Value& label : path.GetArray())
+            written.back().push_back(label.GetString());
+    }
+    EXPECT_EQ(written, labelsOf(paths)) << treeOf(link);
+}
+
+// The paths of a subtree by their definition: each component's paths, parents before
+// children, into one vector.
+void addPathsByDefinition(const TELMUR_MechanismLink& link,
+                          TELMUR_ApplicationRefPathVector& paths) {
+    link.getComponent()->addJtReferencePaths(paths);
+    ACL_PointerVector<const TELMUR_MechanismLink> children;
+    link.getChildren(children);
+    for (const TELMUR_MechanismLink* child : children)
+        addPathsByDefinition(*child, paths);
+}
+
+TEST(LinkEquivalence, IndexedLookupsGiveWhatScanningGives) {
+    std::mt19937 random(20260522);
+    int builtTrees = 0, failedTrees = 0, children = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const RandomMechanism spec = randomMechanism(random);
+        SCOPED_TRACE(spec.components + " / " + spec.joints + " / " + spec.instances);
+        Mechanism mechanism(spec.components, spec.joints, spec.instances);
+        const Forest indexed = resolveAll(mechanism, Lookup::Indexed);
+        const Forest scanning = resolveAll(mechanism, Lookup::Scanning);
+        ASSERT_EQ(indexed.roots.size(), scanning.roots.size());
+        EXPECT_EQ(indexed.built, scanning.built);
+        EXPECT_EQ(indexed.order, scanning.order);
+        EXPECT_EQ(indexed.placed, scanning.placed);
+        for (std::size_t i = 0; i < indexed.roots.size(); ++i) {
+            EXPECT_EQ(treeOf(*indexed.roots[i]), treeOf(*scanning.roots[i]));
+            (indexed.built[i] ? builtTrees : failedTrees)++;
+            if (!indexed.built[i])
+                continue;
+            ACL_PointerVector<const TELMUR_MechanismLink> list;
+            indexed.roots[i]->getChildren(list);
+            children += list.size();
+            expectJsonMatches(*indexed.roots[i], links_test::jsonOf(*indexed.roots[i]));
+            TELMUR_ApplicationRefPathVector walked, defined;
+            indexed.roots[i]->addJtReferencePaths(walked);
+            addPathsByDefinition(*indexed.roots[i], defined);
+            EXPECT_EQ(labelsOf(walked), labelsOf(defined));
+        }
+    }
+    // The random mechanisms reach both outcomes and real trees.
+    EXPECT_GT(builtTrees, 100);
+    EXPECT_GT(failedTrees, 20);
+    EXPECT_GT(children, 100);
+}
+
+TEST(LinkEquivalence, PathsOfASubtreeAreRepeatedAboveAndKeepTheirFirstOccurrence) {
+    // A → B → C and A → D: B and D share the part path p; C has p,q and an absent entry.
+    Mechanism mechanism("A: a1 a2 @r; B: b1 b2 @p; C: c1 @p,q @absent,unlabelled; D: d1 @p",
+                        "revolute a1 b1; revolute b2 c1; revolute a2 d1");
+    OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
+    ACL_PointerVector<TELMUR_MechanismComponent> working;
+    for (const TELMUR_MechanismComponent* component : mechanism.components())
+        working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
+    int placed = 0;
+    ASSERT_TRUE(root->resolveChildren(mechanism.constraints(), working, placed));
+    ASSERT_EQ(treeOf(*root), "A(B(C) D)");
+    const rapidjson::Document json = links_test::jsonOf(*root);
+    const auto pathsOf = [](const rapidjson::Value& link) {
+        std::string text;
+        for (const rapidjson::Value& path : link["JtReferences"].GetArray()) {
+            text += "[";
+            for (const rapidjson::Value& label : path.GetArray())
+                text += std::string(label.GetString()) + ",";
+            text += "]";
+        }
+        return text;
+    };
+    EXPECT_EQ(pathsOf(json), "[r,][p,][p,q,][,,]");
+    EXPECT_EQ(pathsOf(json["Children"][0]), "[p,][p,q,][,,]");
+    EXPECT_EQ(pathsOf(json["Children"][0]["Children"][0]), "[p,q,][,,]");
+    EXPECT_EQ(pathsOf(json["Children"][1]), "[p,]");
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// Links: creation, resolution of the joint trees (in both lookup modes), the walk of finished
+// trees, transforms, JT reference paths and JSON.
+#include "Fixture.h"
+
+using links_test::keysOf;
+using links_test::Mechanism;
+using links_test::OwnedLink;
+using links_test::treeOf;
+using Lookup = TELMUR_MechanismLinkResolver::Lookup;
+using JointType = TELMURTypes::JointType;
+
+namespace {
+
+// One resolution of a root link over a working list holding all components in order.
+struct Outcome {
+    bool built = false;
+    std::string tree;
+    int placed = 0;
+    std::string order;
+};
+
+// The root link: "A" for component A alone, "j0 A" for A held by constraint j0.
+OwnedLink makeRoot(const Mechanism& mechanism, const std::string& root) {
+    const std::vector<std::string> parts = links_test::words(root);
+    if (parts.size() == 1)
+        return OwnedLink(TELMUR_MechanismLink::create(mechanism.component(parts[0])));
+    return OwnedLink(TELMUR_MechanismLink::create(mechanism.constraint(parts[0]),
+                                                  mechanism.component(parts[1])));
+}
+
+Outcome resolve(const Mechanism& mechanism, TELMUR_MechanismLink& root, Lookup lookup,
+                int placed = 0) {
+    ACL_PointerVector<TELMUR_MechanismComponent> working;
+    for (const TELMUR_MechanismComponent* component : mechanism.components())
+        working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
+    Outcome outcome;
+    outcome.placed = placed;
+    TELMUR_MechanismLinkResolver resolver(mechanism.constraints(), working, outcome.placed, lookup);
+    EXPECT_EQ(resolver.isIndexed(), lookup == Lookup::Indexed);
+    outcome.built = root.resolveChildren(resolver);
+    outcome.tree = treeOf(root);
+    outcome.order = links_test::orderOf(working);
+    return outcome;
+}
+
+class Resolution : public testing::TestWithParam<Lookup> {};
+
+INSTANTIATE_TEST_SUITE_P(BothLookups, Resolution,
+                         testing::Values(Lookup::Indexed, Lookup::Scanning),
+                         [](const testing::TestParamInfo<Lookup>& info) {
+                             return std::string(links_test::lookupName(info.param));
+                         });
+
+TEST_P(Resolution, BuildsTreesAlongSupportedJoints) {
+    struct Case {
+        const char* name;
+        const char* components;
+        const char* joints;
+        const char* instances;
+        const char* root;
+        bool built;
+        const char* tree;
+        int placed;
+    };
+    const Case cases[] = {
+        {"leaf", "A: a1", "fixed a1", "", "j0 A", true, "A", 0},
+        {"chain", "A: a1; B: b1 b2; C: c1", "revolute a1 b1; translational b2 c1", "", "A", true,
+         "A(B(C))", 2},
+        {"fixed joint on an exit marker drops it", "A: a1; B: b1 b2; C: c1",
+         "revolute a1 b1; fixed b2", "", "A", true, "A(B)", 1},
+        {"fixed root", "A: a0 a1; B: b1", "fixed a0; revolute a1 b1", "", "j0 A", true, "A(B)", 1},
+        {"closed loop fails", "A: a1 a2; B: b1 b2; C: c1 c2",
+         "revolute a1 b1; revolute b2 c1; revolute c2 a2", "", "A", false, "A(B[b2] C[c1])", 0},
+        {"second joint at a marker comes after all slot children", "A: a1 a2; B: b1; C: c1; D: d1",
+         "revolute a1 b1; revolute a1 c1; revolute a2 d1", "", "A", true, "A(B D C)", 3},
+        {"freed slots take the last element", "A: m1 m2 m3 m4; B: b1; C: c1; D: d1",
+         "revolute m1 b1; revolute m3 c1; revolute m4 d1", "", "A", true, "A(B D C)", 3},
+        {"fixed markers go before the others", "A: af ax ab ac; B: b1; C: c1",
+         "fixed af; revolute ab b1; revolute ac c1", "", "A", true, "A(C B)", 2},
+        {"unsupported joints are passed over", "A: a1; B: b1",
+         "revolute; revolute a1; revolute a1 b1 a1 b1 a1; spherical a1 b1; none a1 b1; revolute "
+         "a1 b1",
+         "", "A", true, "A(B)", 1},
+        {"a joint whose markers are one places the root's own component", "A: a1; B: b1",
+         "revolute a1 a1", "", "A", true, "A(A)", 1},
+        {"below a root such a joint fails", "A: a1 x; B: b1", "revolute b1 x; revolute a1 a1", "",
+         "B", false, "B(A[a1])", 0},
+        {"a joint to a marker on no component is skipped at a root", "A: a1; B: b1",
+         "revolute a1 i1", "I: i1", "A", true, "A", 0},
+        {"and fails below it", "A: a1; B: b1 b2", "revolute a1 b1; revolute b2 i1", "I: i1", "A",
+         false, "A(B[b2])", 0},
+        {"a shared marker leads to its last free holder", "A: a1; B: b1 | I; C: c1 | I",
+         "revolute a1 i1", "I: i1", "A", true, "A(C)", 1},
+        {"a shared exit marker", "A: a1; B: b1 | I; C: c1 | I; D: d1",
+         "revolute a1 b1; revolute i1 d1", "I: i1", "A", true, "A(B(D))", 2},
+        {"a shared exit marker also held by a placed component fails",
+         "A: a1; B: b1 | I; C: c1 c2 | I; D: d1", "revolute a1 c1; revolute c2 i1", "I: i1", "A",
+         false, "A(C(B[b1])[i1])", 0},
+        {"a marker held twice", "B: | I I; C: c1", "fixed i1; revolute i2 c1", "I: i1 i2", "B",
+         true, "B(C)", 1},
+        {"two fixed roots' joints", "A: a1 a2; B: b1", "fixed a1; fixed b1; revolute a2 b1", "",
+         "j0 A", true, "A(B)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mechanism mechanism(c.components, c.joints, c.instances);
+        OwnedLink root = makeRoot(mechanism, c.root);
+        ASSERT_TRUE(root);
+        const Outcome outcome = resolve(mechanism, *root, GetParam());
+        EXPECT_EQ(outcome.built, c.built);
+        EXPECT_EQ(outcome.tree, c.tree);
+        EXPECT_EQ(outcome.placed, c.placed);
+    }
+}
+
+TEST_P(Resolution, ChainRecordsHowEachLinkHangs) {
+    Mechanism mechanism("A: a1; B: b1 b2; C: c1", "revolute a1 b1; translational c1 b2");
+    OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
+    EXPECT_EQ(treeOf(*root), "A[a1]");
+    EXPECT_FALSE(root->isLeaf());
+    const Outcome outcome = resolve(mechanism, *root, GetParam());
+    ASSERT_TRUE(outcome.built);
+    EXPECT_EQ(outcome.order, "B C A");
+
+    ACL_PointerVector<const TELMUR_MechanismLink> children;
+    root->getChildren(children);
+    ASSERT_EQ(children.size(), 1);
+    const TELMUR_MechanismLink& b = *children[0];
+    EXPECT_EQ(b.getParent(), root.get());
+    EXPECT_FALSE(b.isRoot());
+    EXPECT_EQ(b.getEntranceMarker(), mechanism.marker("a1"));
+    EXPECT_EQ(b.getBindingMarker(), mechanism.marker("b1"));
+    EXPECT_EQ(b.getConstraint(), mechanism.constraint("j0"));
+    EXPECT_EQ(b.getJointType(), JointType::Revolute);
+    EXPECT_EQ(b.getComponent(), mechanism.component("B"));
+    EXPECT_STREQ(b.getName().c_str(), "B");
+
+    // getChildren appends without clearing.
+    b.getChildren(children);
+    ASSERT_EQ(children.size(), 2);
+    const TELMUR_MechanismLink& c = *children[1];
+    // The joint lists C's marker first: the entrance is still B's marker.
+    EXPECT_EQ(c.getEntranceMarker(), mechanism.marker("b2"));
+    EXPECT_EQ(c.getBindingMarker(), mechanism.marker("c1"));
+    EXPECT_EQ(c.getJointType(), JointType::Translational);
+    EXPECT_TRUE(c.isLeaf());
+}
+
+TEST_P(Resolution, WorkingListStaysReorderedAfterAFailure) {
+    Mechanism mechanism("A: a1 a2; B: b1 b2; C: c1 c2",
+                        "revolute a1 b1; revolute b2 c1; revolute c2 a2");
+    OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
+    const Outcome outcome = resolve(mechanism, *root, GetParam(), 0);
+    EXPECT_FALSE(outcome.built);
+    EXPECT_EQ(outcome.placed, 0);
+    EXPECT_EQ(outcome.order, "B C A");
+}
+
+TEST_P(Resolution, ComponentsWithHundredsOfMarkers) {
+    // A has 400 markers: every fourth joins a component B, the next is held by a fixed joint,
+    // the others lead nowhere; every B carries the seven markers of a shared instance and is
+    // joined to a leaf L of its own.
+    std::string components = "A:";
+    std::string joints;
+    for (int i = 0; i < 400; ++i)
+        components += " a" + std::to_string(i);
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(i);
+        components += "; B" + n + ": b" + n + " x" + n + " | I; L" + n + ": y" + n;
+        joints += "revolute a" + std::to_string(4 * i) + " b" + n + "; fixed a" +
+                  std::to_string(4 * i + 1) + "; revolute x" + n + " y" + n + "; ";
+    }
+    Mechanism mechanism(components, joints, "I: i0 i1 i2 i3 i4 i5 i6");
+    OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
+    const Outcome outcome = resolve(mechanism, *root, GetParam());
+    EXPECT_TRUE(outcome.built);
+    EXPECT_EQ(outcome.placed, 200);
+    ACL_PointerVector<const TELMUR_MechanismLink> children;
+    root->getChildren(children);
+    ASSERT_EQ(children.size(), 100);
+    // The freed slots take the last elements: the order of the children is the same in both
+    // lookups (the comparison of the two on many mechanisms is in EquivalenceTest).
+    EXPECT_EQ(links_test::nameOf(*children[0]), "B0");
+    for (const TELMUR_MechanismLink* child : children)
+        EXPECT_EQ(treeOf(*child),
+                  links_test::nameOf(*child) + "(L" + links_test::nameOf(*child).substr(1) + ")");
+}
+
+TEST(MechanismLink, CreationFillsExitMarkersAndBindingMarker) {
+    Mechanism mechanism("A: a0 a1 a2; B: b1 b2",
+                        "fixed a0; revolute a1 b1; revolute b2 a2; revolute; fixed");
+    const TELMUR_MechanismComponent* a = mechanism.component("A");
+    const TELMUR_MechanismComponent* b = mechanism.component("B");
+
+    OwnedLink alone(TELMUR_MechanismLink::create(a));
+    EXPECT_EQ(treeOf(*alone), "A[a0 a1 a2]");
+    EXPECT_TRUE(alone->isRoot());
+    EXPECT_EQ(alone->getConstraint(), nullptr);
+    EXPECT_EQ(alone->getBindingMarker(), nullptr);
+    EXPECT_EQ(alone->getJointType(), JointType::Fixed);
+    EXPECT_EQ(alone->getJointLimits(), nullptr);
+    EXPECT_EQ(alone->getDriverComponent(), nullptr);
+    TELMURWrapper_Transform* entrance = reinterpret_cast<TELMURWrapper_Transform*>(1);
+    TELMURWrapper_Transform* binding = entrance;
+    alone->getTransformations(entrance, binding);
+    EXPECT_EQ(entrance, nullptr);
+    EXPECT_EQ(binding, nullptr);
+
+    OwnedLink held(TELMUR_MechanismLink::create(mechanism.constraint("j0"), a));
+    // The binding marker's slot takes the last marker.
+    EXPECT_EQ(treeOf(*held), "A[a2 a1]");
+    EXPECT_EQ(held->getBindingMarker(), mechanism.marker("a0"));
+    EXPECT_EQ(held->getJointType(), JointType::Fixed);
+
+    // The binding marker is the constraint's other marker, whichever side the entrance is.
+    OwnedLink first(TELMUR_MechanismLink::create(alone.get(), mechanism.marker("a1"),
+                                                 mechanism.constraint("j1"), b));
+    EXPECT_EQ(first->getBindingMarker(), mechanism.marker("b1"));
+    EXPECT_EQ(treeOf(*first), "B[b2]");
+    OwnedLink second(TELMUR_MechanismLink::create(alone.get(), mechanism.marker("a2"),
+                                                  mechanism.constraint("j2"), b));
+    EXPECT_EQ(second->getBindingMarker(), mechanism.marker("b2"));
+
+    // Constraints without markers give no binding marker rather than reading past the list.
+    OwnedLink none(TELMUR_MechanismLink::create(mechanism.constraint("j3"), a));
+    EXPECT_EQ(none->getBindingMarker(), nullptr);
+    EXPECT_EQ(treeOf(*none), "A[a0 a1 a2]");
+    OwnedLink child(
+        TELMUR_MechanismLink::create(alone.get(), nullptr, mechanism.constraint("j4"), b));
+    EXPECT_EQ(child->getBindingMarker(), nullptr);
+    OwnedLink empty(TELMUR_MechanismLink::create(nullptr, nullptr));
+    EXPECT_TRUE(empty->isLeaf());
+    EXPECT_STREQ(empty->getName().c_str(), "O");
+}
+
+TEST(MechanismLink, LimitsDriverAndTransformsComeFromTheJointAndItsMarkers) {
+    Mechanism mechanism(R"(
+      <MechanismRevisionView id="view" gdeInstanceRefs="#j">
+        <MechanismOccurrence id="A"><Marker id="a1"><Transform type="rotate">0 0 1 0</Transform></Marker></MechanismOccurrence>
+        <MechanismOccurrence id="B"><Marker id="b1"><Transform type="translate">0 0 0.5</Transform></Marker></MechanismOccurrence>
+      </MechanismRevisionView>
+      <Constraint id="rev" type="joint"><JointData type="revolute"/></Constraint>
+      <ConstraintInstance id="j" instancedRef="#rev">
+        <PropertyGroup id="g"><JointLimits id="lim" degreeOfFreedom="rz"/></PropertyGroup>
+        <DriverData id="d"><DriverComponent id="drv" type="constant"/></DriverData>
+        <ConstraintTargetRef id="t1" targetRef="#a1"/>
+        <ConstraintTargetRef id="t2" targetRef="#b1"/>
+      </ConstraintInstance>)");
+    OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
+    ASSERT_TRUE(resolve(mechanism, *root, Lookup::Indexed).built);
+    ACL_PointerVector<const TELMUR_MechanismLink> children;
+    root->getChildren(children);
+    ASSERT_EQ(children.size(), 1);
+    const TELMUR_MechanismLink& b = *children[0];
+    EXPECT_STREQ(b.getJointLimits()->getID().c_str(), "lim");
+    EXPECT_STREQ(b.getDriverComponent()->getID().c_str(), "drv");
+    TELMURWrapper_Transform* entrance = nullptr;
+    TELMURWrapper_Transform* binding = nullptr;
+    b.getTransformations(entrance, binding);
+    ASSERT_TRUE(entrance);
+    ASSERT_TRUE(binding);
+    EXPECT_EQ(entrance, mechanism.marker("a1")->getTransform());
+    EXPECT_EQ(binding, mechanism.marker("b1")->getTransform());
+    EXPECT_NE(entrance, binding);
+}
+
+TEST(MechanismLink, JsonOfUnresolvedResolvedAndLeafLinks) {
+    Mechanism mechanism("A: a0 a1; B: b1 b2; C: c1", "fixed a0; revolute a1 b1");
+    const TELMUR_MechanismComponent* a = mechanism.component("A");
+
+    OwnedLink alone(TELMUR_MechanismLink::create(a));
+    rapidjson::Document json = links_test::jsonOf(*alone);
+    EXPECT_EQ(keysOf(json), "ClassType ExitMarkers JtReferences");
+    EXPECT_STREQ(json["ClassType"].GetString(), "MechanismLink");
+    ASSERT_EQ(json["ExitMarkers"].Size(), 2u);
+    EXPECT_STREQ(json["ExitMarkers"][1].GetString(), "a1");
+    EXPECT_EQ(json["JtReferences"].Size(), 0u);
+
+    OwnedLink held(TELMUR_MechanismLink::create(mechanism.constraint("j0"), a));
+    ASSERT_TRUE(resolve(mechanism, *held, Lookup::Indexed).built);
+    json = links_test::jsonOf(*held);
+    EXPECT_EQ(keysOf(json), "ClassType Constraint BindingMarker Children JtReferences");
+    EXPECT_STREQ(json["Constraint"].GetString(), "j0");
+    EXPECT_STREQ(json["BindingMarker"].GetString(), "a0");
+    const rapidjson::Value& child = json["Children"][0];
+    // B's exit marker b2 leads nowhere: B was resolved with its parent and is a leaf.
+    EXPECT_EQ(keysOf(child), "ClassType EntranceMarker Constraint BindingMarker JtReferences");
+    EXPECT_STREQ(child["EntranceMarker"].GetString(), "a1");
+    EXPECT_STREQ(child["BindingMarker"].GetString(), "b1");
+
+    OwnedLink leaf(TELMUR_MechanismLink::create(mechanism.component("C")));
+    ASSERT_TRUE(resolve(mechanism, *leaf, Lookup::Indexed).built);
+    json = links_test::jsonOf(*leaf);
+    EXPECT_EQ(keysOf(json), "ClassType JtReferences");
+    EXPECT_TRUE(leaf->isLeaf());
+}
+
+} // namespace
+
+namespace {
+
+// Runs f with the next `count` allocations failing.
+template <class F> void withFailingAllocations(int count, F&& f) {
+    BaseDLL::testing::failNextAllocations(count);
+    f();
+    BaseDLL::testing::failNextAllocations(0);
+}
+
+TEST(MechanismLink, RunningOutOfMemoryNeverCrashesNorReportsSuccessWrongly) {
+    Mechanism mechanism("A: a1 a2; B: b1 b2; C: c1; D: d1",
+                        "revolute a1 b1; revolute b2 c1; fixed a2");
+    const std::int64_t before = BaseDLL::testing::liveBlocks();
+    {
+        // Without memory for the indexes the resolver scans, with the same result.
+        ACL_PointerVector<TELMUR_MechanismComponent> working;
+        for (const TELMUR_MechanismComponent* component : mechanism.components())
+            working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
+        int placed = 0;
+        OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
+        withFailingAllocations(1, [&] {
+            TELMUR_MechanismLinkResolver resolver(mechanism.constraints(), working, placed);
+            EXPECT_FALSE(resolver.isIndexed());
+        });
+        TELMUR_MechanismLinkResolver resolver(mechanism.constraints(), working, placed,
+                                              Lookup::Scanning);
+        ASSERT_TRUE(root->resolveChildren(resolver));
+        EXPECT_EQ(treeOf(*root), "A(B(C))");
+
+        // A link that cannot hold its exit markers is not made.
+        withFailingAllocations(
+            1, [&] { EXPECT_EQ(TELMUR_MechanismLink::create(mechanism.component("A")), nullptr); });
+
+        // Resolution that runs out of memory fails and gives the placed count back: at its
+        // start, and (once a first resolution has sized the resolver's stack) when it makes a
+        // child.
+        for (int failing = 1; failing <= 4; ++failing) {
+            OwnedLink again(TELMUR_MechanismLink::create(mechanism.component("A")));
+            OwnedLink warm(TELMUR_MechanismLink::create(mechanism.component("D")));
+            int count = 0;
+            TELMUR_MechanismLinkResolver fresh(mechanism.constraints(), working, count);
+            if (failing > 2) {
+                ASSERT_TRUE(warm->resolveChildren(fresh));
+            }
+            bool built = true;
+            withFailingAllocations(failing, [&] { built = again->resolveChildren(fresh); });
+            EXPECT_FALSE(built) << failing;
+            EXPECT_EQ(count, 0) << failing;
+        }
+
+        // JSON without memory for the layout: the link's own members only.
+        Halvoran::JsonDocument json;
+        withFailingAllocations(1, [&] { root->writeToJson(json.root()); });
+        EXPECT_EQ(keysOf(links_test::parseJson(json.toString(false))), "ClassType");
+    }
+    EXPECT_EQ(BaseDLL::testing::liveBlocks(), before);
+}
+
+} // namespace
