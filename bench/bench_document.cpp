@@ -7,6 +7,11 @@
 // Counters: Elements, the element count of the file; nsPerElement, the round's time per element
 // (goal: at 1 000 000 elements at most 1.5 times that at 10 000); vsLoad, the round's time over
 // the SDK's Load of the same file, from interleaved runs (goal: at most 4).
+//
+// The heap is set up as in telmur-bench-sdk, for the same reason (glibc adapts its mmap and trim
+// thresholds to what ran before): TELMUR_BENCH_HEAP=fresh (the default) gives every round its
+// memory from the system anew, as a host's one-shot import does; TELMUR_BENCH_HEAP=warm keeps
+// freed memory for the next round.
 #include "DocumentGenerator.h"
 
 #include <telmur/Model.h>
@@ -16,11 +21,13 @@
 #include <telmur60.h>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -189,6 +196,27 @@ void documentSizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(SdkLoad)->Apply(documentSizes);
 BENCHMARK(DocumentModel)->Apply(documentSizes);
 
+// Fixes glibc's thresholds (see the top of this file); answers the mode's name.
+const char* configureHeap() {
+    const char* mode = std::getenv("TELMUR_BENCH_HEAP");
+    if (mode && std::strcmp(mode, "warm") == 0) {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+        return "warm";
+    }
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+    return "fresh";
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("heap", configureHeap());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
