@@ -5,6 +5,7 @@
 #include <telmur/TELMUR.h>
 #include <telmur/mechanism/Component.h>
 #include <telmur/mechanism/Definition.h>
+#include <telmur/mechanism/Link.h>
 
 #include <Halvoran/BaseDLL.h>
 
@@ -164,6 +165,8 @@ TEST(RuntimeClassOrder, LibraryClassesTakeConsecutiveIdsAndRegisterInTableOrder)
         Access::classId<TELMUR_MechanismDefinition>(),
         Access::classId<TELMUR_MechanismPartDefinitionElement>(),
         Access::classId<TELMUR_MechanismComponent>(),
+        Access::classId<TELMUR_MechanismConstraint>(),
+        Access::classId<TELMUR_MechanismLink>(),
         Access::classId<TELMURWrapper_Object>(),
         Access::classId<TELMURWrapper_ApplicationRef>(),
         Access::classId<TELMURWrapper_IdObject>(),
@@ -212,6 +215,8 @@ TEST(RuntimeClassOrder, LibraryClassesTakeConsecutiveIdsAndRegisterInTableOrder)
         TELMUR_MechanismDefinition::Class(),
         TELMUR_MechanismPartDefinitionElement::Class(),
         TELMUR_MechanismComponent::Class(),
+        TELMUR_MechanismConstraint::Class(),
+        TELMUR_MechanismLink::Class(),
         TELMURWrapper_Object::Class(),
         TELMURWrapper_ApplicationRef::Class(),
         TELMURWrapper_IdObject::Class(),
