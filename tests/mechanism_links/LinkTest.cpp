@@ -156,6 +156,17 @@ TEST_P(Resolution, WorkingListStaysReorderedAfterAFailure) {
     EXPECT_EQ(outcome.order, "B C A");
 }
 
+TEST_P(Resolution, PlacedCountOutsideTheWorkingListBuildsNothing) {
+    Mechanism mechanism("A: a1; B: b1", "revolute a1 b1");
+    for (int placed : {-1, 3}) {
+        OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
+        const Outcome outcome = resolve(mechanism, *root, GetParam(), placed);
+        EXPECT_FALSE(outcome.built) << placed;
+        EXPECT_EQ(outcome.placed, placed);
+        EXPECT_EQ(outcome.tree, "A[a1]");
+    }
+}
+
 TEST_P(Resolution, ComponentsWithHundredsOfMarkers) {
     // A has 400 markers: every fourth joins a component B, the next is held by a fixed joint,
     // the others lead nowhere; every B carries the seven markers of a shared instance and is
