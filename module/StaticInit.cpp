@@ -16,6 +16,7 @@
 #include <telmur/Module.h>
 #include <telmur/mechanism/Component.h>
 #include <telmur/mechanism/Link.h>
+#include <telmur/mechanism/Root.h>
 #include <telmur/wrappers/Constraints.h>
 #include <telmur/wrappers/DesignElements.h>
 #include <telmur/wrappers/MechanismWrappers.h>
@@ -78,7 +79,7 @@ TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismConstraint, TELMUR_ObjectBase);
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismLink, TELMUR_ObjectBase);
 
 // 9.
-// TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismRoot, TELMUR_MechanismDefinition);
+TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismRoot, TELMUR_MechanismDefinition);
 
 // 10.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Object, TELMUR_ObjectBase);

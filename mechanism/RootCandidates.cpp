@@ -1,0 +1,315 @@
+// The candidate roots of a mechanism: the plain walk over the components for every joint, and
+// the same search through an index from joint marker to the components holding it.
+#include "mechanism/RootCandidates.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace TELMUR_RootCandidates {
+
+namespace {
+
+using Marker = TELMURWrapper_Marker;
+using JointType = TELMURTypes::JointType;
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+bool isFixed(const TELMUR_MechanismConstraint& constraint) {
+    return constraint.getJointType() == JointType::Fixed;
+}
+
+// A buffer of n trivially copyable elements in the host allocator.
+template <class T> class Buffer {
+public:
+    explicit Buffer(std::size_t n)
+        : m_data(static_cast<T*>(BaseDLL::FastMalloc((n ? n : 1) * sizeof(T)))) {}
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer() { BaseDLL::FastFree(m_data); }
+    bool ok() const noexcept { return m_data != nullptr; }
+    T* data() const noexcept { return m_data; }
+    T& operator[](std::size_t i) noexcept { return m_data[i]; }
+    const T& operator[](std::size_t i) const noexcept { return m_data[i]; }
+
+private:
+    T* m_data;
+};
+
+// Scanning: the walk as the algorithm states it. True when the candidate search goes on after
+// the joint (both ends were found and the markers are distinct).
+bool examineEndsScanning(const TELMUR_MechanismConstraint& joint, const Components& components,
+                         Candidates& out) {
+    const Marker* m0 = joint.getMarker(0);
+    const Marker* m1 = joint.getMarker(1);
+    if (m0 == m1)
+        return false;
+    const TELMUR_MechanismComponent* a = nullptr;
+    const TELMUR_MechanismComponent* b = nullptr;
+    for (const TELMUR_MechanismComponent* component : components) {
+        if (component->hasMarker(m0))
+            a = component;
+        else if (component->hasMarker(m1))
+            b = component;
+        if (a && b)
+            break;
+    }
+    if (!a || !b)
+        return false;
+    ACL_PointerVector<TELMURWrapper_Marker> exitsA, exitsB;
+    a->addAllMarkersExcept(m0, exitsA);
+    b->addAllMarkersExcept(m1, exitsB);
+    if (exitsA.isEmpty() != exitsB.isEmpty())
+        out.push_back({nullptr, exitsA.isEmpty() ? a : b});
+    return true;
+}
+
+void findScanning(const Constraints& constraints, const Components& components, Candidates& out) {
+    bool validExists = false, fixedExists = false;
+    for (const TELMUR_MechanismConstraint* constraint : constraints) {
+        if (!constraint->isValidSupportedJoint())
+            continue;
+        validExists = true;
+        if (!isFixed(*constraint))
+            continue;
+        fixedExists = true;
+        for (const TELMUR_MechanismComponent* component : components)
+            if (component->hasMarker(constraint->getMarker(0)))
+                out.push_back({constraint, component});
+    }
+    if (!validExists || fixedExists)
+        return;
+    for (const TELMUR_MechanismConstraint* constraint : constraints)
+        if (constraint->isValidSupportedJoint() &&
+            !examineEndsScanning(*constraint, components, out))
+            return;
+}
+
+// The joint markers (those of the joints the search looks at), each with the positions of the
+// components holding it in ascending order, and for every component the one marker it holds
+// when all its markers are that marker.
+class MarkerIndex {
+public:
+    MarkerIndex(const ACL_PointerVector<const Marker>& markers, const Components& components,
+                bool wantSoleMarkers)
+        : m_slotCount(slotCountFor(markers.size())), m_keys(m_slotCount), m_ids(m_slotCount),
+          m_start(markers.size() + 1), m_last(markers.size() > 0 ? markers.size() : 1),
+          m_holders(countHeld(components)),
+          m_soleMarker(wantSoleMarkers ? std::size_t(components.size()) : 0) {
+        m_ok = m_keys.ok() && m_ids.ok() && m_start.ok() && m_last.ok() && m_holders.ok() &&
+               m_soleMarker.ok();
+        if (m_ok)
+            build(markers, components, wantSoleMarkers);
+    }
+
+    bool ok() const noexcept { return m_ok; }
+    // The positions of the components holding the marker, ascending (empty for a marker the
+    // index was not built for).
+    const std::uint32_t* holdersBegin(const Marker* marker) const noexcept {
+        const std::uint32_t id = idOf(marker);
+        return id == kNone ? nullptr : m_holders.data() + m_start[id];
+    }
+    const std::uint32_t* holdersEnd(const Marker* marker) const noexcept {
+        const std::uint32_t id = idOf(marker);
+        return id == kNone ? nullptr : m_holders.data() + m_start[id + 1];
+    }
+    // The component's one marker when every marker it has is that one; else null.
+    const Marker* soleMarker(std::uint32_t component) const noexcept {
+        return m_soleMarker[component];
+    }
+
+private:
+    static std::uint32_t slotCountFor(int keys) noexcept {
+        std::uint32_t n = 16;
+        while (n < 2u * static_cast<std::uint32_t>(keys))
+            n *= 2;
+        return n;
+    }
+    static std::size_t countHeld(const Components& components) noexcept {
+        std::size_t total = 0;
+        for (const TELMUR_MechanismComponent* component : components)
+            total += static_cast<std::size_t>(component->getNumMarkers());
+        return total;
+    }
+    std::uint32_t home(const Marker* marker) const noexcept {
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(marker);
+        return static_cast<std::uint32_t>((address * 0x9E3779B97F4A7C15ull) >> 32) &
+               (m_slotCount - 1);
+    }
+    std::uint32_t idOf(const Marker* marker) const noexcept {
+        for (std::uint32_t slot = home(marker);; slot = (slot + 1) & (m_slotCount - 1)) {
+            if (m_keys[slot] == marker)
+                return m_ids[slot];
+            if (!m_keys[slot])
+                return kNone;
+        }
+    }
+    void build(const ACL_PointerVector<const Marker>& markers, const Components& components,
+               bool wantSoleMarkers) {
+        for (std::uint32_t slot = 0; slot < m_slotCount; ++slot)
+            m_keys[slot] = nullptr;
+        std::uint32_t count = 0;
+        for (const Marker* marker : markers) {
+            std::uint32_t slot = home(marker);
+            while (m_keys[slot] && m_keys[slot] != marker)
+                slot = (slot + 1) & (m_slotCount - 1);
+            if (m_keys[slot])
+                continue;
+            m_keys[slot] = marker;
+            m_ids[slot] = count++;
+        }
+        // Count each component once per joint marker it holds, then lay the holders out in
+        // component order.
+        for (std::uint32_t id = 0; id <= count; ++id)
+            m_start[id] = 0;
+        for (std::uint32_t id = 0; id < count; ++id)
+            m_last[id] = kNone;
+        const auto forEachHeld = [&](auto&& visit) {
+            for (std::uint32_t position = 0; position < std::uint32_t(components.size());
+                 ++position)
+                components[position]->forEachMarker([&](const Marker* marker) {
+                    const std::uint32_t id = idOf(marker);
+                    if (id != kNone && m_last[id] != position) {
+                        m_last[id] = position;
+                        visit(id, position);
+                    }
+                });
+        };
+        forEachHeld([&](std::uint32_t id, std::uint32_t) { ++m_start[id + 1]; });
+        for (std::uint32_t id = 0; id < count; ++id)
+            m_start[id + 1] += m_start[id];
+        for (std::uint32_t id = 0; id < count; ++id)
+            m_last[id] = kNone;
+        Buffer<std::uint32_t> fill(count);
+        if (!fill.ok()) {
+            m_ok = false;
+            return;
+        }
+        for (std::uint32_t id = 0; id < count; ++id)
+            fill[id] = m_start[id];
+        forEachHeld(
+            [&](std::uint32_t id, std::uint32_t position) { m_holders[fill[id]++] = position; });
+        if (!wantSoleMarkers)
+            return;
+        for (std::uint32_t position = 0; position < std::uint32_t(components.size()); ++position) {
+            const Marker* sole = nullptr;
+            bool first = true;
+            components[position]->forEachMarker([&](const Marker* marker) {
+                if (first)
+                    sole = marker;
+                else if (marker != sole)
+                    sole = nullptr;
+                first = false;
+            });
+            m_soleMarker[position] = sole;
+        }
+    }
+
+    std::uint32_t m_slotCount;
+    Buffer<const Marker*> m_keys;       // open addressing; null for a free slot
+    Buffer<std::uint32_t> m_ids;        // the id of the marker in the same slot
+    Buffer<std::uint32_t> m_start;      // per id, where its holders start; one more at the end
+    Buffer<std::uint32_t> m_last;       // per id, the last component counted
+    Buffer<std::uint32_t> m_holders;    // component positions, grouped by marker
+    Buffer<const Marker*> m_soleMarker; // per component
+    bool m_ok = false;
+};
+
+bool holds(const std::uint32_t* begin, const std::uint32_t* end, std::uint32_t position) {
+    return std::binary_search(begin, end, position);
+}
+
+// Indexed: the walk's result without the walk. The walk sets A at each component holding m0
+// and B at each other one holding m1, and stops where both are first set: at the larger of the
+// first position holding m0 and the first holding m1 but not m0. A and B are the last of each
+// kind up to there.
+bool examineEndsIndexed(const TELMUR_MechanismConstraint& joint, const Components& components,
+                        const MarkerIndex& index, Candidates& out) {
+    const Marker* m0 = joint.getMarker(0);
+    const Marker* m1 = joint.getMarker(1);
+    if (m0 == m1)
+        return false;
+    const std::uint32_t* begin0 = index.holdersBegin(m0);
+    const std::uint32_t* end0 = index.holdersEnd(m0);
+    const std::uint32_t* begin1 = index.holdersBegin(m1);
+    const std::uint32_t* end1 = index.holdersEnd(m1);
+    if (begin0 == end0)
+        return false;
+    const std::uint32_t* first1 = begin1;
+    while (first1 != end1 && holds(begin0, end0, *first1))
+        ++first1;
+    if (first1 == end1)
+        return false;
+    const std::uint32_t stop = std::max(*begin0, *first1);
+    const std::uint32_t a = *(std::upper_bound(begin0, end0, stop) - 1);
+    const std::uint32_t* last1 = std::upper_bound(first1, end1, stop) - 1;
+    while (holds(begin0, end0, *last1))
+        --last1;
+    const std::uint32_t b = *last1;
+    const bool exitsAEmpty = index.soleMarker(a) == m0;
+    const bool exitsBEmpty = index.soleMarker(b) == m1;
+    if (exitsAEmpty != exitsBEmpty)
+        out.push_back({nullptr, components[exitsAEmpty ? a : b]});
+    return true;
+}
+
+// False when the index could not be built (nothing was appended then).
+bool findIndexed(const Constraints& constraints, const Components& components, Candidates& out) {
+    bool validExists = false, fixedExists = false;
+    for (const TELMUR_MechanismConstraint* constraint : constraints) {
+        if (!constraint->isValidSupportedJoint())
+            continue;
+        validExists = true;
+        fixedExists = fixedExists || isFixed(*constraint);
+    }
+    if (!validExists)
+        return true;
+    // With fixed joints only their markers matter; without, both markers of every joint.
+    ACL_PointerVector<const Marker> markers;
+    int wanted = 0;
+    for (const TELMUR_MechanismConstraint* constraint : constraints) {
+        if (!constraint->isValidSupportedJoint())
+            continue;
+        if (fixedExists) {
+            if (isFixed(*constraint)) {
+                markers.push_back(constraint->getMarker(0));
+                ++wanted;
+            }
+        } else {
+            markers.push_back(constraint->getMarker(0));
+            markers.push_back(constraint->getMarker(1));
+            wanted += 2;
+        }
+    }
+    if (markers.size() != wanted)
+        return false; // memory ran out
+    const MarkerIndex index(markers, components, !fixedExists);
+    if (!index.ok())
+        return false;
+    if (fixedExists) {
+        for (const TELMUR_MechanismConstraint* constraint : constraints) {
+            if (!constraint->isValidSupportedJoint() || !isFixed(*constraint))
+                continue;
+            const Marker* marker = constraint->getMarker(0);
+            for (const std::uint32_t* p = index.holdersBegin(marker); p != index.holdersEnd(marker);
+                 ++p)
+                out.push_back({constraint, components[*p]});
+        }
+        return true;
+    }
+    for (const TELMUR_MechanismConstraint* constraint : constraints)
+        if (constraint->isValidSupportedJoint() &&
+            !examineEndsIndexed(*constraint, components, index, out))
+            break;
+    return true;
+}
+
+} // namespace
+
+void find(const Constraints& constraints, const Components& components, Candidates& out,
+          Lookup lookup) {
+    if (lookup == Lookup::Indexed && findIndexed(constraints, components, out))
+        return;
+    findScanning(constraints, components, out);
+}
+
+} // namespace TELMUR_RootCandidates

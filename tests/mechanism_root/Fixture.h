@@ -1,0 +1,85 @@
+// Test helpers for the mechanism root: inline documents (mechanisms written in a few lines, see
+// links_test::mechanismXml) loaded into a full object model, roots owned by the test, and the
+// hierarchies of a root rendered as short text.
+#pragma once
+
+#include <telmur/Mechanism.h>
+#include <telmur/SDK.h>
+
+#include <Halvoran/BaseDLL.h>
+#include <Halvoran/HostAPI.h>
+
+#include "mechanism_links/Fixture.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace root_test {
+
+using links_test::mechanismXml;
+using telmur_test::keysOf;
+using telmur_test::parseJson;
+
+// A loaded document with its object model; the model must not outlive the data.
+class Model {
+public:
+    explicit Model(const std::string& body) : m_file(telmur_test::document(body)) {
+        m_data = std::make_unique<TELMUR_Data>(m_file.path().c_str(), &m_loadResult);
+        EXPECT_TRUE(m_data->isDocument()) << body;
+        m_document = std::make_unique<TELMUR_Document>(*m_data, &m_collector);
+    }
+    Model(const std::string& components, const std::string& joints,
+          const std::string& instances = "", const std::string& extra = "")
+        : Model(mechanismXml(components, joints, instances, extra)) {}
+
+    const TELMUR_Document& document() const { return *m_document; }
+
+private:
+    telmur_test::TempFile m_file;
+    telmur_api::Result m_loadResult;
+    telmur_api::Result m_collector;
+    std::unique_ptr<TELMUR_Data> m_data;
+    std::unique_ptr<TELMUR_Document> m_document;
+};
+
+using OwnedRoot = std::unique_ptr<TELMUR_MechanismRoot>;
+
+// The hierarchies of a root as text: each tree as links_test::treeOf writes it (occurrence ids,
+// children in parentheses), trees separated by " | "; "null" for no root.
+inline std::string treesOf(const TELMUR_MechanismRoot* root) {
+    if (!root)
+        return "null";
+    std::string text;
+    for (const TELMUR_MechanismLink* link : root->getHierarchies())
+        text += (text.empty() ? "" : " | ") + links_test::treeOf(*link);
+    return text;
+}
+
+// The occurrence ids of the root components of the hierarchies, in order.
+inline std::string rootsOf(const TELMUR_MechanismRoot& root) {
+    std::string text;
+    for (const TELMUR_MechanismLink* link : root.getHierarchies())
+        text += (text.empty() ? "" : " ") + links_test::nameOf(*link);
+    return text;
+}
+
+// The names of the potential hierarchy roots, joined by spaces.
+inline std::string candidateNames(const TELMUR_Document& document) {
+    ACL_StringVector names;
+    TELMUR_MechanismRoot::getNamesOfPotentialHierarchyRoots(document, names);
+    std::string text;
+    for (const ACL_String& name : names)
+        text += (text.empty() ? "" : " ") + std::string(name.c_str());
+    return text;
+}
+
+// The trees that create builds, as treesOf writes them.
+inline std::string createdTrees(const TELMUR_Document& document) {
+    const OwnedRoot root(TELMUR_MechanismRoot::create(document));
+    return treesOf(root.get());
+}
+
+} // namespace root_test
