@@ -182,12 +182,13 @@ private:
         const char* name = nullptr;
         Value value{};
     };
-    // Hashes the first 16 bytes at most: enough to tell the names apart.
+    // A rotate-and-xor hash: one cheap step per byte, so that long names of
+    // one family ("Mechanism...") cost no more than their length.
     static std::size_t bucketOf(const char* name) {
-        std::size_t h = 0;
-        for (int i = 0; i < 16 && name[i] != '\0'; ++i)
-            h = h * 31u + static_cast<unsigned char>(name[i]);
-        return h % kSize;
+        std::uint32_t h = 0;
+        for (const char* p = name; *p != '\0'; ++p)
+            h = ((h << 5) | (h >> 27)) ^ static_cast<unsigned char>(*p);
+        return (h ^ (h >> 10)) % kSize;
     }
     // The names are short and most differ early: a plain loop beats a call.
     static bool sameText(const char* a, const char* b) {
