@@ -2,6 +2,10 @@
 // for, and writes the members of the output object in their fixed order.
 #include "Report.h"
 
+#include "Dot.h"
+#include "Kinematics.h"
+#include "TreeText.h"
+
 #include <telmur/TELMUR.h>
 
 #include <Halvoran/HostAPI.h>
@@ -9,8 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace telmur_import {
 
@@ -54,6 +60,36 @@ bool writeOutput(const Halvoran::JsonDocument& json, const Options& options) {
     return ok;
 }
 
+// Writes text to FILE, or to standard output when FILE is empty; false on failure, with a
+// message on standard error.
+bool writeText(const std::string& contents, const std::string& file) {
+    if (file.empty()) {
+        std::cout << contents << std::flush;
+        return static_cast<bool>(std::cout);
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << contents;
+    out.close();
+    if (!out) {
+        std::cerr << "telmur-import: cannot write '" << file << "': " << std::strerror(errno)
+                  << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// The --tree text: the analysis, or why there is none.
+std::string treeText(const Options& options, bool isDocument, const MechanismAnalysis& analysis) {
+    std::ostringstream out;
+    if (!isDocument)
+        out << options.file << ": the file holds no document.\n";
+    else if (options.noMechanism)
+        out << options.file << ": mechanism analysis left out (--no-mechanism).\n";
+    else
+        printTree(out, analysis);
+    return out.str();
+}
+
 } // namespace
 
 int run(const Options& options) {
@@ -71,6 +107,27 @@ int run(const Options& options) {
     if (isDocument)
         document.reset(new TELMUR_Document(*data, &documentResult.asSDKResult()));
 
+    // The mechanism analysis; its root points into the document.
+    MechanismAnalysis mechanism;
+    if (document && !options.noMechanism)
+        mechanism = analyseMechanism(*document, options.reorderings);
+
+    bool written = true;
+    if (!options.dotFile.empty()) {
+        std::ostringstream graph;
+        writeDot(graph, mechanism);
+        written = writeText(graph.str(), options.dotFile);
+    }
+    if (options.tree) {
+        written = writeText(treeText(options, isDocument, mechanism), options.output) && written;
+        mechanism.reset();
+        document.reset();
+        data.reset();
+        if (!written || !loadResult.isOK())
+            return 1;
+        return isDocument ? 0 : 3;
+    }
+
     Halvoran::JsonDocument json;
     JsonObj& root = json.root();
     Halvoran::writeString(root, "File", options.file.c_str());
@@ -82,9 +139,12 @@ int run(const Options& options) {
         if (JsonObj* node = Halvoran::addObject(root, "Document"))
             document->writeToJson(*node);
     }
+    if (document && !options.noMechanism)
+        writeMechanism(root, mechanism);
 
-    const bool written = writeOutput(json, options);
-    // The model points into the data: delete it first.
+    written = writeOutput(json, options) && written;
+    // The analysis points into the model, the model into the data: delete in that order.
+    mechanism.reset();
     document.reset();
     data.reset();
     if (!written || !loadResult.isOK())

@@ -1,0 +1,152 @@
+// The --dot output: links as nodes, joints as labelled edges, one cluster per hierarchy,
+// walked with an explicit stack so that deep trees need no recursion.
+#include "Dot.h"
+
+#include <ostream>
+#include <vector>
+
+namespace telmur_import {
+
+namespace {
+
+std::string text(const ACL_String& s) {
+    return std::string(s.c_str());
+}
+
+// The length of the valid UTF-8 sequence starting at s[i], or 0.
+std::size_t utf8Length(const std::string& s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned char min = 0x80, max = 0xBF; // bounds of the first continuation byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            min = 0xA0;
+        if (lead == 0xED)
+            max = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            min = 0x90;
+        if (lead == 0xF4)
+            max = 0x8F;
+    } else
+        return 0;
+    if (i + length > s.size())
+        return 0;
+    if (byte(i + 1) < min || byte(i + 1) > max)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    return length;
+}
+
+std::string nodeLabel(const TELMUR_MechanismLink& link) {
+    std::string label = dotEscape(text(link.getName()));
+    if (link.getComponent() && link.getComponent()->getOccurrence())
+        label += "\\n" + dotEscape(text(link.getComponent()->getOccurrence()->getID()));
+    return label;
+}
+
+std::string edgeLabel(const TELMUR_MechanismLink& link) {
+    std::string label = jointTypeName(link.getJointType());
+    if (link.getConstraint())
+        label += " " + text(link.getConstraint()->getID());
+    label = dotEscape(label);
+    if (link.getEntranceMarker())
+        label += "\\n" + dotEscape(markerId(link.getEntranceMarker()) + " -> " +
+                                   markerId(link.getBindingMarker()));
+    else if (link.getBindingMarker())
+        label += "\\nat " + dotEscape(markerId(link.getBindingMarker()));
+    return label;
+}
+
+} // namespace
+
+std::string dotEscape(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c == '"' || c == '\\')
+                out += '\\', out += static_cast<char>(c);
+            else if (c == '\n')
+                out += "\\n";
+            else if (c < 0x20 || c == 0x7F)
+                out += ' ';
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8Length(s, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        out.append(s, i, length);
+        i += length;
+    }
+    return out;
+}
+
+void writeDot(std::ostream& out, const MechanismAnalysis& analysis) {
+    const TELMUR_MechanismRoot* root = analysis.root.get();
+    out << "digraph mechanism {\n"
+        << "  graph [rankdir=TB, fontname=\"Helvetica\", labelloc=t, label=\"";
+    if (root)
+        out << dotEscape(text(root->getName()));
+    else
+        out << "no mechanism root";
+    out << "\"];\n"
+        << "  node [shape=box, style=rounded, fontname=\"Helvetica\"];\n"
+        << "  edge [fontname=\"Helvetica\", fontsize=10];\n";
+    if (!root) {
+        out << "}\n";
+        return;
+    }
+    // Nodes are numbered in the order they are written; each pending link knows its parent's
+    // number.
+    struct Pending {
+        const TELMUR_MechanismLink* link;
+        long parent; // -1 for a root link
+    };
+    long next = 0;
+    const int count = root->getHierarchies().size();
+    for (int h = 0; h < count; ++h) {
+        const TELMUR_MechanismLink& top = *root->getHierarchies()[h];
+        out << "  subgraph cluster_" << h + 1 << " {\n"
+            << "    label=\"Hierarchy " << h + 1 << ": " << dotEscape(text(top.getName()))
+            << "\";\n";
+        std::vector<Pending> stack{{&top, -1}};
+        while (!stack.empty()) {
+            const Pending pending = stack.back();
+            stack.pop_back();
+            const TELMUR_MechanismLink& link = *pending.link;
+            const long id = next++;
+            out << "    n" << id << " [label=\"" << nodeLabel(link) << "\"];\n";
+            if (pending.parent >= 0) {
+                out << "    n" << pending.parent << " -> n" << id << " [label=\"" << edgeLabel(link)
+                    << "\"];\n";
+            } else if (link.getConstraint()) {
+                out << "    g" << id << " [shape=point, width=0.15, label=\"\"];\n"
+                    << "    g" << id << " -> n" << id << " [style=dashed, arrowhead=none, "
+                    << "label=\"" << edgeLabel(link) << "\"];\n";
+            }
+            ACL_PointerVector<const TELMUR_MechanismLink> children;
+            link.getChildren(children);
+            for (int i = children.size() - 1; i >= 0; --i)
+                stack.push_back({children[i], id});
+        }
+        out << "  }\n";
+    }
+    out << "}\n";
+}
+
+} // namespace telmur_import

@@ -1,0 +1,427 @@
+// telmur-import on the mechanism examples: the members "PotentialHierarchyRoots",
+// "MechanismRoot", "JtReferencePaths" and "Kinematics", the reordering options in command-line
+// order, --no-mechanism, the --tree text, the --dot graph rendered by Graphviz, and a chain of
+// 100 000 links on a small stack.
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+using telmur_test::keysOf;
+
+struct Output {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a shell command, collecting its standard output.
+Output shell(const std::string& command) {
+    Output run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 65536> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string example(const std::string& name) {
+    return std::string(TELMUR_SOURCE_DIR) + "/examples/" + name;
+}
+
+// telmur-import with the options on a file.
+Output import(const std::string& options, const std::string& file) {
+    return shell(std::string(TELMUR_BIN_DIR) + "/telmur-import " + options + " " + file);
+}
+
+rapidjson::Document importJson(const std::string& options, const std::string& file) {
+    const Output run = import(options, file);
+    EXPECT_EQ(run.status, 0) << run.out;
+    return telmur_test::parseJson(run.out);
+}
+
+std::string str(const rapidjson::Value& v) {
+    return v.IsString() ? v.GetString() : "<not a string>";
+}
+
+// The names of a chain of links, following the first child: "A B C".
+std::string chainOf(const rapidjson::Value& link) {
+    std::string names;
+    for (const rapidjson::Value* node = &link;;) {
+        names += (names.empty() ? "" : " ") + str((*node)["Name"]);
+        if (!node->HasMember("Children"))
+            return names;
+        node = &(*node)["Children"][0];
+    }
+}
+
+// An array of arrays of strings as "a,b c".
+std::string pathsOf(const rapidjson::Value& paths) {
+    std::string text;
+    for (const rapidjson::Value& path : paths.GetArray()) {
+        text += text.empty() ? "" : " ";
+        for (rapidjson::SizeType i = 0; i < path.Size(); ++i)
+            text += (i ? "," : "") + str(path[i]);
+    }
+    return text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
+std::string tempPath(const std::string& name) {
+    const char* root = std::getenv("TELMUR_TEST_TMP");
+    std::filesystem::path dir = root && *root ? root : std::filesystem::temp_directory_path();
+    dir /= "host";
+    std::filesystem::create_directories(dir);
+    return (dir / (std::to_string(::getpid()) + "-" + name)).string();
+}
+
+TEST(HostMechanism, GripperArmWritesTheAnalysisAfterTheDocument) {
+    const rapidjson::Document full = importJson("--compact", example("gripper-arm.xml"));
+    EXPECT_EQ(keysOf(full),
+              "File Document PotentialHierarchyRoots MechanismRoot JtReferencePaths Kinematics");
+
+    const rapidjson::Document json = importJson("--no-document", example("gripper-arm.xml"));
+    EXPECT_EQ(keysOf(json),
+              "File PotentialHierarchyRoots MechanismRoot JtReferencePaths Kinematics");
+    ASSERT_EQ(json["PotentialHierarchyRoots"].Size(), 1u);
+    EXPECT_EQ(str(json["PotentialHierarchyRoots"][0]), "Pedestal");
+    // The gripper's one part: its instance and its Implementation reference's two JT files.
+    EXPECT_EQ(pathsOf(json["JtReferencePaths"]),
+              "arm/pedestal.jt arm/column.jt arm/boom.jt arm/wrist.jt "
+              "gripper/body.jt,gripper/fingers.jt");
+    const rapidjson::Value& gripper = json["MechanismRoot"]["Components"][4];
+    ASSERT_EQ(gripper["DefinitionElements"].Size(), 1u);
+    const rapidjson::Value& part = gripper["DefinitionElements"][0];
+    EXPECT_EQ(keysOf(part), "ClassType Master Revision RevisionView Instance Markers JtReferences");
+    EXPECT_EQ(part["Markers"].Size(), 2u); // the instance's flange, then the view's tool point
+
+    ASSERT_EQ(json["Kinematics"].Size(), 1u);
+    const rapidjson::Value& pedestal = json["Kinematics"][0];
+    EXPECT_EQ(chainOf(pedestal), "Pedestal Column Boom Wrist Gripper");
+    EXPECT_EQ(keysOf(pedestal), "Name Occurrence JointType Children");
+    EXPECT_EQ(pedestal["JointType"].GetInt(), 6);
+    const rapidjson::Value& column = pedestal["Children"][0];
+    EXPECT_EQ(keysOf(column), "Name Occurrence JointType Limits Driver EntranceTransform Children");
+    EXPECT_EQ(keysOf(column["Limits"]), "DegreeOfFreedom LowerLimit UpperLimit");
+    EXPECT_EQ(column["Limits"]["DegreeOfFreedom"].GetInt(), 6); // rz
+    EXPECT_DOUBLE_EQ(column["Limits"]["LowerLimit"].GetDouble(), -3.1416);
+    EXPECT_EQ(keysOf(column["Driver"]), "DriverType DegreeOfFreedom Velocity Acceleration");
+    EXPECT_EQ(column["Driver"]["DriverType"].GetInt(), 2); // constant
+    // The pedestal's exit marker is 0.4 above its origin: the translation is in the last row.
+    EXPECT_DOUBLE_EQ(column["EntranceTransform"][3][2].GetDouble(), 0.4);
+    EXPECT_DOUBLE_EQ(column["EntranceTransform"][0][0].GetDouble(), 1.0);
+    const rapidjson::Value& boom = column["Children"][0];
+    EXPECT_EQ(boom["JointType"].GetInt(), 13);
+    EXPECT_EQ(keysOf(boom["Driver"]), "DriverType DegreeOfFreedom Velocity");
+    const rapidjson::Value& gripperLink = boom["Children"][0]["Children"][0];
+    EXPECT_EQ(keysOf(gripperLink), "Name Occurrence JointType EntranceTransform");
+    EXPECT_EQ(str(gripperLink["Occurrence"]), "occ-gripper");
+    EXPECT_DOUBLE_EQ(gripperLink["EntranceTransform"][1][2].GetDouble(), -1.0);
+}
+
+struct Order {
+    const char* options;
+    const char* winner; // the root of the one hierarchy left
+};
+
+TEST(HostMechanism, ReorderingOptionsApplyInCommandLineOrder) {
+    // Free chain: candidates Rail, Tool; competing roots: LeftStand, RightStand.
+    const struct {
+        const char* file;
+        Order order;
+    } cases[] = {
+        {"free-chain.xml", {"", "Tool"}},
+        {"free-chain.xml", {"--reverse", "Rail"}},
+        {"free-chain.xml", {"--prefer Rail", "Rail"}},
+        {"free-chain.xml", {"--prefer Rail --reverse", "Tool"}},
+        {"free-chain.xml", {"--reverse --prefer Rail", "Rail"}},
+        {"free-chain.xml", {"--reverse --reverse", "Tool"}},
+        {"free-chain.xml", {"--prefer rail", "Tool"}}, // names are case-sensitive
+        {"competing-roots.xml", {"", "RightStand"}},
+        {"competing-roots.xml", {"--prefer LeftStand", "LeftStand"}},
+        {"competing-roots.xml", {"--defer RightStand", "LeftStand"}},
+        {"competing-roots.xml", {"--defer LeftStand", "RightStand"}},
+        {"competing-roots.xml", {"--prefer LeftStand --defer LeftStand", "RightStand"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.order.options);
+        const rapidjson::Document json =
+            importJson(std::string("--no-document --compact ") + c.order.options, example(c.file));
+        ASSERT_TRUE(json.HasMember("Kinematics"));
+        ASSERT_EQ(json["Kinematics"].Size(), 1u);
+        EXPECT_EQ(str(json["Kinematics"][0]["Name"]), c.order.winner);
+        EXPECT_EQ(json["MechanismRoot"]["Hierarchies"].Size(), 1u);
+    }
+    // The candidates are listed as found, whatever the options.
+    const rapidjson::Document json =
+        importJson("--no-document --prefer LeftStand", example("competing-roots.xml"));
+    EXPECT_EQ(str(json["PotentialHierarchyRoots"][0]), "LeftStand");
+    EXPECT_EQ(str(json["PotentialHierarchyRoots"][1]), "RightStand");
+}
+
+TEST(HostMechanism, CompetingRootsShareOnePathPerPartAndKeepUnsupportedJoints) {
+    const rapidjson::Document json = importJson("--no-document", example("competing-roots.xml"));
+    // Both stands are one part: its path is listed once.
+    EXPECT_EQ(pathsOf(json["JtReferencePaths"]), "crane/stand.jt crane/bridge.jt");
+    EXPECT_EQ(chainOf(json["Kinematics"][0]), "RightStand Bridge LeftStand");
+    const rapidjson::Value& root = json["MechanismRoot"];
+    EXPECT_EQ(root["Components"].Size(), 4u);
+    EXPECT_EQ(root["Constraints"].Size(), 5u); // the spherical joint too
+    // The library's own link JSON repeats the subtree's paths at every level.
+    const rapidjson::Value& top = root["Hierarchies"][0];
+    EXPECT_EQ(pathsOf(top["JtReferences"]), "crane/stand.jt crane/bridge.jt");
+    EXPECT_EQ(pathsOf(top["Children"][0]["JtReferences"]), "crane/bridge.jt crane/stand.jt");
+}
+
+TEST(HostMechanism, NoRootForALoopOrForTwoViews) {
+    // The loop: a candidate, but its hierarchy fails.
+    const rapidjson::Document loop = importJson("--no-document", example("closed-loop.xml"));
+    EXPECT_EQ(keysOf(loop), "File PotentialHierarchyRoots");
+    EXPECT_EQ(str(loop["PotentialHierarchyRoots"][0]), "Ground");
+    // Two views listed by the header: no candidate at all.
+    const rapidjson::Document cell = importJson("--no-document", example("welding-cell.xml"));
+    EXPECT_EQ(keysOf(cell), "File");
+    // The analysis left out.
+    const rapidjson::Document none = importJson("--no-mechanism", example("gripper-arm.xml"));
+    EXPECT_EQ(keysOf(none), "File Document");
+}
+
+TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
+    const Output run = import("--tree", example("competing-roots.xml"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const char* const expected =
+        "Mechanism Bridge_crane (view crane-view): 4 components, 5 constraints, 1 of 2 candidate "
+        "hierarchies built\n"
+        "Potential hierarchy roots: LeftStand, RightStand\n"
+        "\n"
+        "Hierarchy 1 of 1:\n"
+        "RightStand (occ-right): fixed fix-right, binding mk-right-floor, JT crane/stand.jt\n"
+        "└─ Bridge (occ-bridge): revolute j-right, entrance mk-right-top, binding "
+        "mk-bridge-right, JT crane/bridge.jt\n"
+        "   └─ LeftStand (occ-left): revolute j-left, entrance mk-bridge-left, binding "
+        "mk-left-top, JT crane/stand.jt\n"
+        "\n"
+        "Constraints that took no part:\n"
+        "  fix-left: valid fixed joint, but no link uses it\n"
+        "  j-hoist: not a valid supported joint: its joint type, spherical, is not supported\n"
+        "Candidates whose hierarchy failed:\n"
+        "  LeftStand (occ-left), held by fixed joint fix-left\n"
+        "Components that no hierarchy placed:\n"
+        "  Hoist (occ-hoist)\n";
+    EXPECT_EQ(run.out, expected);
+
+    const Output arm = import("--tree", example("gripper-arm.xml"));
+    EXPECT_NE(arm.out.find("      └─ Wrist (occ-wrist): revolute j-wrist, entrance mk-boom-end, "
+                           "binding mk-wrist-in, limits rx -1.57 to 1.57, JT arm/wrist.jt\n"),
+              std::string::npos)
+        << arm.out;
+    EXPECT_NE(arm.out.find("Boom (occ-boom): translational j-lift, entrance mk-column-slide, "
+                           "binding mk-boom-carriage, limits z 0 to 0.5, driver constant z "
+                           "velocity 0.25, JT arm/boom.jt\n"),
+              std::string::npos);
+    EXPECT_NE(arm.out.find("Gripper (occ-gripper): revolute j-gripper, entrance mk-wrist-out, "
+                           "binding mk-gripper-flange, JT gripper/body.jt + gripper/fingers.jt\n"),
+              std::string::npos);
+
+    const Output chain = import("--tree --reverse", example("free-chain.xml"));
+    EXPECT_NE(chain.out.find("Hierarchy 1 of 1:\nRail (occ-rail): fixed (no constraint: the "
+                             "open end of a joint chain), JT gantry/rail.jt\n"),
+              std::string::npos)
+        << chain.out;
+    EXPECT_NE(chain.out.find("limits x up to 0.8"), std::string::npos);
+}
+
+TEST(HostTree, SaysWhyThereIsNoRoot) {
+    const Output loop = import("--tree", example("closed-loop.xml"));
+    EXPECT_EQ(loop.status, 0);
+    EXPECT_EQ(loop.out.substr(0, loop.out.find('\n')),
+              "No mechanism root for view linkage-view: no hierarchy could be built.");
+    EXPECT_NE(loop.out.find("Candidates whose hierarchy failed:\n  Ground\n"), std::string::npos);
+    EXPECT_NE(loop.out.find("  j-close: valid revolute joint, but no link uses it\n"),
+              std::string::npos);
+    EXPECT_NE(loop.out.find("Components that no hierarchy placed:\n  Ground (occ-ground)\n  Crank "
+                            "(occ-crank)\n  Coupler (occ-coupler)\n  Rocker (occ-rocker)\n"),
+              std::string::npos);
+
+    const Output cell = import("--tree", example("welding-cell.xml"));
+    EXPECT_EQ(cell.out, "No mechanism root: the document lists 2 mechanism revision views with "
+                        "occurrences (robot-view, positioner-view); the analysis needs exactly "
+                        "one.\n");
+
+    const Output off = import("--tree --no-mechanism", example("welding-cell.xml"));
+    EXPECT_NE(off.out.find("mechanism analysis left out"), std::string::npos);
+
+    // Written to the output file when one is given.
+    const std::string out = tempPath("tree.txt");
+    EXPECT_EQ(import("--tree -o " + out, example("closed-loop.xml")).status, 0);
+    EXPECT_EQ(readFile(out), loop.out);
+    std::filesystem::remove(out);
+}
+
+TEST(HostTree, ExplainsEachKindOfUnsupportedConstraint) {
+    const telmur_test::TempFile file(telmur_test::document(R"(
+  <DocumentHeader id="h" traverseRootRefs="#v"/>
+  <Constraint id="rev" type="joint"><JointData type="revolute"/></Constraint>
+  <Constraint id="fix" type="joint"><JointData type="fixed"/></Constraint>
+  <Constraint id="plain" type="joint"/>
+  <MechanismRevisionView id="v" gdeInstanceRefs="#f #r1 #r3 #f2 #nodef #nodata">
+    <MechanismOccurrence id="A"><Marker id="a0"/><Marker id="a1"/></MechanismOccurrence>
+    <MechanismOccurrence id="B"><Marker id="b0"/></MechanismOccurrence>
+  </MechanismRevisionView>
+  <ConstraintInstance id="f" instancedRef="#fix"><ConstraintTargetRef id="t0" targetRef="#a0"/></ConstraintInstance>
+  <ConstraintInstance id="r1" instancedRef="#rev"><ConstraintTargetRef id="t1" targetRef="#a1"/></ConstraintInstance>
+  <ConstraintInstance id="r3" instancedRef="#rev"><ConstraintTargetRef id="t2" targetRef="#a1"/><ConstraintTargetRef id="t3" targetRef="#b0"/><ConstraintTargetRef id="t4" targetRef="#a0"/></ConstraintInstance>
+  <ConstraintInstance id="f2" instancedRef="#fix"><ConstraintTargetRef id="t5" targetRef="#a0"/><ConstraintTargetRef id="t6" targetRef="#b0"/></ConstraintInstance>
+  <ConstraintInstance id="nodef" instancedRef="#nowhere"/>
+  <ConstraintInstance id="nodata" instancedRef="#plain"/>
+)"));
+    const Output run = import("--tree", file.path());
+    EXPECT_NE(run.out.find("Constraints that took no part:\n"
+                           "  r1: not a valid supported joint: a revolute joint needs 2 markers, "
+                           "it has 1 marker\n"
+                           "  r3: not a valid supported joint: a revolute joint needs 2 markers, "
+                           "it has 3 markers\n"
+                           "  f2: not a valid supported joint: a fixed joint needs 1 marker, it "
+                           "has 2 markers\n"
+                           "  nodef: not a valid supported joint: its constraint definition is "
+                           "missing or is not a constraint\n"
+                           "  nodata: not a valid supported joint: its constraint has no joint "
+                           "data\n"
+                           "Candidates whose hierarchy failed: none\n"
+                           "Components that no hierarchy placed:\n  O (B)\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(HostDot, GraphvizRendersTheTrees) {
+    if (shell("command -v dot > /dev/null 2>&1; echo $?").out != "0\n")
+        GTEST_SKIP() << "Graphviz's dot is not installed (scripts/setup.sh installs it)";
+    const std::string graph = tempPath("crane.dot");
+    const std::string svg = tempPath("crane.svg");
+    const Output run = import("--dot " + graph + " -o /dev/null", example("competing-roots.xml"));
+    ASSERT_EQ(run.status, 0);
+    const std::string dot = readFile(graph);
+    EXPECT_NE(dot.find("subgraph cluster_1"), std::string::npos) << dot;
+    const Output rendered = shell("dot -Tsvg " + graph + " -o " + svg + " 2>&1");
+    ASSERT_EQ(rendered.status, 0) << rendered.out;
+    const std::string picture = readFile(svg);
+    // Three links and the ground point the right stand is fixed to; three edges.
+    EXPECT_EQ(count(picture, "class=\"node\""), 4u) << picture;
+    EXPECT_EQ(count(picture, "class=\"edge\""), 3u);
+    EXPECT_EQ(count(picture, "class=\"cluster\""), 1u);
+    for (const char* text : {">RightStand</text>", ">Bridge</text>", ">LeftStand</text>",
+                             ">occ&#45;bridge</text>", ">revolute j&#45;right</text>",
+                             ">mk&#45;right&#45;top &#45;&gt; mk&#45;bridge&#45;right</text>",
+                             ">fixed fix&#45;right</text>", ">at mk&#45;right&#45;floor</text>",
+                             ">Hierarchy 1: RightStand</text>"})
+        EXPECT_NE(picture.find(text), std::string::npos) << text;
+
+    // Names that need escaping, and a document without root, still make valid graphs.
+    const telmur_test::TempFile odd(telmur_test::document(R"(
+  <DocumentHeader id="h" traverseRootRefs="#v"/>
+  <Constraint id="fix" type="joint"><JointData type="fixed"/></Constraint>
+  <MechanismRevisionView id="v" gdeInstanceRefs="#f">
+    <MechanismOccurrence id="A" name="say &quot;hi&quot; \ there"><Marker id="a0"/></MechanismOccurrence>
+  </MechanismRevisionView>
+  <ConstraintInstance id="f" instancedRef="#fix"><ConstraintTargetRef id="t0" targetRef="#a0"/></ConstraintInstance>
+)"));
+    for (const std::string& file : {odd.path(), example("welding-cell.xml")}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(import("--dot " + graph + " -o /dev/null", file).status, 0);
+        const Output again = shell("dot -Tsvg " + graph + " -o " + svg + " 2>&1");
+        EXPECT_EQ(again.status, 0) << again.out << readFile(graph);
+    }
+    std::filesystem::remove(graph);
+    std::filesystem::remove(svg);
+}
+
+// A chain of n components without a fixed joint: c0 ... c(n-1), c(i) joined to c(i+1).
+std::string chainDocument(int length) {
+    std::ostringstream xml;
+    xml << "<DocumentHeader id=\"h\" traverseRootRefs=\"#view\"/>\n"
+           "<Constraint id=\"rev\" type=\"joint\"><JointData type=\"revolute\"/></Constraint>\n"
+           "<MechanismRevisionView id=\"view\" gdeInstanceRefs=\"";
+    for (int i = 0; i + 1 < length; ++i)
+        xml << (i ? " #j" : "#j") << i;
+    xml << "\">\n";
+    for (int i = 0; i < length; ++i) {
+        xml << "<MechanismOccurrence id=\"c" << i << "\" name=\"c" << i << "\">";
+        if (i > 0)
+            xml << "<Marker id=\"a" << i << "\"/>";
+        if (i + 1 < length)
+            xml << "<Marker id=\"b" << i << "\"/>";
+        xml << "</MechanismOccurrence>\n";
+    }
+    xml << "</MechanismRevisionView>\n";
+    for (int i = 0; i + 1 < length; ++i)
+        xml << "<ConstraintInstance id=\"j" << i
+            << "\" instancedRef=\"#rev\"><ConstraintTargetRef id=\"t" << i << "\" targetRef=\"#b"
+            << i << "\"/><ConstraintTargetRef id=\"u" << i << "\" targetRef=\"#a" << i + 1
+            << "\"/></ConstraintInstance>\n";
+    return telmur_test::document(xml.str());
+}
+
+TEST(HostDeepChain, AHundredThousandLinksOnASmallStack) {
+    constexpr int kLength = 100000;
+    const telmur_test::TempFile file(chainDocument(kLength));
+    // A stack of 1 MiB: a call per level of depth anywhere would overflow it.
+    const std::string limit = "ulimit -s 1024 && ";
+    const std::string json = tempPath("chain.json");
+    const std::string tree = tempPath("chain.txt");
+    const std::string graph = tempPath("chain.dot");
+    const Output run = shell(limit + TELMUR_BIN_DIR + "/telmur-import --compact --no-document -o " +
+                             json + " --dot " + graph + " " + file.path() + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string text = readFile(json);
+    // One "Children" per level in the library's hierarchy and again in "Kinematics".
+    EXPECT_EQ(count(text, "\"Children\":["), 2u * (kLength - 1));
+    EXPECT_NE(text.find("\"Kinematics\":[{\"Name\":\"c99999\""), std::string::npos);
+    EXPECT_EQ(count(readFile(graph), " -> n"), std::size_t(kLength - 1));
+
+    const Output printed =
+        shell(limit + TELMUR_BIN_DIR + "/telmur-import --tree -o " + tree + " " + file.path());
+    ASSERT_EQ(printed.status, 0);
+    const std::string lines = readFile(tree);
+    EXPECT_NE(lines.find("[level 99999] c0 (c0): revolute j0"), std::string::npos);
+    // Indentation stops growing: the output stays proportional to the number of links.
+    EXPECT_LT(lines.size(), std::size_t(kLength) * 200);
+    for (const std::string& path : {json, tree, graph})
+        std::filesystem::remove(path);
+}
+
+TEST(HostExitStatus, NoDocumentAndUsageErrors) {
+    const telmur_test::TempFile fragment("<Marker id=\"m\"/>");
+    EXPECT_EQ(import("--tree", fragment.path()).status, 3);
+    EXPECT_EQ(import("--tree", fragment.path()).out.find("the file holds no document"),
+              fragment.path().size() + 2);
+    EXPECT_EQ(import("--prefer", example("gripper-arm.xml") + " 2>/dev/null").status, 2);
+}
+
+} // namespace
