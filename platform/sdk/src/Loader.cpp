@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -302,10 +303,12 @@ bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
 }
 
 void indexLines(LoadedTree& tree) {
-    tree.lineStarts.reserve(tree.size / 40 + 16);
-    tree.lineStarts.push_back(0);
     const char* begin = tree.buffer.get();
     const char* end = begin + tree.size;
+    // About one line in 64 bytes; std::count would find the exact number, but
+    // byte by byte at a tenth of memchr's speed.
+    tree.lineStarts.reserve(tree.size / 64 + 16);
+    tree.lineStarts.push_back(0);
     for (const char* p = begin; p < end;) {
         const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         if (!nl)
@@ -575,11 +578,13 @@ Result loadFile(const String& fileName, Array<Handle>& roots) {
 } // namespace
 
 Result Load(const String& fileName, const Configuration&, Array<Handle>& roots) {
+    std::string name = fileName.HasText() ? fileName.c_str() : "";
     try {
         return loadFile(fileName, roots);
     } catch (const std::bad_alloc&) {
-        std::string name = fileName.HasText() ? fileName.c_str() : "";
         return Result(1, eSevere, String("Cannot open '" + name + "': not enough memory"));
+    } catch (const std::exception& e) {
+        return Result(1, eSevere, String("Cannot open '" + name + "': " + e.what()));
     }
 }
 
