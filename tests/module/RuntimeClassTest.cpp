@@ -6,6 +6,7 @@
 #include <telmur/mechanism/Component.h>
 #include <telmur/mechanism/Definition.h>
 #include <telmur/mechanism/Link.h>
+#include <telmur/mechanism/Root.h>
 
 #include <Halvoran/BaseDLL.h>
 
@@ -167,6 +168,7 @@ TEST(RuntimeClassOrder, LibraryClassesTakeConsecutiveIdsAndRegisterInTableOrder)
         Access::classId<TELMUR_MechanismComponent>(),
         Access::classId<TELMUR_MechanismConstraint>(),
         Access::classId<TELMUR_MechanismLink>(),
+        Access::classId<TELMUR_MechanismRoot>(),
         Access::classId<TELMURWrapper_Object>(),
         Access::classId<TELMURWrapper_ApplicationRef>(),
         Access::classId<TELMURWrapper_IdObject>(),
@@ -217,6 +219,7 @@ TEST(RuntimeClassOrder, LibraryClassesTakeConsecutiveIdsAndRegisterInTableOrder)
         TELMUR_MechanismComponent::Class(),
         TELMUR_MechanismConstraint::Class(),
         TELMUR_MechanismLink::Class(),
+        TELMUR_MechanismRoot::Class(),
         TELMURWrapper_Object::Class(),
         TELMURWrapper_ApplicationRef::Class(),
         TELMURWrapper_IdObject::Class(),
