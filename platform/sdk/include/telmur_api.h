@@ -166,7 +166,9 @@ public:
     // The object, or null when the handle is empty.
     Object* GetObject() const { return object_; }
     Object* operator->() const { return object_; }
-    // Frees the tree a root handle owns; the handle becomes empty.
+    // Frees the tree a root handle owns once every root of its file is
+    // destroyed; the handle becomes empty. A second Destroy of one root (through
+    // a copy) does nothing while the tree lives; after that, copies dangle.
     void Destroy();
 
     // Used by the SDK itself.
@@ -230,12 +232,16 @@ struct InitialisationOptions {
 using AllocateFunction = void* (*)(std::size_t);
 using FreeFunction = void (*)(void*);
 
-// 0 on success, else an error code.
+// 0 on success, else an error code: 20 for a schema other than 60, 21 when
+// only one of allocate and deallocate is given. A given pair serves Array
+// storage until Terminate: arrays must not outlive it. Load needs no Initialise.
 int Initialise(int argc, char** argv, const InitialisationOptions& options,
                AllocateFunction allocate = nullptr, FreeFunction deallocate = nullptr);
 int Terminate();
 
-// Loads a document file; appends one handle per root object to roots.
+// Loads a document file; appends one handle per root object to roots (none
+// when the file cannot be read, code 1, or is not well-formed XML, code 3).
+// Warnings (severity 2) report what the file's content breaks.
 Result Load(const String& fileName, const Configuration& configuration, Array<Handle>& roots);
 
 namespace testing {
