@@ -64,17 +64,24 @@ TELMUR_MechanismRoot* TELMUR_MechanismRoot::createUnresolved(const TELMUR_Docume
     // The views that the headers list as traverse roots (or, without headers, the attribute
     // owners that are views); a view listed twice counts twice.
     ACL_PointerVector<const View> views;
+    int found = 0;
+    const auto collect = [&](const View* view) {
+        if (!view)
+            return;
+        ++found;
+        views.push_back(view);
+    };
     const ACL_PointerVector<TELMURWrapper_DocumentHeader>& headers = document.getHeaders();
     if (!headers.isEmpty()) {
         for (const TELMURWrapper_DocumentHeader* header : headers)
             for (const CrossReference<TELMURWrapper_IdObject>& entry : header->getTraverseRoots())
-                if (const View* view = asKind<View>(entry.target()))
-                    views.push_back(view);
+                collect(asKind<View>(entry.target()));
     } else {
         for (const TELMURWrapper_AttribOwner* owner : document.getAttribOwners())
-            if (const View* view = asKind<View>(owner))
-                views.push_back(view);
+            collect(asKind<View>(owner));
     }
+    if (views.size() != found)
+        return nullptr; // memory ran out: the views cannot be counted
     for (int i = views.size() - 1; i >= 0; --i)
         if (views[i]->getOccurrences().isEmpty()) {
             views[i] = views.last();

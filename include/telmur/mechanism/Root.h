@@ -41,12 +41,12 @@ public:
     // Deletes the components, then the constraints, then the root links with their subtrees.
     ~TELMUR_MechanismRoot() override;
 
-    // Moves the first hierarchy whose root component is named `name` (case-sensitive) to the
-    // last place, which is resolved first; nothing when the last already has that name or none
-    // has it.
+    // The first hierarchy whose root component is named `name` (case-sensitive) changes places
+    // with the last, which is resolved first; nothing when the last already has that name or
+    // none has it.
     void preferHierarchy(const ACL_String& name);
-    // Moves the last hierarchy (searching from the end) whose root component is named `name`
-    // to the first place, which is resolved last; nothing when the first already has that name.
+    // The last hierarchy whose root component is named `name` changes places with the first,
+    // which is resolved last; nothing when the first already has that name or none has it.
     void deferHierarchy(const ACL_String& name);
     // Reverses the order of the hierarchies.
     void reverseOrderOfHierarchies();
