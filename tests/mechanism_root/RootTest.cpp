@@ -118,6 +118,10 @@ TEST(RootHierarchies, CandidatesAndTheTreesBuiltFromThem) {
          "fixed a0; spherical a1 c0; revolute a1 b0; cylindrical a1 c0", "", "A", "A(B)"},
         {"the walk takes the last holder of m0 before both ends are set",
          "P: x | I; Q: | I; R: r | J; S: | J", "revolute p0 q1", "I: p0; J: q1", "Q", "Q(S)"},
+        {"joints with zero, one, three and five markers take no part", "A: a0 a1; B: b0 b1; C: c0",
+         "revolute; revolute a1; fixed a0; translational a1 b0 b1; revolute a1 b0 b1 c0 a0; "
+         "revolute b1 c0; revolute a1 b0",
+         "", "A", "A(B(C))"},
         {"no valid joint: no candidate", "A: a; B: b", "spherical a b; revolute a", "", "", "null"},
         {"a closed loop below a fixed root fails", "G: g0 g1 g2; A: a0 a1; B: b0 b1",
          "fixed g0; revolute g1 a0; revolute a1 b0; revolute b1 g2", "", "G", "null"},
