@@ -20,6 +20,7 @@
 #include <telmur/wrappers/Constraints.h>
 #include <telmur/wrappers/DesignElements.h>
 #include <telmur/wrappers/MechanismWrappers.h>
+#include <telmur/wrappers/ProductStructure.h>
 
 #include "module/ModuleEntry.h"
 #include "module/StaticStrings.h"
