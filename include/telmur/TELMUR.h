@@ -6,3 +6,4 @@
 #include <telmur/SDK.h>
 #include <telmur/Model.h>
 #include <telmur/Wrappers.h>
+#include <telmur/Mechanism.h>
