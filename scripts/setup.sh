@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libpugixml-dev rapidjson-dev
-          libgtest-dev libgmock-dev googletest libbenchmark-dev unicode-data graphviz python3)
+          libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev unicode-data graphviz
+          python3)
 
 missing=()
 for p in "${packages[@]}"; do
