@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,11 +59,13 @@ struct UriList {
 // Loading adds every id first and builds the table once at the end, inserting
 // in the order of the slots the ids hash to: the table is then written front
 // to back instead of at random, which matters once it outgrows the cache. A
-// slot holds the id's hash and the object's place in objects_, so probing
-// reads no id unless the hashes match.
+// slot holds the id's hash and the place of its entry, so probing
+// reads no id unless the hashes match, and an entry keeps its id's text, so that
+// comparing it needs no search of the element's attributes.
 class IdIndex {
 public:
-    // Remembers obj under id; build() enters it.
+    // Remembers obj under id (a zero-terminated text that lives as long as the
+    // tree); build() enters it.
     void add(std::string_view id, Object* obj);
     // Enters everything added, in the order added; calls duplicate(later, first)
     // for each object whose id an earlier one has, which is left out.
@@ -73,10 +76,14 @@ public:
 private:
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t index = 0; // in objects_, plus one; 0 for an empty slot
+        std::uint32_t index = 0; // in entries_, plus one; 0 for an empty slot
+    };
+    struct Entry {
+        const char* id;
+        Object* object;
     };
     std::vector<Slot> slots_;
-    std::vector<Object*> objects_;
+    std::vector<Entry> entries_;
     std::vector<Slot> pending_; // what add() gave, until build
 };
 
@@ -141,11 +148,18 @@ struct ObjectBuilder {
                                                 kListsOffset)[slot];
     }
     // The value of an attribute, or null when it is missing or was invalid.
+    // The first attribute of the name counts, as in pugixml's own lookup; the
+    // first byte rules out most names without comparing the rest.
     static const char* attribute(const Object& obj, AttrKey key) {
         if (!obj.node_ || (obj.absent_ >> key & 1u))
             return nullptr;
-        pugi::xml_attribute a = node(obj).attribute(attributeName(key));
-        return a ? a.value() : nullptr;
+        const char* name = attributeName(key);
+        for (pugi::xml_attribute a = node(obj).first_attribute(); a; a = a.next_attribute()) {
+            const char* candidate = a.name();
+            if (candidate[0] == name[0] && std::strcmp(candidate + 1, name + 1) == 0)
+                return a.value();
+        }
+        return nullptr;
     }
 };
 

@@ -42,19 +42,20 @@ std::size_t hashId(std::string_view id) {
     return std::hash<std::string_view>()(id);
 }
 
-std::string_view idOf(const Object* obj) {
-    const char* id = ObjectBuilder::attribute(*obj, kId);
-    return id ? std::string_view(id) : std::string_view();
+// Whether the zero-terminated stored id is the text of id; reads no further
+// than the stored id's terminator.
+bool sameId(const char* stored, std::string_view id) {
+    return std::strncmp(stored, id.data(), id.size()) == 0 && stored[id.size()] == '\0';
 }
 
 } // namespace
 
 void IdIndex::add(std::string_view id, Object* obj) {
-    if (objects_.size() >= 0xFFFFFFFEu)
+    if (entries_.size() >= 0xFFFFFFFEu)
         throw std::bad_alloc(); // slot indexes are 32 bits
-    objects_.push_back(obj);
+    entries_.push_back({id.data(), obj});
     pending_.push_back(
-        {static_cast<std::uint32_t>(hashId(id)), static_cast<std::uint32_t>(objects_.size())});
+        {static_cast<std::uint32_t>(hashId(id)), static_cast<std::uint32_t>(entries_.size())});
 }
 
 void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
@@ -86,10 +87,10 @@ void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
                 slot = p;
                 break;
             }
-            Object* earlier = objects_[slot.index - 1];
-            Object* later = objects_[p.index - 1];
-            if (slot.hash == p.hash && idOf(earlier) == idOf(later)) {
-                duplicate(*later, *earlier);
+            const Entry& earlier = entries_[slot.index - 1];
+            const Entry& later = entries_[p.index - 1];
+            if (slot.hash == p.hash && std::strcmp(earlier.id, later.id) == 0) {
+                duplicate(*later.object, *earlier.object);
                 break;
             }
         }
@@ -106,8 +107,8 @@ Object* IdIndex::find(std::string_view id) const {
         const Slot& slot = slots_[i];
         if (slot.index == 0)
             return nullptr;
-        if (slot.hash == hash && idOf(objects_[slot.index - 1]) == id)
-            return objects_[slot.index - 1];
+        if (slot.hash == hash && sameId(entries_[slot.index - 1].id, id))
+            return entries_[slot.index - 1].object;
     }
 }
 
