@@ -1,6 +1,9 @@
 // telmur-fuzz-document: every input that loads as a document is built into the object model,
-// resolved, written as JSON and deleted. Deleting the model must leave the identity map empty
-// and give back every block the model took.
+// resolved, written as JSON and deleted, then built again and analysed as a mechanism (candidate
+// names, a root whose callback reorders the hierarchies, JT paths, JSON). Deleting the model must
+// leave the identity map empty and give back every block the model took; a second analysis must
+// give back every block it took (the first one may grow the process-wide name cache).
+#include <telmur/Mechanism.h>
 #include <telmur/Model.h>
 #include <telmur/SDK.h>
 
@@ -39,6 +42,31 @@ bool writeInput(const std::uint8_t* data, std::size_t size) {
     std::abort();
 }
 
+// One run of the mechanism analysis as the command line host drives it.
+void analyseMechanism(const TELMUR_Document& document) {
+    ACL_StringVector names;
+    TELMUR_MechanismRoot::getNamesOfPotentialHierarchyRoots(document, names);
+    const TELMUR_MechanismRoot::Callback reorder = [&names](TELMUR_MechanismRoot& root) {
+        if (names.size() > 0)
+            root.preferHierarchy(names[0]);
+        root.reverseOrderOfHierarchies();
+        if (names.size() > 1)
+            root.deferHierarchy(names[names.size() - 1]);
+    };
+    TELMUR_MechanismRoot* root = TELMUR_MechanismRoot::create(document, reorder);
+    if (!root)
+        return;
+    TELMUR_ApplicationRefPathVector paths;
+    root->addJtReferencePaths(paths);
+    {
+        Halvoran::JsonDocument json;
+        root->writeToJson(json.root());
+        if (json.toString(false).empty())
+            fail("the mechanism root wrote no JSON");
+    }
+    delete root;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,6 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("wrappers are left in the identity map after the document was deleted");
         if (BaseDLL::testing::liveBlocks() != blocks)
             fail("the document did not give back every block it took");
+
+        document = new TELMUR_Document(*loaded, nullptr);
+        analyseMechanism(*document);
+        const std::int64_t analysed = BaseDLL::testing::liveBlocks();
+        analyseMechanism(*document);
+        if (BaseDLL::testing::liveBlocks() != analysed)
+            fail("the mechanism analysis did not give back every block it took");
+        delete document;
     }
     delete loaded;
     return 0;
