@@ -430,10 +430,10 @@ private:
             const AttrSpec* found = findAttribute(info, attribute.name());
             if (!found || (seen >> found->key & 1u))
                 continue;
-            const AttrSpec& spec = *found;
-            const AttrKey key = spec.key;
+            const AttrSpec& attrRule = *found;
+            const AttrKey key = attrRule.key;
             seen |= std::uint32_t{1} << key;
-            switch (spec.kind) {
+            switch (attrRule.kind) {
             case AttrKind::Text:
                 if (key == kId)
                     id = attribute.value();
@@ -445,24 +445,24 @@ private:
             case AttrKind::Uri:
                 break;
             case AttrKind::UriList:
-                lists[spec.slot] = splitList(attribute);
+                lists[attrRule.slot] = splitList(attribute);
                 break;
             case AttrKind::Number: {
                 double ignored = 0;
                 if (!parseNumber(attribute.value(), ignored)) {
-                    ObjectBuilder::markAbsent(obj, spec.key);
-                    badAttribute(obj, spec, attribute.value(), xml, "is not a number");
+                    ObjectBuilder::markAbsent(obj, attrRule.key);
+                    badAttribute(obj, attrRule, attribute.value(), xml, "is not a number");
                 }
                 break;
             }
             case AttrKind::Enum: {
-                int value = enumLiteral(spec.enumKind, attribute.value());
+                int value = enumLiteral(attrRule.enumKind, attribute.value());
                 if (value == 0) {
-                    ObjectBuilder::markAbsent(obj, spec.key);
-                    badAttribute(obj, spec, attribute.value(), xml,
-                                 std::string("is not a ") + enumDescription(spec.enumKind));
+                    ObjectBuilder::markAbsent(obj, attrRule.key);
+                    badAttribute(obj, attrRule, attribute.value(), xml,
+                                 std::string("is not a ") + enumDescription(attrRule.enumKind));
                 }
-                ObjectBuilder::setEnum(obj, spec.slot, value);
+                ObjectBuilder::setEnum(obj, attrRule.slot, value);
                 break;
             }
             }
@@ -477,9 +477,9 @@ private:
             checkJt(location, format);
     }
 
-    void badAttribute(const Object& obj, const AttrSpec& spec, std::string_view value,
+    void badAttribute(const Object& obj, const AttrSpec& attrRule, std::string_view value,
                       pugi::xml_node xml, const std::string& what) {
-        warn(5, std::string("Attribute '") + attributeName(spec.key) + "' of <" +
+        warn(5, std::string("Attribute '") + attributeName(attrRule.key) + "' of <" +
                     obj.GetClassName() + ">" + at(xml) + ": '" + quoted(value) + "' " + what);
     }
 

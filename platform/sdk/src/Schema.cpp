@@ -254,9 +254,9 @@ struct Tables {
                 const ClassInfo& base = classes[row.parent];
                 info.ancestors |= base.ancestors;
                 all = attributes[row.parent];
-                for (const AttrSpec& spec : all) {
-                    enums += spec.kind == AttrKind::Enum;
-                    lists += spec.kind == AttrKind::UriList;
+                for (const AttrSpec& attrRule : all) {
+                    enums += attrRule.kind == AttrKind::Enum;
+                    lists += attrRule.kind == AttrKind::UriList;
                 }
             }
             for (const OwnAttr& own : row.attributes) {
