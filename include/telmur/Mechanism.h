@@ -1,6 +1,8 @@
 // Mechanism analysis: naming, definitions, components, constraints, links and the root.
 #pragma once
 
+// In dependency order, which is also the order a reader meets them.
+// clang-format off
 #include <telmur/Wrappers.h>
 
 #include <telmur/mechanism/Naming.h>
@@ -9,3 +11,4 @@
 #include <telmur/mechanism/Constraint.h>
 #include <telmur/mechanism/Link.h>
 #include <telmur/mechanism/Root.h>
+// clang-format on

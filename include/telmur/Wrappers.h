@@ -1,6 +1,8 @@
 // Element wrappers: one class per schema class, by family.
 #pragma once
 
+// In dependency order, which is also the order a reader meets them.
+// clang-format off
 #include <telmur/Model.h>
 
 #include <telmur/wrappers/Descriptive.h>
@@ -9,3 +11,4 @@
 #include <telmur/wrappers/Transforms.h>
 #include <telmur/wrappers/Constraints.h>
 #include <telmur/wrappers/MechanismWrappers.h>
+// clang-format on
