@@ -2,6 +2,7 @@
 // reference paths and its JSON.
 #include <telmur/mechanism/Component.h>
 
+#include "mechanism/MarkerLists.h"
 #include "module/StaticStrings.h"
 
 using TELMUR_Naming::getAcceptableName;
@@ -97,9 +98,8 @@ const ACL_String& TELMUR_MechanismComponent::getName() const {
 }
 
 bool TELMUR_MechanismComponent::hasMarker(const TELMURWrapper_Marker* marker) const {
-    for (const TELMURWrapper_Marker* own : m_markers)
-        if (own == marker)
-            return true;
+    if (TELMUR_MarkerLists::contains(m_markers, marker))
+        return true;
     for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
         if (element->hasMarker(marker))
             return true;
@@ -115,12 +115,8 @@ int TELMUR_MechanismComponent::getNumMarkers() const noexcept {
 
 void TELMUR_MechanismComponent::addAllMarkersExcept(
     const TELMURWrapper_Marker* except, ACL_PointerVector<TELMURWrapper_Marker>& out) const {
-    // The own markers as one group, cleaned of `except` from its end, as an element does it.
-    const int first = out.size();
-    out.addAll(m_markers);
-    for (int i = out.size() - 1; i >= first; --i)
-        if (out[i] == except)
-            out.removeFast(i);
+    // The own markers as one group, cleaned of `except` as an element cleans its own.
+    TELMUR_MarkerLists::appendAllExcept(m_markers, except, out);
     for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
         element->addAllMarkersExcept(except, out);
 }

@@ -4,6 +4,7 @@
 
 #include <Halvoran/HostAPI.h>
 
+#include "mechanism/MarkerLists.h"
 #include "module/StaticStrings.h"
 
 using TELMUR_Naming::getAcceptableName;
@@ -124,20 +125,12 @@ void TELMUR_MechanismPartDefinitionElement::getJtReferencePath(
 }
 
 bool TELMUR_MechanismPartDefinitionElement::hasMarker(const TELMURWrapper_Marker* marker) const {
-    for (const TELMURWrapper_Marker* own : m_markers)
-        if (own == marker)
-            return true;
-    return false;
+    return TELMUR_MarkerLists::contains(m_markers, marker);
 }
 
 void TELMUR_MechanismPartDefinitionElement::addAllMarkersExcept(
     const TELMURWrapper_Marker* except, ACL_PointerVector<TELMURWrapper_Marker>& out) const {
-    const int first = out.size();
-    out.addAll(m_markers);
-    // From the end: a marker moved into a freed slot has been looked at already.
-    for (int i = out.size() - 1; i >= first; --i)
-        if (out[i] == except)
-            out.removeFast(i);
+    TELMUR_MarkerLists::appendAllExcept(m_markers, except, out);
 }
 
 const ACL_String& TELMUR_MechanismPartDefinitionElement::getObjectTypeName() const {
