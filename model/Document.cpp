@@ -6,27 +6,15 @@
 
 #include <telmur60.h>
 
+#include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 
 namespace {
 
 // Appends an owned wrapper; one that cannot be allocated, or for which the list cannot grow, is
 // not appended (and, in the second case, deleted again).
-template <class T, class W> void appendOwned(ACL_PointerVector<T>& list, W* wrapper) {
-    if (!wrapper)
-        return;
-    if (T** slot = list.push_back_allocate())
-        *slot = wrapper;
-    else
-        delete wrapper;
-}
-
-// Deletes the wrappers in list order, then frees the buffer.
-template <class T> void deleteOwned(ACL_PointerVector<T>& list) {
-    for (T* wrapper : list)
-        delete wrapper;
-    list.removeAllFreeBuf();
-}
+using TELMUR_OwnedLists::append;
+using TELMUR_OwnedLists::deleteAll;
 
 } // namespace
 
@@ -44,14 +32,14 @@ TELMUR_Document::TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* re
         document.GetHeaders(headers);
         for (telmur60::DocumentHeader* header : headers)
             if (header)
-                appendOwned(m_headers, TELMURWrapper_DocumentHeader::create(*header, result));
+                append(m_headers, TELMURWrapper_DocumentHeader::create(*header, result));
     }
     {
         telmur_api::Array<telmur60::AttribOwner*> owners;
         document.GetAttribOwners(owners);
         for (telmur60::AttribOwner* owner : owners)
             if (owner)
-                appendOwned(m_attribOwners, TELMURWrapper_AttribOwner::create(*owner, result));
+                append(m_attribOwners, TELMURWrapper_AttribOwner::create(*owner, result));
     }
     {
         // A mechanism gets a mechanism wrapper, any other structure a structure wrapper.
@@ -59,23 +47,22 @@ TELMUR_Document::TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* re
         document.GetStructures(structures);
         for (telmur60::Structure* structure : structures)
             if (structure)
-                appendOwned(m_structures, TELMURWrapper_Structure::create(*structure, result));
+                append(m_structures, TELMURWrapper_Structure::create(*structure, result));
     }
     {
         telmur_api::Array<telmur60::StructureRevision*> revisions;
         document.GetStructureRevisions(revisions);
         for (telmur60::StructureRevision* revision : revisions)
             if (revision)
-                appendOwned(m_structureRevisions,
-                            TELMURWrapper_StructureRevision::create(*revision, result));
+                append(m_structureRevisions,
+                       TELMURWrapper_StructureRevision::create(*revision, result));
     }
     {
         telmur_api::Array<telmur60::ViewControl*> viewControls;
         document.GetViewControls(viewControls);
         for (telmur60::ViewControl* viewControl : viewControls)
             if (viewControl)
-                appendOwned(m_viewControls,
-                            TELMURWrapper_ViewControl::create(*viewControl, result));
+                append(m_viewControls, TELMURWrapper_ViewControl::create(*viewControl, result));
     }
 
     // Every wrapper and all their children exist now, so one pass settles every reference whose
@@ -84,11 +71,11 @@ TELMUR_Document::TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* re
 }
 
 TELMUR_Document::~TELMUR_Document() {
-    deleteOwned(m_headers);
-    deleteOwned(m_attribOwners);
-    deleteOwned(m_structures);
-    deleteOwned(m_structureRevisions);
-    deleteOwned(m_viewControls);
+    deleteAll(m_headers);
+    deleteAll(m_attribOwners);
+    deleteAll(m_structures);
+    deleteAll(m_structureRevisions);
+    deleteAll(m_viewControls);
 }
 
 const ACL_String& TELMUR_Document::getObjectTypeName() const {

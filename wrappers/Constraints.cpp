@@ -3,6 +3,7 @@
 // constraint instances and their target references.
 #include <telmur/Wrappers.h>
 
+#include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
@@ -81,22 +82,8 @@ constexpr const telmur60::eConstraintEnum* kConstraintTypes[] = {
     &telmur60::eConstraintEnumRigid,          &telmur60::eConstraintEnumEqualDirection,
 };
 
-// Appends an owned wrapper to its owner's list, or deletes it when the list cannot grow.
-template <class W> void appendOwned(ACL_PointerVector<W>& list, W* wrapper) {
-    if (!wrapper)
-        return;
-    if (W** slot = list.push_back_allocate())
-        *slot = wrapper;
-    else
-        delete wrapper;
-}
-
-// Deletes every wrapper of an owned list, then frees its buffer.
-template <class W> void deleteOwned(ACL_PointerVector<W>& list) noexcept {
-    for (W* wrapper : list)
-        delete wrapper;
-    list.removeAllFreeBuf();
-}
+using TELMUR_OwnedLists::append;
+using TELMUR_OwnedLists::deleteAll;
 
 } // namespace
 
@@ -388,13 +375,12 @@ TELMURWrapper_DriverData::TELMURWrapper_DriverData(telmur60::DriverData& element
             continue;
         void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_DriverComponent));
         if (block)
-            appendOwned(m_components,
-                        new (block) TELMURWrapper_DriverComponent(*component, result));
+            append(m_components, new (block) TELMURWrapper_DriverComponent(*component, result));
     }
 }
 
 TELMURWrapper_DriverData::~TELMURWrapper_DriverData() {
-    deleteOwned(m_components);
+    deleteAll(m_components);
 }
 
 TELMURWrapper_DriverData* TELMURWrapper_DriverData::create(telmur60::DriverData& element,
@@ -456,14 +442,13 @@ TELMURWrapper_ConstraintInstance::TELMURWrapper_ConstraintInstance(
             continue;
         void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_ConstraintTargetRef));
         if (block)
-            appendOwned(m_targetRefs,
-                        new (block) TELMURWrapper_ConstraintTargetRef(*targetRef, result));
+            append(m_targetRefs, new (block) TELMURWrapper_ConstraintTargetRef(*targetRef, result));
     }
 }
 
 TELMURWrapper_ConstraintInstance::~TELMURWrapper_ConstraintInstance() {
     delete m_driverData;
-    deleteOwned(m_targetRefs);
+    deleteAll(m_targetRefs);
 }
 
 TELMURWrapper_ConstraintInstance*

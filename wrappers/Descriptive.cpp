@@ -2,6 +2,7 @@
 // objects, attribute owners, attributes and user data.
 #include <telmur/Wrappers.h>
 
+#include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
@@ -233,8 +234,7 @@ TELMURWrapper_AttribOwner::TELMURWrapper_AttribOwner(telmur60::AttribOwner& elem
             attribute->IsSubClass(telmur60::telmurClassUserData)
                 ? new TELMURWrapper_UserData(static_cast<telmur60::UserData&>(*attribute))
                 : new TELMURWrapper_Attribute(*attribute);
-        if (wrapper)
-            m_attributes.push_back(wrapper);
+        TELMUR_OwnedLists::append(m_attributes, wrapper);
     }
 }
 

@@ -3,6 +3,7 @@
 // groups.
 #include <telmur/Wrappers.h>
 
+#include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
@@ -366,13 +367,7 @@ TELMURWrapper_PropertyGroup::TELMURWrapper_PropertyGroup(telmur60::PropertyGroup
     for (telmur60::Property* property : properties) {
         if (!property)
             continue;
-        TELMURWrapper_Property* wrapper = TELMURWrapper_Property::create(*property, result);
-        if (!wrapper)
-            continue;
-        if (TELMURWrapper_Property** slot = m_properties.push_back_allocate())
-            *slot = wrapper;
-        else
-            delete wrapper; // the list could not grow
+        TELMUR_OwnedLists::append(m_properties, TELMURWrapper_Property::create(*property, result));
     }
 }
 

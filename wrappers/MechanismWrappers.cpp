@@ -2,6 +2,7 @@
 // that mechanism views, instances and occurrences own.
 #include <telmur/wrappers/MechanismWrappers.h>
 
+#include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
@@ -78,13 +79,7 @@ void TELMURWrapper_Marker::appendMarkers(ACL_PointerVector<TELMURWrapper_Marker>
     for (telmur60::Marker* element : markers) {
         if (!element)
             continue;
-        TELMURWrapper_Marker* marker = create(*element, result);
-        if (!marker)
-            continue;
-        if (TELMURWrapper_Marker** slot = list.push_back_allocate())
-            *slot = marker;
-        else
-            delete marker;
+        TELMUR_OwnedLists::append(list, create(*element, result));
     }
 }
 

@@ -2,6 +2,7 @@
 // views, view controls and document headers. Usages are in ProductStructureUsage.cpp.
 #include <telmur/Wrappers.h>
 
+#include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
@@ -214,9 +215,8 @@ TELMURWrapper_StructureRevisionView::TELMURWrapper_StructureRevisionView(
         element.GetOccurrences(occurrences);
         for (telmur60::Occurrence* occurrence : occurrences)
             if (occurrence)
-                if (TELMURWrapper_Occurrence* wrapper =
-                        TELMURWrapper_Occurrence::create(*occurrence, result))
-                    m_occurrences.push_back(wrapper);
+                TELMUR_OwnedLists::append(m_occurrences,
+                                          TELMURWrapper_Occurrence::create(*occurrence, result));
     }
 
     m_revision =

@@ -2,6 +2,7 @@
 // design-element references, instances and occurrences.
 #include <telmur/Wrappers.h>
 
+#include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
@@ -24,9 +25,8 @@ TELMURWrapper_StructureUsage::TELMURWrapper_StructureUsage(telmur60::StructureUs
         element.GetReferences(references);
         for (telmur60::GDEReference* reference : references)
             if (reference)
-                if (TELMURWrapper_GDEReference* wrapper =
-                        TELMURWrapper_GDEReference::create(*reference, result))
-                    m_references.push_back(wrapper);
+                TELMUR_OwnedLists::append(m_references,
+                                          TELMURWrapper_GDEReference::create(*reference, result));
     }
 
     m_part = CrossReference<TELMURWrapper_Managed>::initial(element.HasPartURI() != 0);
