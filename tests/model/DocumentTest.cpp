@@ -2,7 +2,6 @@
 // over everything it built, bad references, deletion and its JSON.
 #include "Fixture.h"
 
-#include <Halvoran/BaseDLL.h>
 #include <telmur/Wrappers.h>
 
 #include <string>
@@ -10,10 +9,11 @@
 
 namespace {
 
-using model_test::canonical;
-using model_test::jsonOf;
-using model_test::Loaded;
-using model_test::messagesWithCode;
+using telmur_test::canonical;
+using telmur_test::document;
+using telmur_test::jsonText;
+using telmur_test::LoadedData;
+using telmur_test::messagesWithCode;
 
 // The document's layout: each top-level member, and for a list its members as id:ClassType.
 // (Members are walked by index: RapidJSON's member iterators compare ambiguously in C++20.)
@@ -43,24 +43,13 @@ std::string outline(const std::string& json) {
     return out;
 }
 
-class DocumentTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
-        startBlocks = BaseDLL::testing::liveBlocks();
-    }
-    void TearDown() override {
-        EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
-        EXPECT_EQ(BaseDLL::testing::liveBlocks(), startBlocks);
-    }
-    std::int64_t startBlocks = 0;
-};
+using DocumentTest = model_test::ModelTest;
 
 TEST_F(DocumentTest, EmptyDocumentWritesOnlyItsClassType) {
-    Loaded fixture("empty.xml", "");
+    LoadedData fixture(document(""));
     telmur_api::Result result;
-    TELMUR_Document document(*fixture.data, &result);
-    EXPECT_EQ(jsonOf(document), R"({"ClassType":"Document"})");
+    TELMUR_Document document(fixture.data(), &result);
+    EXPECT_EQ(jsonText(document), R"({"ClassType":"Document"})");
     EXPECT_TRUE(document.getHeaders().isEmpty());
     EXPECT_TRUE(document.getAttribOwners().isEmpty());
     EXPECT_EQ(result.NumberOfErrors(), 0);
@@ -68,7 +57,7 @@ TEST_F(DocumentTest, EmptyDocumentWritesOnlyItsClassType) {
 
 TEST_F(DocumentTest, ListsKeepTheirOrderWithTheMostSpecificClasses) {
     // The file order mixes the lists; the JSON follows the document's list order.
-    Loaded fixture("lists.xml", R"(
+    LoadedData fixture(document(R"(
 <ViewControl id="vc"/>
 <MechanismRevision id="mr" masterRef="#m"/>
 <StructureRevision id="sr" masterRef="#s"/>
@@ -77,10 +66,10 @@ TEST_F(DocumentTest, ListsKeepTheirOrderWithTheMostSpecificClasses) {
 <StructureRevisionView id="v" revisionRef="#sr"/>
 <ExternalReference id="x" location="parts/base.jt"/>
 <DocumentHeader id="h" traverseRootRefs="#v"/>
-<Attribute id="listed-nowhere"/>)");
+<Attribute id="listed-nowhere"/>)"));
     telmur_api::Result result;
-    auto* document = new TELMUR_Document(*fixture.data, &result);
-    EXPECT_EQ(outline(jsonOf(*document)),
+    auto* document = new TELMUR_Document(fixture.data(), &result);
+    EXPECT_EQ(outline(jsonText(*document)),
               "ClassType=Document Headers{h:DocumentHeader} "
               "AttribOwners{v:StructureRevisionView,x:ExternalReference} "
               "Structures{m:Mechanism,s:Structure} "
@@ -98,7 +87,7 @@ TEST_F(DocumentTest, ListsKeepTheirOrderWithTheMostSpecificClasses) {
 TEST_F(DocumentTest, OnePassResolvesAcrossListsAndViews) {
     // The header is wrapped before everything it names; each occurrence names one inside the
     // other view, so one of the two is always wrapped after the one naming it.
-    Loaded fixture("across.xml", R"(
+    LoadedData fixture(document(R"(
 <DocumentHeader id="h" traverseRootRefs="#v2 #o1 #v2"/>
 <StructureRevisionView id="v1">
   <Occurrence id="o1" partRef="#o2"/>
@@ -106,10 +95,10 @@ TEST_F(DocumentTest, OnePassResolvesAcrossListsAndViews) {
 <StructureRevisionView id="v2" revisionRef="#r">
   <Occurrence id="o2" partRef="#o1" instancedRef="#o2"/>
 </StructureRevisionView>
-<StructureRevision id="r"/>)");
+<StructureRevision id="r"/>)"));
     telmur_api::Result result;
-    TELMUR_Document document(*fixture.data, &result);
-    EXPECT_EQ(jsonOf(document), canonical(R"({"ClassType":"Document",
+    TELMUR_Document document(fixture.data(), &result);
+    EXPECT_EQ(jsonText(document), canonical(R"({"ClassType":"Document",
       "Headers":{"h":{"ClassType":"DocumentHeader","TraverseRoots":["v2","o1","v2"]}},
       "AttribOwners":{
         "v1":{"ClassType":"StructureRevisionView",
@@ -125,7 +114,7 @@ TEST_F(DocumentTest, OnePassResolvesAcrossListsAndViews) {
 }
 
 TEST_F(DocumentTest, BadReferencesGiveACompleteModelAndDiagnostics) {
-    Loaded fixture("bad.xml", R"(
+    LoadedData fixture(document(R"(
 <Structure id="dup" name="first"/>
 <Structure id="dup" name="second"/>
 <Structure name="no id"/>
@@ -136,11 +125,11 @@ TEST_F(DocumentTest, BadReferencesGiveACompleteModelAndDiagnostics) {
 <StructureRevision id="r5" masterRef=""/>
 <StructureRevisionView id="v" revisionRef="#v">
   <Occurrence id="self" partRef="#self" instancedRef="#r1"/>
-</StructureRevisionView>)");
-    EXPECT_EQ(messagesWithCode(fixture.loadResult, 6).size(), 1u);
+</StructureRevisionView>)"));
+    EXPECT_EQ(messagesWithCode(fixture.loadResult(), 6).size(), 1u);
     telmur_api::Result result;
-    auto* document = new TELMUR_Document(*fixture.data, &result);
-    EXPECT_EQ(jsonOf(*document), canonical(R"({"ClassType":"Document",
+    auto* document = new TELMUR_Document(fixture.data(), &result);
+    EXPECT_EQ(jsonText(*document), canonical(R"({"ClassType":"Document",
       "AttribOwners":{"v":{"ClassType":"StructureRevisionView",
         "Occurrences":{"self":{"ClassType":"Occurrence","InstancedPart":"self",
                                "InstancedRef":"r1"}}}},
@@ -162,24 +151,24 @@ TEST_F(DocumentTest, BadReferencesGiveACompleteModelAndDiagnostics) {
 }
 
 TEST_F(DocumentTest, WithoutACollectorFailedReferencesStayOpen) {
-    Loaded fixture("no-collector.xml", R"(<StructureRevision id="r" masterRef="#nosuch"/>)");
-    TELMUR_Document document(*fixture.data, nullptr);
-    EXPECT_EQ(jsonOf(document), canonical(R"({"ClassType":"Document","StructureRevisions":
+    LoadedData fixture(document(R"(<StructureRevision id="r" masterRef="#nosuch"/>)"));
+    TELMUR_Document document(fixture.data(), nullptr);
+    EXPECT_EQ(jsonText(document), canonical(R"({"ClassType":"Document","StructureRevisions":
         {"r":{"ClassType":"StructureRevision","MasterRef":"?"}}})"));
 
     // A later pass with a collector settles it and reports the SDK's error.
     telmur_api::Result result;
     TELMURWrapper_IdObject::resolveAllReferences(&result);
     EXPECT_EQ(messagesWithCode(result, 10).size(), 1u);
-    EXPECT_EQ(jsonOf(document), canonical(R"({"ClassType":"Document","StructureRevisions":
+    EXPECT_EQ(jsonText(document), canonical(R"({"ClassType":"Document","StructureRevisions":
         {"r":{"ClassType":"StructureRevision"}}})"));
 }
 
 TEST_F(DocumentTest, DeletingTheDocumentEmptiesTheIdentityMap) {
-    Loaded fixture("delete.xml", R"(
+    LoadedData fixture(document(R"(
 <Structure id="s"><Attribute id="a"/></Structure>
-<StructureRevisionView id="v"><Occurrence id="o"/></StructureRevisionView>)");
-    auto* document = new TELMUR_Document(*fixture.data, nullptr);
+<StructureRevisionView id="v"><Occurrence id="o"/></StructureRevisionView>)"));
+    auto* document = new TELMUR_Document(fixture.data(), nullptr);
     const auto structures = fixture.structures();
     ASSERT_EQ(structures.size(), 1u);
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]),
@@ -188,7 +177,7 @@ TEST_F(DocumentTest, DeletingTheDocumentEmptiesTheIdentityMap) {
 
     // Two documents of one file share the map: lookups find the first one's wrappers, then
     // the second's once the first is gone.
-    auto* second = new TELMUR_Document(*fixture.data, nullptr);
+    auto* second = new TELMUR_Document(fixture.data(), nullptr);
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]),
               document->getStructures()[0]);
     delete document;
@@ -199,14 +188,13 @@ TEST_F(DocumentTest, DeletingTheDocumentEmptiesTheIdentityMap) {
 }
 
 TEST_F(DocumentTest, DataWithoutADocumentGivesAnEmptyModel) {
-    const std::string path =
-        model_test::writeFixture("fragment.xml", "<Structure id=\"a\"/><Structure id=\"b\"/>");
+    const telmur_test::TempFile file("<Structure id=\"a\"/><Structure id=\"b\"/>");
     telmur_api::Result loadResult;
-    auto* data = new TELMUR_Data(path.c_str(), &loadResult);
+    auto* data = new TELMUR_Data(file.path().c_str(), &loadResult);
     ASSERT_FALSE(data->isDocument());
     auto* document = new TELMUR_Document(*data, nullptr);
     EXPECT_EQ(document->getTELMURDocument(), nullptr);
-    EXPECT_EQ(jsonOf(*document), R"({"ClassType":"Document"})");
+    EXPECT_EQ(jsonText(*document), R"({"ClassType":"Document"})");
     delete document;
     delete data;
 }

@@ -10,8 +10,9 @@
 
 namespace {
 
-using model_test::jsonOf;
-using model_test::Loaded;
+using telmur_test::document;
+using telmur_test::jsonText;
+using telmur_test::LoadedData;
 
 // One identified element of every branch of the factories, reached by id through a view's
 // required-instance list (which names any identified element).
@@ -60,18 +61,10 @@ const FactoryCase kCases[] = {
     {"mechanism-occurrence", "TELMURWrapper_MechanismOccurrence", "MechanismOccurrence"},
 };
 
-class FactoryTest : public ::testing::Test {
-protected:
-    void SetUp() override { startBlocks = BaseDLL::testing::liveBlocks(); }
-    void TearDown() override {
-        EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
-        EXPECT_EQ(BaseDLL::testing::liveBlocks(), startBlocks);
-    }
-    std::int64_t startBlocks = 0;
-};
+using FactoryTest = model_test::ModelTest;
 
 TEST_F(FactoryTest, ObjectCreateDescendsToTheMostSpecificClass) {
-    Loaded fixture("factory.xml", kElements);
+    LoadedData fixture(document(kElements));
     const auto owners = fixture.attribOwners();
     auto& index = static_cast<telmur60::StructureRevisionView&>(*owners.back());
     ASSERT_EQ(index.NumberOfInstanceRefs(), int(std::size(kCases)));
@@ -101,13 +94,13 @@ TEST_F(FactoryTest, ObjectCreateDescendsToTheMostSpecificClass) {
 }
 
 TEST_F(FactoryTest, ObjectsWithoutIdentity) {
-    Loaded fixture("values.xml", kElements);
+    LoadedData fixture(document(kElements));
     // The document element belongs to no wrapper class: a plain wrapper, only "ClassType".
     std::unique_ptr<TELMURWrapper_Object> document(
         TELMURWrapper_Object::create(fixture.sdkDocument(), nullptr));
     ASSERT_NE(document, nullptr);
     EXPECT_STREQ(document->getClassName(), "TELMURWrapper_Object");
-    EXPECT_EQ(jsonOf(*document), R"({"ClassType":"Object"})");
+    EXPECT_EQ(jsonText(*document), R"({"ClassType":"Object"})");
     EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
 
     // Application references and user values are wrapped by value classes, never registered.
@@ -119,7 +112,7 @@ TEST_F(FactoryTest, ObjectsWithoutIdentity) {
     ASSERT_EQ(refs.Size(), 1);
     std::unique_ptr<TELMURWrapper_Object> ref(TELMURWrapper_Object::create(*refs[0], nullptr));
     EXPECT_STREQ(ref->getClassName(), "TELMURWrapper_ApplicationRef");
-    EXPECT_EQ(jsonOf(*ref), R"({"ClassType":"ApplicationRef","Application":"A","Label":"x"})");
+    EXPECT_EQ(jsonText(*ref), R"({"ClassType":"ApplicationRef","Application":"A","Label":"x"})");
 
     telmur_api::Array<telmur60::UserValue*> values;
     static_cast<telmur60::UserData*>(index.ResolveInstanceRef(6, nullptr))->GetUserValues(values);
@@ -130,7 +123,7 @@ TEST_F(FactoryTest, ObjectsWithoutIdentity) {
 }
 
 TEST_F(FactoryTest, AllocationFailureGivesNull) {
-    Loaded fixture("no-memory.xml", kElements);
+    LoadedData fixture(document(kElements));
     BaseDLL::testing::failNextAllocations(1);
     EXPECT_EQ(TELMURWrapper_Object::create(fixture.sdkDocument(), nullptr), nullptr);
     const auto owners = fixture.attribOwners();

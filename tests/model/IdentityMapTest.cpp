@@ -2,14 +2,13 @@
 // compaction that keep the order of entries of one element, and the resolution pass.
 #include "Fixture.h"
 
-#include <Halvoran/BaseDLL.h>
-
 #include <string>
 #include <vector>
 
 namespace {
 
-using model_test::Loaded;
+using telmur_test::document;
+using telmur_test::LoadedData;
 
 // An identified wrapper whose references are settled on demand: it counts the pass's calls.
 class Probe : public TELMURWrapper_IdObject {
@@ -39,21 +38,10 @@ std::string structures(int n) {
     return body;
 }
 
-class IdentityMapTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
-        startBlocks = BaseDLL::testing::liveBlocks();
-    }
-    void TearDown() override {
-        EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
-        EXPECT_EQ(BaseDLL::testing::liveBlocks(), startBlocks);
-    }
-    std::int64_t startBlocks = 0;
-};
+using IdentityMapTest = model_test::ModelTest;
 
 TEST_F(IdentityMapTest, LookupFindsTheFirstRegisteredWrapperStillAlive) {
-    Loaded fixture("two-wrappers.xml", structures(2));
+    LoadedData fixture(document(structures(2)));
     const auto elements = fixture.structures();
     ASSERT_EQ(elements.size(), 2u);
     const telmur60::IdObject* s0 = elements[0];
@@ -85,7 +73,7 @@ TEST_F(IdentityMapTest, GrowthAndRemovalKeepTheOrderOfEntriesOfOneElement) {
     // Enough elements for the table to grow many times between the wrappers of one element,
     // and for removals to leave more removed entries than live ones (the map then compacts).
     const int n = 5000;
-    Loaded fixture("growth.xml", structures(n));
+    LoadedData fixture(document(structures(n)));
     const auto elements = fixture.structures();
     ASSERT_EQ(elements.size(), std::size_t(n));
 
@@ -129,7 +117,7 @@ TEST_F(IdentityMapTest, PassVisitsEveryWrapperWithUnresolvedReferencesOnce) {
     TELMURWrapper_IdObject::resolveAllReferences(nullptr);
 
     const int n = 60;
-    Loaded fixture("pass.xml", structures(n));
+    LoadedData fixture(document(structures(n)));
     const auto elements = fixture.structures();
     std::vector<Probe*> probes;
     for (int i = 0; i < n; ++i)

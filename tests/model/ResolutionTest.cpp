@@ -2,18 +2,17 @@
 // of references and lists of identified wrappers.
 #include "Fixture.h"
 
-#include <Halvoran/BaseDLL.h>
-
 #include <string>
 #include <vector>
 
 namespace {
 
-using model_test::jsonOf;
-using model_test::Loaded;
-using model_test::messagesWithCode;
-
-const char* const kTypeMismatch = "The type of the referenced object does not fit.";
+using telmur_test::canonical;
+using telmur_test::document;
+using telmur_test::jsonText;
+using telmur_test::kTypeMismatch;
+using telmur_test::LoadedData;
+using telmur_test::messagesWithCode;
 
 // A wrapper with nothing to resolve, standing for the target of a reference.
 class Target : public TELMURWrapper_IdObject {
@@ -94,15 +93,7 @@ struct Writers : TELMURWrapper_IdObject {
     using TELMURWrapper_IdObject::writeIdObjectsToJson;
 };
 
-class ResolutionTest : public ::testing::Test {
-protected:
-    void SetUp() override { startBlocks = BaseDLL::testing::liveBlocks(); }
-    void TearDown() override {
-        EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 0u);
-        EXPECT_EQ(BaseDLL::testing::liveBlocks(), startBlocks);
-    }
-    std::int64_t startBlocks = 0;
-};
+using ResolutionTest = model_test::ModelTest;
 
 struct SingleCase {
     const char* name;
@@ -134,15 +125,15 @@ TEST_P(SingleReferenceTest, ConstructorAttempt) {
     if (c.masterRef)
         revision += std::string(" masterRef=\"") + c.masterRef + "\"";
     revision += "/>";
-    Loaded fixture(std::string(c.name) + ".xml",
-                   "<Structure id=\"s\"/>\n" + revision + "\n<StructureRevisionView id=\"v\"/>");
-    ASSERT_TRUE(fixture.data->isDocument());
+    LoadedData fixture(
+        document("<Structure id=\"s\"/>\n" + revision + "\n<StructureRevisionView id=\"v\"/>"));
+    ASSERT_TRUE(fixture.data().isDocument());
 
     Target* target = c.wrapTarget ? new Target(*fixture.structures()[0]) : nullptr;
     telmur_api::Result result;
     auto* probe = new MasterProbe<TELMURWrapper_IdObject>(*fixture.revisions()[0],
                                                           c.withResult ? &result : nullptr);
-    EXPECT_EQ(jsonOf(*probe), c.json);
+    EXPECT_EQ(jsonText(*probe), c.json);
     EXPECT_EQ(probe->areReferencesResolved(), probe->master.isResolved());
     if (c.code) {
         ASSERT_EQ(result.NumberOfErrors(), 1);
@@ -159,7 +150,7 @@ TEST_P(SingleReferenceTest, ConstructorAttempt) {
     telmur_api::Result passResult;
     TELMURWrapper_IdObject::resolveAllReferences(&passResult);
     const bool settledByPass = !c.withResult;
-    EXPECT_EQ(jsonOf(*probe), settledByPass ? R"({"ClassType":"IdObject"})" : c.json);
+    EXPECT_EQ(jsonText(*probe), settledByPass ? R"({"ClassType":"IdObject"})" : c.json);
     EXPECT_EQ(passResult.NumberOfErrors(), settledByPass ? 1 : 0);
     delete probe;
     delete target;
@@ -169,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SingleReferenceTest, ::testing::ValuesIn(kSingle
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResolutionTest, LaterPassSettlesWhatTheConstructorLeftOpen) {
-    Loaded fixture("later-pass.xml", "<StructureRevision id=\"r\" masterRef=\"#s\"/>\n"
-                                     "<StructureRevision id=\"bad\" masterRef=\"#nosuch\"/>\n"
-                                     "<Structure id=\"s\"/>");
+    LoadedData fixture(document("<StructureRevision id=\"r\" masterRef=\"#s\"/>\n"
+                                "<StructureRevision id=\"bad\" masterRef=\"#nosuch\"/>\n"
+                                "<Structure id=\"s\"/>"));
     const auto revisions = fixture.revisions();
     // Without a collector, an SDK failure leaves the entry open; the target of the other one
     // is wrapped only afterwards.
@@ -199,9 +190,9 @@ TEST_F(ResolutionTest, LaterPassSettlesWhatTheConstructorLeftOpen) {
 }
 
 TEST_F(ResolutionTest, TargetWrapperOfAnotherClassDoesNotFit) {
-    Loaded fixture("narrow.xml",
-                   "<Structure id=\"s\"/>\n<StructureRevision id=\"r\" masterRef=\"#s\"/>\n"
-                   "<StructureRevision id=\"r2\" masterRef=\"#s\"/>");
+    LoadedData fixture(
+        document("<Structure id=\"s\"/>\n<StructureRevision id=\"r\" masterRef=\"#s\"/>\n"
+                 "<StructureRevision id=\"r2\" masterRef=\"#s\"/>"));
     const auto revisions = fixture.revisions();
     auto* s = new Target(*fixture.structures()[0]); // a Target, not a NarrowTarget
     telmur_api::Result result;
@@ -216,14 +207,14 @@ TEST_F(ResolutionTest, TargetWrapperOfAnotherClassDoesNotFit) {
 }
 
 TEST_F(ResolutionTest, ListsSettleEachEntryOnItsOwn) {
-    Loaded fixture("lists.xml", R"(
+    LoadedData fixture(document(R"(
 <GDEInstance id="g1"/>
 <Structure id="s"/>
 <GDEInstance id="g2"/>
 <Instance id="i1"/>
 <StructureRevisionView id="v" gdeInstanceRefs="#g1 #s #g2 #n1 #n2"
                         instanceRefs="#i1 #nosuch #s #i2"/>
-<Instance id="i2"/>)");
+<Instance id="i2"/>)"));
     const auto owners = fixture.attribOwners();
     ASSERT_EQ(owners.size(), 5u);
     // g1 and i1 have wrappers before the view, g2 and i2 only after it.
@@ -231,7 +222,7 @@ TEST_F(ResolutionTest, ListsSettleEachEntryOnItsOwn) {
     auto* i1 = new Target(*owners[2]);
     telmur_api::Result result;
     auto* view = new ViewProbe(static_cast<telmur60::StructureRevisionView&>(*owners[3]), &result);
-    EXPECT_EQ(jsonOf(*view), model_test::canonical(R"({"ClassType":"IdObject",
+    EXPECT_EQ(jsonText(*view), canonical(R"({"ClassType":"IdObject",
         "GDEInstances":["g1","-","?","-","-"],
         "RequiredInstances":["i1","-","-","?"]})"));
     EXPECT_FALSE(view->areReferencesResolved());
@@ -245,7 +236,7 @@ TEST_F(ResolutionTest, ListsSettleEachEntryOnItsOwn) {
     auto* g2 = new Target(*owners[1]);
     auto* i2 = new Target(*owners[4]);
     TELMURWrapper_IdObject::resolveAllReferences(&result);
-    EXPECT_EQ(jsonOf(*view), model_test::canonical(R"({"ClassType":"IdObject",
+    EXPECT_EQ(jsonText(*view), canonical(R"({"ClassType":"IdObject",
         "GDEInstances":["g1","-","g2","-","-"],
         "RequiredInstances":["i1","-","-","i2"]})"));
     EXPECT_TRUE(view->areReferencesResolved());
@@ -255,7 +246,7 @@ TEST_F(ResolutionTest, ListsSettleEachEntryOnItsOwn) {
 }
 
 TEST_F(ResolutionTest, ListWritersLeaveOutEmptyLists) {
-    Loaded fixture("writers.xml", "<Structure id=\"a\"/><Structure id=\"b\"/>");
+    LoadedData fixture(document("<Structure id=\"a\"/><Structure id=\"b\"/>"));
     const auto elements = fixture.structures();
     auto* a = new Target(*elements[0]);
     auto* b = new Target(*elements[1]);
@@ -269,7 +260,7 @@ TEST_F(ResolutionTest, ListWritersLeaveOutEmptyLists) {
     Writers::writeIdObjectsToJson(json.root(), ACL_String("None"), none);
     Writers::writeCrossReferenceVectorToJson(json.root(), ACL_String("NoRefs"), noRefs);
     Writers::writeIdObjectsToJson(json.root(), ACL_String("Two"), two);
-    EXPECT_EQ(model_test::canonical(json.toString(false)),
+    EXPECT_EQ(canonical(json.toString(false)),
               R"({"Two":{"b":{"ClassType":"IdObject"},"a":{"ClassType":"IdObject"}}})");
     delete a;
     delete b;

@@ -1,12 +1,18 @@
 // Markers: their kinds, their transforms, their JSON and their place in the identity map.
-#include "Fixture.h"
+#include "support/Loaded.h"
 
-using namespace mechanism_test;
+#include <Halvoran/BaseDLL.h>
+
+using telmur_test::canonical;
+using telmur_test::document;
+using telmur_test::errorsOf;
+using telmur_test::jsonText;
+using telmur_test::LoadedData;
 
 namespace {
 
 TEST(MarkerTest, KindsMapToTheirNumbers) {
-    const Loaded loaded(document(R"(
+    const LoadedData loaded(document(R"(
         <Marker id="none"/>
         <Marker id="ref" type="referenceFrame"/>
         <Marker id="tool" type="toolFrame"/>
@@ -28,8 +34,8 @@ TEST(MarkerTest, KindsMapToTheirNumbers) {
             TELMURWrapper_Marker::create(static_cast<telmur60::Marker&>(*owners[i]), nullptr));
         SCOPED_TRACE(marker->getID().c_str());
         EXPECT_EQ(marker->getType(), expected[i]);
-        EXPECT_EQ(jsonOf(*marker), canonical(R"({"ClassType":"Marker","MarkerType":)" +
-                                             std::to_string(int(expected[i])) + "}"));
+        EXPECT_EQ(jsonText(*marker), canonical(R"({"ClassType":"Marker","MarkerType":)" +
+                                               std::to_string(int(expected[i])) + "}"));
     }
     EXPECT_EQ(TELMURWrapper_Marker::Locator, 3);
 }
@@ -54,15 +60,15 @@ TEST(MarkerTest, JsonNestsTheTransformAfterTheAttributeOwnerKeys) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.xml);
-        const Loaded loaded(row.xml);
+        const LoadedData loaded(row.xml);
         std::unique_ptr<TELMURWrapper_Marker> marker(
             TELMURWrapper_Marker::create(loaded.root<telmur60::Marker>(), nullptr));
-        EXPECT_EQ(jsonOf(*marker), canonical(row.json));
+        EXPECT_EQ(jsonText(*marker), canonical(row.json));
     }
 }
 
 TEST(MarkerTest, TransformProblemsGoIntoTheMarkersResult) {
-    const Loaded loaded(
+    const LoadedData loaded(
         R"(<Marker id="m"><Transform id="t" type="translate">1 2</Transform></Marker>)");
     telmur_api::Result result;
     std::unique_ptr<TELMURWrapper_Marker> marker(
@@ -74,14 +80,15 @@ TEST(MarkerTest, TransformProblemsGoIntoTheMarkersResult) {
 }
 
 TEST(MarkerTest, WithoutTransformHasNone) {
-    const Loaded loaded(R"(<Marker id="m" type="locator"/>)");
+    const LoadedData loaded(R"(<Marker id="m" type="locator"/>)");
     std::unique_ptr<TELMURWrapper_Marker> marker(
         TELMURWrapper_Marker::create(loaded.root<telmur60::Marker>(), nullptr));
     EXPECT_EQ(marker->getTransform(), nullptr);
 }
 
 TEST(MarkerTest, MarkerAndTransformLeaveTheIdentityMapTogether) {
-    const Loaded loaded(R"(<Marker id="m"><Transform id="t" type="scale">3</Transform></Marker>)");
+    const LoadedData loaded(
+        R"(<Marker id="m"><Transform id="t" type="scale">3</Transform></Marker>)");
     auto& element = loaded.root<telmur60::Marker>();
     telmur60::Transform* transformElement = element.GetTransform();
     const std::int64_t before = BaseDLL::testing::liveBlocks();
@@ -99,7 +106,7 @@ TEST(MarkerTest, MarkerAndTransformLeaveTheIdentityMapTogether) {
 }
 
 TEST(MarkerTest, FitsMarkersOnly) {
-    const Loaded loaded(document(R"(<Marker id="m"/><MechanismOccurrence id="o"/>)"));
+    const LoadedData loaded(document(R"(<Marker id="m"/><MechanismOccurrence id="o"/>)"));
     const std::vector<telmur60::AttribOwner*> owners = loaded.attribOwners();
     EXPECT_TRUE(TELMURWrapper_Marker::fitsMe(*owners[0]));
     EXPECT_FALSE(TELMURWrapper_Marker::fitsMe(*owners[1]));

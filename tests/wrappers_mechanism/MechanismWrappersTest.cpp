@@ -1,10 +1,16 @@
 // Mechanism wrappers: they write what their structure classes write under their own type name,
 // own their markers, and reach the factories of the structure classes.
-#include "Fixture.h"
+#include "support/Loaded.h"
+
+#include <Halvoran/BaseDLL.h>
 
 #include <functional>
 
-using namespace mechanism_test;
+using telmur_test::canonical;
+using telmur_test::document;
+using telmur_test::errorsOf;
+using telmur_test::jsonText;
+using telmur_test::LoadedData;
 
 namespace {
 
@@ -29,8 +35,8 @@ TEST(MechanismWrappersTest, MechanismAndRevisionWriteWhatTheirStructureClassesWr
             text.replace(at, 2, r);
         return document(text);
     };
-    const Loaded plain(fill("Structure", "StructureRevision"));
-    const Loaded mechanism(fill("Mechanism", "MechanismRevision"));
+    const LoadedData plain(fill("Structure", "StructureRevision"));
+    const LoadedData mechanism(fill("Mechanism", "MechanismRevision"));
 
     std::unique_ptr<TELMURWrapper_Structure> structure(
         TELMURWrapper_Structure::create(*plain.structures()[0], nullptr));
@@ -43,16 +49,17 @@ TEST(MechanismWrappersTest, MechanismAndRevisionWriteWhatTheirStructureClassesWr
     std::unique_ptr<TELMURWrapper_MechanismRevision> mr(
         TELMURWrapper_MechanismRevision::create(revisionElement, nullptr));
 
-    EXPECT_EQ(jsonOf(*m), renamed(jsonOf(*structure), "Structure", "Mechanism"));
-    EXPECT_EQ(jsonOf(*mr), renamed(jsonOf(*revision), "StructureRevision", "MechanismRevision"));
-    EXPECT_NE(jsonOf(*mr).find("\"MasterRef\":\"s\""), std::string::npos) << jsonOf(*mr);
+    EXPECT_EQ(jsonText(*m), renamed(jsonText(*structure), "Structure", "Mechanism"));
+    EXPECT_EQ(jsonText(*mr),
+              renamed(jsonText(*revision), "StructureRevision", "MechanismRevision"));
+    EXPECT_NE(jsonText(*mr).find("\"MasterRef\":\"s\""), std::string::npos) << jsonText(*mr);
     EXPECT_EQ(mr->getResolvedMaster(), m.get());
     EXPECT_EQ(&m->getTELMURMechanism(), &mechanismElement);
     EXPECT_EQ(&mr->getTELMURMechanismRevision(), &revisionElement);
 }
 
 TEST(MechanismWrappersTest, InstanceListsItsMarkersInOrder) {
-    const Loaded loaded(R"(
+    const LoadedData loaded(R"(
         <MechanismInstance id="i" name="Link">
           <Marker id="mk-b" type="baseFrame"><Transform type="translate">1 2 3</Transform></Marker>
           <Marker id="mk-a" type="locator"/>
@@ -65,7 +72,7 @@ TEST(MechanismWrappersTest, InstanceListsItsMarkersInOrder) {
     ASSERT_EQ(markers.size(), 2);
     EXPECT_STREQ(markers[0]->getID().c_str(), "mk-b");
     EXPECT_STREQ(markers[1]->getID().c_str(), "mk-a");
-    EXPECT_EQ(jsonOf(*instance),
+    EXPECT_EQ(jsonText(*instance),
               canonical(R"({"ClassType":"MechanismInstance","Name":"Link","Markers":{)"
                         R"("mk-b":{"ClassType":"Marker","MarkerType":5,"Transform":{)"
                         R"("ClassType":"Transform","TransformType":3,"Transform":[1.0,2.0,3.0]}},)"
@@ -73,14 +80,14 @@ TEST(MechanismWrappersTest, InstanceListsItsMarkersInOrder) {
 }
 
 TEST(MechanismWrappersTest, OccurrenceWritesInstancesBeforeMarkers) {
-    const Loaded loaded(document(R"(
+    const LoadedData loaded(document(R"(
         <MechanismInstance id="i"/>
         <MechanismOccurrence id="o" instanceRefs="#i"><Marker id="mk" type="toolFrame"/></MechanismOccurrence>)"));
     const std::vector<telmur60::AttribOwner*> owners = loaded.attribOwners();
     auto& occurrenceElement = static_cast<telmur60::MechanismOccurrence&>(*owners[1]);
     std::unique_ptr<TELMURWrapper_MechanismOccurrence> occurrence(
         TELMURWrapper_MechanismOccurrence::create(occurrenceElement, nullptr));
-    EXPECT_EQ(jsonOf(*occurrence),
+    EXPECT_EQ(jsonText(*occurrence),
               canonical(R"({"ClassType":"MechanismOccurrence","Instances":["?"],)"
                         R"("Markers":{"mk":{"ClassType":"Marker","MarkerType":2}}})"));
 
@@ -90,7 +97,7 @@ TEST(MechanismWrappersTest, OccurrenceWritesInstancesBeforeMarkers) {
             static_cast<telmur60::MechanismInstance&>(*owners[0]), nullptr));
     TELMURWrapper_IdObject::resolveAllReferences(nullptr);
     EXPECT_EQ(occurrence->getInstances()[0].ptr(), instance.get());
-    EXPECT_NE(jsonOf(*occurrence).find(R"("Instances":["i"],"Markers")"), std::string::npos);
+    EXPECT_NE(jsonText(*occurrence).find(R"("Instances":["i"],"Markers")"), std::string::npos);
 }
 
 TEST(MechanismWrappersTest, WithoutMarkersWritesNoMarkersKey) {
@@ -121,15 +128,15 @@ TEST(MechanismWrappersTest, WithoutMarkersWritesNoMarkersKey) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.xml);
-        const Loaded loaded(row.xml);
+        const LoadedData loaded(row.xml);
         std::unique_ptr<TELMURWrapper_IdObject> wrapper(
             row.make(loaded.root<telmur_api::Object>()));
-        EXPECT_EQ(jsonOf(*wrapper), canonical(row.json));
+        EXPECT_EQ(jsonText(*wrapper), canonical(row.json));
     }
 }
 
 TEST(MechanismWrappersTest, DeletingARevisionViewReleasesEverythingItOwns) {
-    const Loaded loaded(R"(
+    const LoadedData loaded(R"(
         <MechanismRevisionView id="v" name="Arm">
           <MechanismOccurrence id="o1"><Marker id="mk-o1"/></MechanismOccurrence>
           <Marker id="mk-v" type="referenceFrame">
@@ -144,7 +151,7 @@ TEST(MechanismWrappersTest, DeletingARevisionViewReleasesEverythingItOwns) {
         TELMURWrapper_MechanismRevisionView::create(element, nullptr);
     ASSERT_EQ(view->getMarkers().size(), 1);
     EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), registered + 5);
-    EXPECT_EQ(jsonOf(*view),
+    EXPECT_EQ(jsonText(*view),
               canonical(R"({"ClassType":"MechanismRevisionView","Name":"Arm",)"
                         R"("Occurrences":{"o1":{"ClassType":"MechanismOccurrence",)"
                         R"("Markers":{"mk-o1":{"ClassType":"Marker","MarkerType":0}}}},)"
@@ -164,7 +171,7 @@ TEST(MechanismWrappersTest, DeletingARevisionViewReleasesEverythingItOwns) {
 
 // The factories of the bases hand mechanism elements, markers and transforms to these classes.
 TEST(MechanismWrappersTest, FactoriesOfTheBasesMakeTheMechanismClasses) {
-    const Loaded loaded(document(R"(
+    const LoadedData loaded(document(R"(
         <Mechanism id="m"/>
         <MechanismRevision id="r"/>
         <MechanismRevisionView id="v"/>
@@ -197,7 +204,7 @@ TEST(MechanismWrappersTest, FactoriesOfTheBasesMakeTheMechanismClasses) {
 // In a document, the mechanism classes come from the document's lists and their owners, and
 // deleting the document takes every marker and transform out of the identity map.
 TEST(MechanismWrappersTest, DocumentBuildsAndReleasesTheMechanismClasses) {
-    const Loaded loaded(document(R"(
+    const LoadedData loaded(document(R"(
         <Mechanism id="m"/>
         <MechanismRevision id="r" masterRef="#m"/>
         <MechanismRevisionView id="v" revisionRef="#r">
@@ -209,7 +216,7 @@ TEST(MechanismWrappersTest, DocumentBuildsAndReleasesTheMechanismClasses) {
     const unsigned registered = TELMURWrapper_IdObject::registeredCount();
 
     telmur_api::Result result;
-    auto* doc = new TELMUR_Document(*loaded.data, &result);
+    auto* doc = new TELMUR_Document(loaded.data(), &result);
     EXPECT_STREQ(doc->getStructures()[0]->getClassName(), "TELMURWrapper_Mechanism");
     EXPECT_STREQ(doc->getStructureRevisions()[0]->getClassName(),
                  "TELMURWrapper_MechanismRevision");

@@ -1,12 +1,17 @@
 // Transforms: every way a placement's numbers are read, checked and reduced, the matrix they
 // answer, their JSON, and the matrix type itself.
-#include "Fixture.h"
+#include "support/Loaded.h"
+
+#include <Halvoran/BaseDLL.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
 
-using namespace mechanism_test;
+using telmur_test::canonical;
+using telmur_test::errorsOf;
+using telmur_test::jsonText;
+using telmur_test::LoadedData;
 
 namespace {
 
@@ -150,7 +155,7 @@ class TransformCaseTest : public ::testing::TestWithParam<TransformCase> {};
 
 TEST_P(TransformCaseTest, ReducesNumbersAndReportsProblems) {
     const TransformCase& c = GetParam();
-    const Loaded loaded(transformXml(c.type, c.content));
+    const LoadedData loaded(transformXml(c.type, c.content));
     auto& element = loaded.root<telmur60::Transform>();
 
     telmur_api::Result result;
@@ -201,7 +206,7 @@ TEST(TransformTest, AccessorsAnswerStoredValueOrIdentity) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.xml);
-        const Loaded loaded(row.xml);
+        const LoadedData loaded(row.xml);
         std::unique_ptr<TELMURWrapper_Transform> transform(
             TELMURWrapper_Transform::create(loaded.root<telmur60::Transform>(), nullptr));
         EXPECT_EQ(transform->getUniformScalingAbs(), row.factor);
@@ -214,7 +219,7 @@ TEST(TransformTest, AccessorsAnswerStoredValueOrIdentity) {
 }
 
 TEST(TransformTest, IdentityAnswersTheSharedConstants) {
-    const Loaded loaded("<Transform type=\"translate\">0 0 0</Transform>");
+    const LoadedData loaded("<Transform type=\"translate\">0 0 0</Transform>");
     std::unique_ptr<TELMURWrapper_Transform> transform(
         TELMURWrapper_Transform::create(loaded.root<telmur60::Transform>(), nullptr));
     EXPECT_EQ(&transform->getTrafoMatrixAbs(), &TELMURWrapper_Transform::s_identityMatrix);
@@ -242,15 +247,15 @@ TEST(TransformTest, JsonHoldsTheRepresentation) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.xml);
-        const Loaded loaded(row.xml);
+        const LoadedData loaded(row.xml);
         std::unique_ptr<TELMURWrapper_Transform> transform(
             TELMURWrapper_Transform::create(loaded.root<telmur60::Transform>(), nullptr));
-        EXPECT_EQ(jsonOf(*transform), canonical(row.json));
+        EXPECT_EQ(jsonText(*transform), canonical(row.json));
     }
 }
 
 TEST(TransformTest, RegistersAndLeavesTheIdentityMapAndFreesItsBlock) {
-    const Loaded loaded("<Transform id=\"t\">2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</Transform>");
+    const LoadedData loaded("<Transform id=\"t\">2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</Transform>");
     auto& element = loaded.root<telmur60::Transform>();
     const std::int64_t before = BaseDLL::testing::liveBlocks();
     TELMURWrapper_Transform* transform = TELMURWrapper_Transform::create(element, nullptr);
@@ -263,8 +268,8 @@ TEST(TransformTest, RegistersAndLeavesTheIdentityMapAndFreesItsBlock) {
 }
 
 TEST(TransformTest, FitsTransformsOnly) {
-    const Loaded transform("<Transform id=\"t\">1</Transform>");
-    const Loaded marker("<Marker id=\"m\"/>");
+    const LoadedData transform("<Transform id=\"t\">1</Transform>");
+    const LoadedData marker("<Marker id=\"m\"/>");
     EXPECT_TRUE(TELMURWrapper_Transform::fitsMe(transform.root<telmur_api::Object>()));
     EXPECT_FALSE(TELMURWrapper_Transform::fitsMe(marker.root<telmur_api::Object>()));
 }

@@ -1,17 +1,22 @@
 // Descriptive wrappers: names, application references, attributes, user data, their JSON and
 // the factory entries of description objects and attribute owners.
-#include "StructureFixture.h"
+#include "support/Loaded.h"
+
+#include <Halvoran/BaseDLL.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace structure_test;
+using telmur_test::canonical;
+using telmur_test::jsonText;
+using telmur_test::OwnedWrapper;
+using telmur_test::WrappedDocument;
 
 namespace {
 
 TEST(DescriptiveJson, WritesNamesApplicationRefsAttributesAndUserData) {
-    Loaded loaded("descriptive_json", R"(
+    WrappedDocument loaded(R"(
         <AttribOwner id="a" name="Arm">
           <ApplicationRef application="JT_property" label="parts/arm.jt"/>
           <ApplicationRef label="only-label"/>
@@ -25,7 +30,7 @@ TEST(DescriptiveJson, WritesNamesApplicationRefsAttributesAndUserData) {
         <AttribOwner id="bare"/>)");
     loaded.wrapAll(nullptr);
 
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_AttribOwner>("a")), canonical(R"({
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_AttribOwner>("a")), canonical(R"({
         "ClassType": "AttribOwner",
         "Name": "Arm",
         "ApplicationRefs": [
@@ -38,25 +43,25 @@ TEST(DescriptiveJson, WritesNamesApplicationRefsAttributesAndUserData) {
             {"ClassType": "UserValue"}]},
           "ud2": {"ClassType": "UserData", "Values": []}}})"));
     // Neither name nor application references nor attributes: only the class.
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_AttribOwner>("bare")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_AttribOwner>("bare")),
               canonical(R"({"ClassType": "AttribOwner"})"));
 }
 
 TEST(DescriptiveJson, EmptyTextIsWrittenAndDistinctFromAbsence) {
-    Loaded loaded("descriptive_empty_text", R"(
+    WrappedDocument loaded(R"(
         <AttribOwner id="a" name="">
           <ApplicationRef application="" label=""/>
         </AttribOwner>)");
     loaded.wrapAll(nullptr);
-    const auto* owner = loaded.wrapper<TELMURWrapper_AttribOwner>("a");
+    const auto* owner = loaded.find<TELMURWrapper_AttribOwner>("a");
     ASSERT_NE(owner, nullptr);
     EXPECT_TRUE(owner->hasName());
-    EXPECT_EQ(jsonOf(*owner), canonical(R"({"ClassType": "AttribOwner", "Name": "",
+    EXPECT_EQ(jsonText(*owner), canonical(R"({"ClassType": "AttribOwner", "Name": "",
         "ApplicationRefs": [{"ClassType": "ApplicationRef", "Application": "", "Label": ""}]})"));
 }
 
 TEST(ApplicationRefs, LookupTakesTheFirstPresentEqualApplication) {
-    Loaded loaded("application_ref_lookup", R"(
+    WrappedDocument loaded(R"(
         <AttribOwner id="a">
           <ApplicationRef label="no-application"/>
           <ApplicationRef application="A" label="x"/>
@@ -64,7 +69,7 @@ TEST(ApplicationRefs, LookupTakesTheFirstPresentEqualApplication) {
           <ApplicationRef application="" label="empty"/>
         </AttribOwner>)");
     loaded.wrapAll(nullptr);
-    const auto* owner = loaded.wrapper<TELMURWrapper_AttribOwner>("a");
+    const auto* owner = loaded.find<TELMURWrapper_AttribOwner>("a");
     ASSERT_NE(owner, nullptr);
     ASSERT_EQ(owner->getApplicationRefs().size(), 4);
 
@@ -81,7 +86,7 @@ TEST(ApplicationRefs, LookupTakesTheFirstPresentEqualApplication) {
 }
 
 TEST(ApplicationRefs, EqualityComparesPresenceAndTextNotElements) {
-    Loaded loaded("application_ref_equality", R"(
+    WrappedDocument loaded(R"(
         <AttribOwner id="p"><ApplicationRef application="A" label="x"/></AttribOwner>
         <AttribOwner id="q"><ApplicationRef application="A" label="x"/></AttribOwner>
         <AttribOwner id="r"><ApplicationRef application="A"/></AttribOwner>
@@ -90,7 +95,7 @@ TEST(ApplicationRefs, EqualityComparesPresenceAndTextNotElements) {
         <AttribOwner id="u"><ApplicationRef application="" label="x"/></AttribOwner>)");
     loaded.wrapAll(nullptr);
     auto ref = [&](const char* id) -> const TELMURWrapper_ApplicationRef& {
-        return loaded.wrapper<TELMURWrapper_AttribOwner>(id)->getApplicationRefs()[0];
+        return loaded.find<TELMURWrapper_AttribOwner>(id)->getApplicationRefs()[0];
     };
     struct Case {
         const char* left;
@@ -112,16 +117,16 @@ TEST(ApplicationRefs, EqualityComparesPresenceAndTextNotElements) {
 }
 
 TEST(ApplicationRefs, CopiesOwnTheirStrings) {
-    Loaded loaded("application_ref_copy", R"(
+    WrappedDocument loaded(R"(
         <AttribOwner id="a"><ApplicationRef application="A" label="x"/></AttribOwner>
         <AttribOwner id="b"><UserData id="ud"><UserValue title="t" value="v"/></UserData>
         </AttribOwner>)");
     const std::int64_t before = BaseDLL::testing::liveBlocks();
     loaded.wrapAll(nullptr);
     auto* copy = new TELMURWrapper_ApplicationRef(
-        loaded.wrapper<TELMURWrapper_AttribOwner>("a")->getApplicationRefs()[0]);
+        loaded.find<TELMURWrapper_AttribOwner>("a")->getApplicationRefs()[0]);
     const auto* userData = static_cast<const TELMURWrapper_UserData*>(
-        loaded.wrapper<TELMURWrapper_AttribOwner>("b")->getAttributes()[0]);
+        loaded.find<TELMURWrapper_AttribOwner>("b")->getAttributes()[0]);
     auto* value = new TELMURWrapper_UserValue(userData->getUserValues()[0]);
     // The sources die first; the copies keep their text.
     loaded.deleteWrappers();
@@ -129,7 +134,7 @@ TEST(ApplicationRefs, CopiesOwnTheirStrings) {
     EXPECT_STREQ(copy->getLabel().c_str(), "x");
     EXPECT_STREQ(value->getTitle().c_str(), "t");
     EXPECT_STREQ(value->getValue().c_str(), "v");
-    EXPECT_EQ(jsonOf(*value),
+    EXPECT_EQ(jsonText(*value),
               canonical(R"({"ClassType": "UserValue", "Title": "t", "Value": "v"})"));
     delete copy;
     delete value;
@@ -137,7 +142,7 @@ TEST(ApplicationRefs, CopiesOwnTheirStrings) {
 }
 
 TEST(Attributes, KeepOrderAndClassAndEnterTheIdentityMap) {
-    Loaded loaded("attributes_order", R"(
+    WrappedDocument loaded(R"(
         <AttribOwner id="a">
           <Attribute id="first"/>
           <UserData id="second"/>
@@ -158,7 +163,7 @@ TEST(Attributes, KeepOrderAndClassAndEnterTheIdentityMap) {
         EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(sdk[i]), attributes[i]);
     }
     // The inherited writer still names the attribute's own class.
-    EXPECT_EQ(jsonOf(*attributes[0]), canonical(R"({"ClassType": "Attribute"})"));
+    EXPECT_EQ(jsonText(*attributes[0]), canonical(R"({"ClassType": "Attribute"})"));
 
     delete owner;
     for (int i = 0; i < 3; ++i)
@@ -172,7 +177,7 @@ TEST(Attributes, AHundredThousandOnOneElement) {
     for (int i = 0; i < kCount; ++i)
         body += "<Attribute id=\"a" + std::to_string(i) + "\"/>";
     body += "</AttribOwner>";
-    Loaded loaded("attributes_many", body);
+    WrappedDocument loaded(body);
     const std::int64_t before = BaseDLL::testing::liveBlocks();
     TELMURWrapper_AttribOwner* owner =
         TELMURWrapper_AttribOwner::create(loaded.element<telmur60::AttribOwner>("big"), nullptr);
@@ -184,7 +189,7 @@ TEST(Attributes, AHundredThousandOnOneElement) {
 }
 
 TEST(DescriptiveFactory, DescriptionObjectAndAttributeCreatePickTheMostSpecificClass) {
-    Loaded loaded("descriptive_factory", R"(
+    WrappedDocument loaded(R"(
         <AttribOwner id="owner">
           <Attribute id="attribute"/>
           <UserData id="userdata"/>
@@ -209,16 +214,16 @@ TEST(DescriptiveFactory, DescriptionObjectAndAttributeCreatePickTheMostSpecificC
         {&view, "TELMURWrapper_DescriptionObject", "DescriptionObject"},
     };
     for (const Case& c : cases) {
-        Owned wrapper(TELMURWrapper_DescriptionObject::create(*c.element, nullptr));
+        OwnedWrapper wrapper(TELMURWrapper_DescriptionObject::create(*c.element, nullptr));
         ASSERT_NE(wrapper, nullptr);
         EXPECT_STREQ(wrapper->getClassName(), c.className);
         EXPECT_STREQ(wrapper->getObjectTypeName().c_str(), c.typeName);
     }
-    Owned userData(TELMURWrapper_Attribute::create(*attributes[1], nullptr));
+    OwnedWrapper userData(TELMURWrapper_Attribute::create(*attributes[1], nullptr));
     EXPECT_STREQ(userData->getClassName(), "TELMURWrapper_UserData");
-    Owned viewControl(TELMURWrapper_ViewControl::create(view, nullptr));
+    OwnedWrapper viewControl(TELMURWrapper_ViewControl::create(view, nullptr));
     EXPECT_STREQ(viewControl->getClassName(), "TELMURWrapper_ViewControl");
-    EXPECT_EQ(jsonOf(*viewControl), canonical(R"({"ClassType": "ViewControl"})"));
+    EXPECT_EQ(jsonText(*viewControl), canonical(R"({"ClassType": "ViewControl"})"));
 
     EXPECT_TRUE(TELMURWrapper_Attribute::fitsMe(*attributes[1]));
     EXPECT_FALSE(TELMURWrapper_UserData::fitsMe(*attributes[0]));
@@ -227,7 +232,7 @@ TEST(DescriptiveFactory, DescriptionObjectAndAttributeCreatePickTheMostSpecificC
 }
 
 TEST(DescriptiveFactory, AllocationFailureGivesNull) {
-    Loaded loaded("descriptive_alloc", R"(<AttribOwner id="a" name="n"/>)");
+    WrappedDocument loaded(R"(<AttribOwner id="a" name="n"/>)");
     auto& element = loaded.element<telmur60::AttribOwner>("a");
     const std::int64_t before = BaseDLL::testing::liveBlocks();
     BaseDLL::testing::failNextAllocations(1);

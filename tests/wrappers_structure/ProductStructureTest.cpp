@@ -1,17 +1,24 @@
 // Product-structure wrappers: JSON layouts, reference states and diagnostics, resolution passes,
 // factory dispatch and ownership.
-#include "StructureFixture.h"
+#include "support/Loaded.h"
+
+#include <Halvoran/BaseDLL.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace structure_test;
+using telmur_test::canonical;
+using telmur_test::jsonText;
+using telmur_test::kTypeMismatch;
+using telmur_test::messagesWithCode;
+using telmur_test::OwnedWrapper;
+using telmur_test::WrappedDocument;
 
 namespace {
 
 TEST(ProductStructureJson, WritesAWholeStructureWithResolvedReferences) {
-    Loaded loaded("structure_json", R"(
+    WrappedDocument loaded(R"(
         <DocumentHeader id="h" traverseRootRefs="#view #nothing"/>
         <Structure id="s" name="Cell" subType="assembly"/>
         <StructureRevision id="rev" name="Cell" revision="B" masterRef="#s"/>
@@ -31,7 +38,7 @@ TEST(ProductStructureJson, WritesAWholeStructureWithResolvedReferences) {
     telmur_api::Result result;
     loaded.wrapAll(&result);
 
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("view")), canonical(R"({
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("view")), canonical(R"({
         "ClassType": "StructureRevisionView",
         "Occurrences": {
           "o1": {"ClassType": "Occurrence", "Name": "Base",
@@ -42,36 +49,36 @@ TEST(ProductStructureJson, WritesAWholeStructureWithResolvedReferences) {
         "RevisionRef": "rev",
         "RequiredInstances": ["inst", "-"],
         "GDEInstances": ["gi"]})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("s")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("s")),
               canonical(R"({"ClassType": "Structure", "Name": "Cell", "SubType": "assembly"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("rev")), canonical(R"({
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("rev")), canonical(R"({
         "ClassType": "StructureRevision", "Name": "Cell", "Revision": "B", "MasterRef": "s"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("inst")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("inst")),
               canonical(R"({"ClassType": "Instance", "InstancedPart": "s"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("gi")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("gi")),
               canonical(R"({"ClassType": "GDEInstance"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("vc")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("vc")),
               canonical(R"({"ClassType": "ViewControl", "Name": "Front"})"));
     // The traverse root that names nothing is absent, with the SDK's own error.
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("h")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("h")),
               canonical(R"({"ClassType": "DocumentHeader", "TraverseRoots": ["view", "-"]})"));
     EXPECT_EQ(messagesWithCode(result, 10),
               std::vector<std::string>{"URI '#nothing' names no element of the document"});
     EXPECT_TRUE(messagesWithCode(result, 517).empty());
 
     // The accessors give the wrappers the JSON names.
-    auto* view = loaded.wrapper<TELMURWrapper_StructureRevisionView>("view");
-    auto* rev = loaded.wrapper<TELMURWrapper_StructureRevision>("rev");
+    auto* view = loaded.find<TELMURWrapper_StructureRevisionView>("view");
+    auto* rev = loaded.find<TELMURWrapper_StructureRevision>("rev");
     ASSERT_TRUE(view->hasOccurrences());
     EXPECT_EQ(view->getResolvedRevision(), rev);
-    EXPECT_EQ(rev->getResolvedMaster(), loaded.wrapper<TELMURWrapper_Structure>("s"));
+    EXPECT_EQ(rev->getResolvedMaster(), loaded.find<TELMURWrapper_Structure>("s"));
     const TELMURWrapper_Occurrence* o1 = view->getOccurrences()[0];
-    EXPECT_EQ(o1->getResolvedPart(), loaded.wrapper<TELMURWrapper_Managed>("s"));
-    EXPECT_EQ(o1->getResolvedInstancedRef(), loaded.wrapper<TELMURWrapper_Managed>("inst"));
+    EXPECT_EQ(o1->getResolvedPart(), loaded.find<TELMURWrapper_Managed>("s"));
+    EXPECT_EQ(o1->getResolvedInstancedRef(), loaded.find<TELMURWrapper_Managed>("inst"));
     EXPECT_NE(o1->getPropertyGroup(), nullptr);
     EXPECT_EQ(view->getOccurrences()[1]->getPropertyGroup(), nullptr);
     for (const char* id : {"view", "rev", "inst", "h"})
-        EXPECT_TRUE(loaded.wrapper<TELMURWrapper_IdObject>(id)->areReferencesResolved()) << id;
+        EXPECT_TRUE(loaded.find<TELMURWrapper_IdObject>(id)->areReferencesResolved()) << id;
 }
 
 // One structure revision whose master attribute varies.
@@ -87,15 +94,14 @@ class RevisionMaster : public ::testing::TestWithParam<MasterCase> {};
 
 TEST_P(RevisionMaster, SettlesTheMasterAndReports) {
     const MasterCase& c = GetParam();
-    Loaded loaded(std::string("master_") + c.name,
-                  std::string(R"(<Structure id="s"/><StructureRevisionView id="view"/>
+    WrappedDocument loaded(std::string(R"(<Structure id="s"/><StructureRevisionView id="view"/>
                                  <StructureRevision id="r" )") +
-                      c.masterAttribute + "/>");
+                           c.masterAttribute + "/>");
     telmur_api::Result result;
     loaded.wrapAll(&result);
-    auto* revision = loaded.wrapper<TELMURWrapper_StructureRevision>("r");
+    auto* revision = loaded.find<TELMURWrapper_StructureRevision>("r");
     ASSERT_NE(revision, nullptr);
-    EXPECT_EQ(jsonOf(*revision), canonical(c.expectedJson));
+    EXPECT_EQ(jsonText(*revision), canonical(c.expectedJson));
     EXPECT_TRUE(revision->areReferencesResolved());
     if (c.expectedCode == 0) {
         EXPECT_EQ(result.NumberOfErrors(), 0);
@@ -125,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MasterCase>& info) { return info.param.name; });
 
 TEST(ReferenceResolution, ATargetWrappedLaterIsSettledByThePass) {
-    Loaded loaded("late_master", R"(
+    WrappedDocument loaded(R"(
         <StructureRevision id="r" masterRef="#s"/>
         <Structure id="s"/>)");
     telmur_api::Result result;
@@ -134,12 +140,12 @@ TEST(ReferenceResolution, ATargetWrappedLaterIsSettledByThePass) {
     EXPECT_FALSE(revision->areReferencesResolved());
     EXPECT_FALSE(revision->getMasterRef().isResolved());
     EXPECT_EQ(revision->getResolvedMaster(), nullptr);
-    EXPECT_EQ(jsonOf(*revision),
+    EXPECT_EQ(jsonText(*revision),
               canonical(R"({"ClassType": "StructureRevision", "MasterRef": "?"})"));
 
     // A pass before the target has a wrapper changes nothing.
     TELMURWrapper_IdObject::resolveAllReferences(&result);
-    EXPECT_EQ(jsonOf(*revision),
+    EXPECT_EQ(jsonText(*revision),
               canonical(R"({"ClassType": "StructureRevision", "MasterRef": "?"})"));
 
     auto* structure = loaded.keep(
@@ -147,13 +153,13 @@ TEST(ReferenceResolution, ATargetWrappedLaterIsSettledByThePass) {
     TELMURWrapper_IdObject::resolveAllReferences(&result);
     EXPECT_TRUE(revision->areReferencesResolved());
     EXPECT_EQ(revision->getResolvedMaster(), structure);
-    EXPECT_EQ(jsonOf(*revision),
+    EXPECT_EQ(jsonText(*revision),
               canonical(R"({"ClassType": "StructureRevision", "MasterRef": "s"})"));
     EXPECT_EQ(result.NumberOfErrors(), 0);
 }
 
 TEST(ReferenceResolution, WithoutAResultAnSDKFailureWaitsForAPassWithOne) {
-    Loaded loaded("deferred_failure", R"(
+    WrappedDocument loaded(R"(
         <StructureRevision id="r" masterRef="#nothing"/>
         <Occurrence id="o" instanceRefs="#i #nothing"/>
         <Instance id="i"/>)");
@@ -162,9 +168,9 @@ TEST(ReferenceResolution, WithoutAResultAnSDKFailureWaitsForAPassWithOne) {
     auto* occurrence = loaded.keep(
         TELMURWrapper_Occurrence::create(loaded.element<telmur60::Occurrence>("o"), nullptr));
     EXPECT_FALSE(revision->areReferencesResolved());
-    EXPECT_EQ(jsonOf(*revision),
+    EXPECT_EQ(jsonText(*revision),
               canonical(R"({"ClassType": "StructureRevision", "MasterRef": "?"})"));
-    EXPECT_EQ(jsonOf(*occurrence),
+    EXPECT_EQ(jsonText(*occurrence),
               canonical(R"({"ClassType": "Occurrence", "Instances": ["?", "?"]})"));
 
     loaded.keep(TELMURWrapper_Instance::create(loaded.element<telmur60::Instance>("i"), nullptr));
@@ -172,14 +178,14 @@ TEST(ReferenceResolution, WithoutAResultAnSDKFailureWaitsForAPassWithOne) {
     TELMURWrapper_IdObject::resolveAllReferences(&result);
     EXPECT_TRUE(revision->areReferencesResolved());
     EXPECT_TRUE(occurrence->areReferencesResolved());
-    EXPECT_EQ(jsonOf(*revision), canonical(R"({"ClassType": "StructureRevision"})"));
-    EXPECT_EQ(jsonOf(*occurrence),
+    EXPECT_EQ(jsonText(*revision), canonical(R"({"ClassType": "StructureRevision"})"));
+    EXPECT_EQ(jsonText(*occurrence),
               canonical(R"({"ClassType": "Occurrence", "Instances": ["i", "-"]})"));
     EXPECT_EQ(messagesWithCode(result, 10).size(), 2u);
 }
 
 TEST(ReferenceResolution, ATargetWithoutAnyWrapperStaysUnresolved) {
-    Loaded loaded("never_wrapped", R"(
+    WrappedDocument loaded(R"(
         <StructureUsage id="u" partRef="#s"/>
         <Structure id="s"/>)");
     auto* usage = loaded.keep(TELMURWrapper_StructureUsage::create(
@@ -189,29 +195,29 @@ TEST(ReferenceResolution, ATargetWithoutAnyWrapperStaysUnresolved) {
     TELMURWrapper_IdObject::resolveAllReferences(&result);
     EXPECT_FALSE(usage->areReferencesResolved());
     EXPECT_FALSE(usage->getPartRef().isResolved());
-    EXPECT_EQ(jsonOf(*usage),
+    EXPECT_EQ(jsonText(*usage),
               canonical(R"({"ClassType": "StructureUsage", "InstancedPart": "?"})"));
     EXPECT_EQ(result.NumberOfErrors(), 0);
 }
 
 TEST(ReferenceResolution, ListEntriesOfTheWrongClassAreAbsentAndReported) {
-    Loaded loaded("instances_wrong_class", R"(
+    WrappedDocument loaded(R"(
         <Occurrence id="o" instanceRefs="#i1 #s #i3"/>
         <Instance id="i1"/><Structure id="s"/><Instance id="i3"/>)");
     telmur_api::Result result;
     loaded.wrapAll(&result);
-    auto* occurrence = loaded.wrapper<TELMURWrapper_Occurrence>("o");
-    EXPECT_EQ(jsonOf(*occurrence),
+    auto* occurrence = loaded.find<TELMURWrapper_Occurrence>("o");
+    EXPECT_EQ(jsonText(*occurrence),
               canonical(R"({"ClassType": "Occurrence", "Instances": ["i1", "-", "i3"]})"));
     EXPECT_EQ(messagesWithCode(result, 517), std::vector<std::string>{kTypeMismatch});
     EXPECT_TRUE(occurrence->areReferencesResolved());
     ASSERT_EQ(occurrence->getInstances().size(), 3);
-    EXPECT_EQ(occurrence->getInstances()[0].ptr(), loaded.wrapper<TELMURWrapper_Instance>("i1"));
+    EXPECT_EQ(occurrence->getInstances()[0].ptr(), loaded.find<TELMURWrapper_Instance>("i1"));
     EXPECT_TRUE(occurrence->getInstances()[1].isAbsent());
 }
 
 TEST(ReferenceResolution, SelfReferencesCyclesAndSharedTargets) {
-    Loaded loaded("cycles", R"(
+    WrappedDocument loaded(R"(
         <StructureUsage id="u" partRef="#u" instancedRef="#v"/>
         <StructureUsage id="v" partRef="#u" instancedRef="#v"/>
         <Structure id="s"/>
@@ -219,19 +225,19 @@ TEST(ReferenceResolution, SelfReferencesCyclesAndSharedTargets) {
         <DocumentHeader id="h" traverseRootRefs="#h #u"/>)");
     telmur_api::Result result;
     loaded.wrapAll(&result);
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("u")), canonical(R"({
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("u")), canonical(R"({
         "ClassType": "StructureUsage", "InstancedPart": "u", "InstancedRef": "v"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("v")), canonical(R"({
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("v")), canonical(R"({
         "ClassType": "StructureUsage", "InstancedPart": "u", "InstancedRef": "v"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("w")), canonical(R"({
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("w")), canonical(R"({
         "ClassType": "StructureUsage", "InstancedPart": "s", "InstancedRef": "s"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("h")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("h")),
               canonical(R"({"ClassType": "DocumentHeader", "TraverseRoots": ["h", "u"]})"));
     EXPECT_EQ(result.NumberOfErrors(), 0);
 }
 
 TEST(ReferenceResolution, DuplicateIdsResolveToTheFirstElement) {
-    Loaded loaded("duplicate_ids", R"(
+    WrappedDocument loaded(R"(
         <Structure id="s" name="first"/>
         <Structure id="s" name="second"/>
         <StructureRevision id="r" masterRef="#s"/>)");
@@ -239,31 +245,31 @@ TEST(ReferenceResolution, DuplicateIdsResolveToTheFirstElement) {
     telmur_api::Result result;
     loaded.wrapAll(&result);
     const TELMURWrapper_Structure* master =
-        loaded.wrapper<TELMURWrapper_StructureRevision>("r")->getResolvedMaster();
+        loaded.find<TELMURWrapper_StructureRevision>("r")->getResolvedMaster();
     ASSERT_NE(master, nullptr);
     EXPECT_STREQ(master->getName().c_str(), "first");
 }
 
 TEST(ProductStructureJson, EmptyListsAndAbsentChildrenWriteNoKeys) {
-    Loaded loaded("structure_empty", R"(
+    WrappedDocument loaded(R"(
         <StructureRevisionView id="view"/>
         <StructureUsage id="u"/>
         <DocumentHeader id="h"/>
         <DocumentHeader id="blank" traverseRootRefs="  "/>)");
     loaded.wrapAll(nullptr);
-    auto* view = loaded.wrapper<TELMURWrapper_StructureRevisionView>("view");
+    auto* view = loaded.find<TELMURWrapper_StructureRevisionView>("view");
     EXPECT_FALSE(view->hasOccurrences());
-    EXPECT_EQ(jsonOf(*view), canonical(R"({"ClassType": "StructureRevisionView"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("u")),
+    EXPECT_EQ(jsonText(*view), canonical(R"({"ClassType": "StructureRevisionView"})"));
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("u")),
               canonical(R"({"ClassType": "StructureUsage"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("h")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("h")),
               canonical(R"({"ClassType": "DocumentHeader"})"));
-    EXPECT_EQ(jsonOf(*loaded.wrapper<TELMURWrapper_IdObject>("blank")),
+    EXPECT_EQ(jsonText(*loaded.find<TELMURWrapper_IdObject>("blank")),
               canonical(R"({"ClassType": "DocumentHeader"})"));
 }
 
 TEST(StructureUsage, AddImplementationReferencesAppendsInOrder) {
-    Loaded loaded("implementation_refs", R"(
+    WrappedDocument loaded(R"(
         <StructureUsage id="u">
           <GDEReference id="g1" type="implementation"/>
           <GDEReference id="g2" type="connection"/>
@@ -272,8 +278,8 @@ TEST(StructureUsage, AddImplementationReferencesAppendsInOrder) {
         </StructureUsage>
         <StructureUsage id="other"><GDEReference id="g0" type="implementation"/></StructureUsage>)");
     loaded.wrapAll(nullptr);
-    const auto* usage = loaded.wrapper<TELMURWrapper_StructureUsage>("u");
-    const auto* other = loaded.wrapper<TELMURWrapper_StructureUsage>("other");
+    const auto* usage = loaded.find<TELMURWrapper_StructureUsage>("u");
+    const auto* other = loaded.find<TELMURWrapper_StructureUsage>("other");
     ACL_BufferedScalarVector<const TELMURWrapper_GDEReference*, 1> found;
     other->addImplementationReferences(found);
     usage->addImplementationReferences(found);
@@ -316,22 +322,22 @@ TEST(ProductStructureFactory, AttribOwnerCreateDescendsToTheMostSpecificClass) {
     std::string body;
     for (const char* name : classes)
         body += std::string("<") + name + " id=\"" + name + "\"/>\n";
-    Loaded loaded("factory_dispatch", body);
+    WrappedDocument loaded(body);
     for (const char* name : classes) {
         auto& element = loaded.element<telmur60::AttribOwner>(name);
-        Owned wrapper(TELMURWrapper_AttribOwner::create(element, nullptr));
+        OwnedWrapper wrapper(TELMURWrapper_AttribOwner::create(element, nullptr));
         ASSERT_NE(wrapper, nullptr) << name;
         EXPECT_EQ(std::string(wrapper->getClassName()), std::string("TELMURWrapper_") + name);
         EXPECT_STREQ(wrapper->getObjectTypeName().c_str(), name);
         // The generic entry of the whole tree gives the same class.
-        Owned generic(TELMURWrapper_Object::create(element, nullptr));
+        OwnedWrapper generic(TELMURWrapper_Object::create(element, nullptr));
         ASSERT_NE(generic, nullptr) << name;
         EXPECT_STREQ(generic->getClassName(), wrapper->getClassName());
     }
     // Entries below the top pick their own class when nothing more derived fits.
-    Owned managed(
+    OwnedWrapper managed(
         TELMURWrapper_Managed::create(loaded.element<telmur60::Managed>("Managed"), nullptr));
-    EXPECT_EQ(jsonOf(*managed), canonical(R"({"ClassType": "Managed"})"));
+    EXPECT_EQ(jsonText(*managed), canonical(R"({"ClassType": "Managed"})"));
     EXPECT_TRUE(TELMURWrapper_Structure::fitsMe(loaded.element<telmur60::Structure>("Mechanism")));
     EXPECT_FALSE(
         TELMURWrapper_Instance::fitsMe(loaded.element<telmur60::Occurrence>("Occurrence")));
@@ -340,7 +346,7 @@ TEST(ProductStructureFactory, AttribOwnerCreateDescendsToTheMostSpecificClass) {
 }
 
 TEST(ProductStructureOwnership, DeletingAViewReleasesEverythingItBuilt) {
-    Loaded loaded("ownership", R"(
+    WrappedDocument loaded(R"(
         <StructureRevisionView id="view" instanceRefs="#i" gdeInstanceRefs="#i">
           <Occurrence id="o1" partRef="#s" instanceRefs="#i #i">
             <PropertyGroup id="pg"><Property id="p1"/></PropertyGroup>
@@ -354,7 +360,7 @@ TEST(ProductStructureOwnership, DeletingAViewReleasesEverythingItBuilt) {
     const unsigned registered = TELMURWrapper_IdObject::registeredCount();
     telmur_api::Result result;
     loaded.wrapAll(&result);
-    auto* view = loaded.wrapper<TELMURWrapper_StructureRevisionView>("view");
+    auto* view = loaded.find<TELMURWrapper_StructureRevisionView>("view");
     ASSERT_EQ(view->getOccurrences().size(), 2);
     EXPECT_STREQ(view->getOccurrences()[1]->getClassName(), "TELMURWrapper_MechanismOccurrence");
     const telmur60::StructureUsage* sdkOccurrence =
