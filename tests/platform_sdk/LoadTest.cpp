@@ -7,6 +7,9 @@
 using namespace sdk_test;
 using telmur_api::Array;
 using telmur_api::Handle;
+using telmur_test::document;
+using telmur_test::str;
+using telmur_test::TempFile;
 
 namespace {
 
@@ -17,31 +20,33 @@ struct WarningCase {
     std::string message;
 };
 
-// The body of doc() starts on line 3.
+// The body of document() starts on line 3.
 const WarningCase kWarnings[] = {
-    {"unknown element", doc("<Gizmo id=\"g\">\n<Marker id=\"inner\"/>\n</Gizmo>"), 4,
+    {"unknown element", document("<Gizmo id=\"g\">\n<Marker id=\"inner\"/>\n</Gizmo>"), 4,
      "Element <Gizmo> at line 3 ignored: unknown element"},
-    {"element not allowed in its parent", doc("<Marker id=\"m\">\n<Occurrence id=\"o\"/></Marker>"),
-     4, "Element <Occurrence> at line 4 ignored: not allowed in <Marker>"},
-    {"document inside the document", doc("<Document/>"), 4,
+    {"element not allowed in its parent",
+     document("<Marker id=\"m\">\n<Occurrence id=\"o\"/></Marker>"), 4,
+     "Element <Occurrence> at line 4 ignored: not allowed in <Marker>"},
+    {"document inside the document", document("<Document/>"), 4,
      "Element <Document> at line 3 ignored: not allowed in <Document>"},
-    {"number that is not one", doc("<RangeWithUnit id=\"r\" lowerLimit=\"1,5\"/>"), 5,
+    {"number that is not one", document("<RangeWithUnit id=\"r\" lowerLimit=\"1,5\"/>"), 5,
      "Attribute 'lowerLimit' of <RangeWithUnit> at line 3: '1,5' is not a number"},
-    {"literal in the wrong case", doc("<Marker id=\"m\" type=\"Locator\"/>"), 5,
+    {"literal in the wrong case", document("<Marker id=\"m\" type=\"Locator\"/>"), 5,
      "Attribute 'type' of <Marker> at line 3: 'Locator' is not a marker type"},
-    {"duplicate id", doc("<Marker id=\"a\"/>\n\n<Mechanism id=\"a\"/>"), 6,
+    {"duplicate id", document("<Marker id=\"a\"/>\n\n<Mechanism id=\"a\"/>"), 6,
      "Duplicate id 'a' at line 5; references resolve to the first, at line 3"},
     {"other namespace", "<Document xmlns=\"urn:other\">\n<Mechanism id=\"m\"/></Document>", 7,
      "Document namespace 'urn:other' is not urn:telmur:schema:6.0"},
-    {"second single child", doc("<Marker id=\"m\">\n<Transform/>\n<Transform/>\n</Marker>"), 8,
+    {"second single child", document("<Marker id=\"m\">\n<Transform/>\n<Transform/>\n</Marker>"), 8,
      "Second <Transform> in <Marker> at line 5 ignored"},
     {"entity reference and locator reference share one place",
-     doc("<GDEReference id=\"g\"><EntityRef id=\"e\"/>\n<LocatorRef id=\"l\"/></GDEReference>"), 8,
-     "Second <LocatorRef> in <GDEReference> at line 4 ignored"},
-    {"JT by location", doc("<ExternalReference id=\"e\" location=\"parts/Base.JT\"/>"), 517,
+     document(
+         "<GDEReference id=\"g\"><EntityRef id=\"e\"/>\n<LocatorRef id=\"l\"/></GDEReference>"),
+     8, "Second <LocatorRef> in <GDEReference> at line 4 ignored"},
+    {"JT by location", document("<ExternalReference id=\"e\" location=\"parts/Base.JT\"/>"), 517,
      "Missing Adapter (JT): no reader for 'parts/Base.JT'"},
-    {"JT by format", doc("<ExternalReference id=\"e\" location=\"x.bin\" format=\"jt\"/>"), 517,
-     "Missing Adapter (JT): no reader for 'x.bin'"},
+    {"JT by format", document("<ExternalReference id=\"e\" location=\"x.bin\" format=\"jt\"/>"),
+     517, "Missing Adapter (JT): no reader for 'x.bin'"},
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os) {
@@ -66,9 +71,9 @@ TEST_P(LoadWarnings, AreReportedWithTheirLineAndTheFileStillLoads) {
 INSTANTIATE_TEST_SUITE_P(Sdk, LoadWarnings, ::testing::ValuesIn(kWarnings));
 
 TEST(SdkLoad, IgnoredElementsDrawOneWarningAndLeaveNothingBehind) {
-    LoadedText loaded(doc("<Gizmo>\n<Marker id=\"inner\"/><Gizmo/></Gizmo>\n"
-                          "<Marker id=\"m\" partRef=\"#x\" bogus=\"1\"/>\n"
-                          "<MechanismRevision id=\"r\" masterRef=\"#inner\"/>"));
+    LoadedText loaded(document("<Gizmo>\n<Marker id=\"inner\"/><Gizmo/></Gizmo>\n"
+                               "<Marker id=\"m\" partRef=\"#x\" bogus=\"1\"/>\n"
+                               "<MechanismRevision id=\"r\" masterRef=\"#inner\"/>"));
     EXPECT_EQ(loaded.result.NumberOfErrors(), 1); // unknown attributes are silent
     telmur_api::Array<telmur60::AttribOwner*> owners;
     loaded.document()->GetAttribOwners(owners);
@@ -82,8 +87,8 @@ TEST(SdkLoad, IgnoredElementsDrawOneWarningAndLeaveNothingBehind) {
 }
 
 TEST(SdkLoad, WarningsComeInDocumentOrderWithDuplicateIdsLast) {
-    LoadedText loaded(doc("<Marker id=\"a\" type=\"x\"/>\n<Marker id=\"a\"/>\n<Gizmo/>\n"
-                          "<Marker id=\"b\"/><Marker id=\"a\"/><Marker id=\"b\"/>"));
+    LoadedText loaded(document("<Marker id=\"a\" type=\"x\"/>\n<Marker id=\"a\"/>\n<Gizmo/>\n"
+                               "<Marker id=\"b\"/><Marker id=\"a\"/><Marker id=\"b\"/>"));
     ASSERT_EQ(loaded.result.NumberOfErrors(), 5);
     std::vector<std::string> messages;
     for (int i = 0; i < 5; ++i)
@@ -99,8 +104,8 @@ TEST(SdkLoad, WarningsComeInDocumentOrderWithDuplicateIdsLast) {
 }
 
 TEST(SdkLoad, ReferencesToADuplicateIdGoToTheFirstElement) {
-    LoadedText loaded(doc("<DocumentHeader id=\"h\" traverseRootRefs=\"#a\"/>\n"
-                          "<Marker id=\"a\"/>\n<Mechanism id=\"a\"/>"));
+    LoadedText loaded(document("<DocumentHeader id=\"h\" traverseRootRefs=\"#a\"/>\n"
+                               "<Marker id=\"a\"/>\n<Mechanism id=\"a\"/>"));
     Array<telmur60::DocumentHeader*> headers;
     loaded.document()->GetHeaders(headers);
     ASSERT_EQ(headers.Size(), 1);
@@ -231,10 +236,10 @@ TEST(SdkLoad, DeepNestingIsWalkedWithoutRecursion) {
 
 TEST(SdkLoad, HugeValuesArePassedWholeAndQuotedShortInMessages) {
     std::string big(10 * 1024 * 1024, 'x');
-    LoadedText loaded(doc("<Mechanism id=\"m\" name=\"" + big +
-                          "\"/>\n<RangeWithUnit id=\"r\" "
-                          "upperLimit=\"" +
-                          big + "\"/>"));
+    LoadedText loaded(document("<Mechanism id=\"m\" name=\"" + big +
+                               "\"/>\n<RangeWithUnit id=\"r\" "
+                               "upperLimit=\"" +
+                               big + "\"/>"));
     EXPECT_TRUE(loaded.result.Ok());
     telmur_api::Array<telmur60::Structure*> structures;
     loaded.document()->GetStructures(structures);
@@ -247,7 +252,7 @@ TEST(SdkLoad, HugeValuesArePassedWholeAndQuotedShortInMessages) {
 
 TEST(SdkLoad, InvalidUtf8PassesByteForByte) {
     const std::string bytes = "A\xff\xfe\xc3(\x80z";
-    LoadedText loaded(doc("<Mechanism id=\"m\xe9\" name=\"" + bytes + "\"/>"));
+    LoadedText loaded(document("<Mechanism id=\"m\xe9\" name=\"" + bytes + "\"/>"));
     EXPECT_TRUE(loaded.result.Ok());
     telmur_api::Array<telmur60::Structure*> structures;
     loaded.document()->GetStructures(structures);

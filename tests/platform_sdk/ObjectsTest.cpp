@@ -1,8 +1,12 @@
 // Loaded objects: the class tree, the document's lists, every getter and child
 // list, URI forms, numbers, enumeration literals and text content.
 #include "SdkFixture.h"
+#include "support/Enumerations.h"
 
 using namespace sdk_test;
+using telmur_test::document;
+using telmur_test::Literal;
+using telmur_test::str;
 using namespace telmur60;
 using telmur_api::Array;
 using telmur_api::ClassToken;
@@ -117,7 +121,7 @@ TEST(SdkClasses, AnObjectThatWasNotLoadedIsOfNoClassAndEmpty) {
 }
 
 TEST(SdkDocument, EachTopLevelElementIsInExactlyOneList) {
-    LoadedText loaded(doc(R"(
+    LoadedText loaded(document(R"(
   <DocumentHeader id="h" traverseRootRefs="#t"/>
   <Structure id="s"/>
   <MechanismRevisionView id="v"/>
@@ -307,7 +311,7 @@ TEST(SdkDocument, TheFormatsExampleReadsCompletely) {
 }
 
 TEST(SdkObjects, ChildListsKeepDocumentOrderAndTheirOwnClasses) {
-    LoadedText loaded(doc(R"(
+    LoadedText loaded(document(R"(
 <MechanismInstance id="mi" name="inst" subType="robot">
   <ApplicationRef application="A" label="x"/>
   <Attribute id="a1"/>
@@ -435,8 +439,9 @@ const UriCase kUris[] = {
 
 TEST(SdkUris, SingleUrisResolveToTheirElementOrSayWhyNot) {
     for (const UriCase& c : kUris) {
-        LoadedText loaded(doc(std::string("<Structure id=\"s\"/><StructureRevision id=\"r\" ") +
-                              (c.attribute ? c.attribute : "") + "/>"));
+        LoadedText loaded(
+            document(std::string("<Structure id=\"s\"/><StructureRevision id=\"r\" ") +
+                     (c.attribute ? c.attribute : "") + "/>"));
         Array<StructureRevision*> revisions;
         loaded.document()->GetStructureRevisions(revisions);
         ASSERT_EQ(revisions.Size(), 1);
@@ -457,7 +462,7 @@ TEST(SdkUris, SingleUrisResolveToTheirElementOrSayWhyNot) {
 }
 
 TEST(SdkUris, ListsSplitOnWhiteSpaceAndResolveByIndex) {
-    LoadedText loaded(doc(R"(
+    LoadedText loaded(document(R"(
 <Instance id="i1"/><Instance id="i2"/><Marker id="mk"/>
 <StructureRevisionView id="v" instanceRefs=" #i1
 	#nothing  #i2 x.xml#i1" gdeInstanceRefs="   ">
@@ -524,7 +529,7 @@ TEST(SdkNumbers, OnlyPlainDecimalNumbersAreRead) {
     std::string body;
     for (const NumberCase& c : kNumbers)
         body += std::string("<DriverComponent velocity=\"") + c.text + "\"/>\n";
-    LoadedText loaded(doc(body));
+    LoadedText loaded(document(body));
     ASSERT_TRUE(loaded.result.Ok());
     Array<AttribOwner*> owners;
     loaded.document()->GetAttribOwners(owners);
@@ -545,7 +550,7 @@ TEST(SdkNumbers, OnlyPlainDecimalNumbersAreRead) {
 
 TEST(SdkNumbers, TransformContentIsANumberOrAListOfNumbers) {
     std::vector<Transform*> transforms;
-    LoadedText again(doc(R"(<DocumentHeader id="h" traverseRootRefs="#one #list #empty #bad"/>
+    LoadedText again(document(R"(<DocumentHeader id="h" traverseRootRefs="#one #list #empty #bad"/>
 <Transform id="one" type="scale"> 2.5 </Transform>
 <Transform id="list">1 2
   3<!-- split -->4 <![CDATA[5]]></Transform>
@@ -596,11 +601,6 @@ TEST(SdkNumbers, TransformContentIsANumberOrAListOfNumbers) {
 
 namespace {
 
-template <typename E> struct Literal {
-    const char* text;
-    E constant;
-};
-
 // Loads one element per literal (and one unknown literal) and compares what
 // getType gives with every constant of the enumeration.
 template <typename E, typename Getter>
@@ -630,120 +630,26 @@ void checkLiterals(const char* element, const char* attribute,
 } // namespace
 
 TEST(SdkEnumerations, EveryLiteralGivesItsConstantAndOthersGiveUnknown) {
-    checkLiterals<eJointEnum>("JointData", "type",
-                              {{"revolute", eJointEnumRevolute},
-                               {"spherical", eJointEnumSpherical},
-                               {"constantVelocity", eJointEnumConstantVelocity},
-                               {"perpendicular", eJointEnumPerpendicular},
-                               {"inline", eJointEnumInline},
-                               {"fixed", eJointEnumFixed},
-                               {"inplane", eJointEnumInplane},
-                               {"universal", eJointEnumUniversal},
-                               {"atpoint", eJointEnumAtpoint},
-                               {"parallel", eJointEnumParallel},
-                               {"screw", eJointEnumScrew},
-                               {"cylindrical", eJointEnumCylindrical},
-                               {"translational", eJointEnumTranslational},
-                               {"orientation", eJointEnumOrientation},
-                               {"planar", eJointEnumPlanar}},
+    checkLiterals<eJointEnum>("JointData", "type", telmur_test::kJointLiterals,
                               [](Object& o) { return static_cast<JointData&>(o).GetType(); });
-    std::vector<Literal<eDegreeOfFreedomEnum>> dof = {
-        {"x", eDegreeOfFreedomEnumX},   {"y", eDegreeOfFreedomEnumY},
-        {"z", eDegreeOfFreedomEnumZ},   {"rx", eDegreeOfFreedomEnumRx},
-        {"ry", eDegreeOfFreedomEnumRy}, {"rz", eDegreeOfFreedomEnumRz}};
-    checkLiterals<eDegreeOfFreedomEnum>("JointLimits", "degreeOfFreedom", dof, [](Object& o) {
-        return static_cast<JointLimits&>(o).GetDegreeOfFreedom();
-    });
-    checkLiterals<eDegreeOfFreedomEnum>("DriverComponent", "degreeOfFreedom", dof, [](Object& o) {
-        return static_cast<DriverComponent&>(o).GetDegreeOfFreedom();
-    });
+    checkLiterals<eDegreeOfFreedomEnum>(
+        "JointLimits", "degreeOfFreedom", telmur_test::kDegreeOfFreedomLiterals,
+        [](Object& o) { return static_cast<JointLimits&>(o).GetDegreeOfFreedom(); });
+    checkLiterals<eDegreeOfFreedomEnum>(
+        "DriverComponent", "degreeOfFreedom", telmur_test::kDegreeOfFreedomLiterals,
+        [](Object& o) { return static_cast<DriverComponent&>(o).GetDegreeOfFreedom(); });
     checkLiterals<eDriverEnum>(
-        "DriverComponent", "type",
-        {{"general", eDriverEnumGeneral},
-         {"constant", eDriverEnumConstant},
-         {"motor", eDriverEnumMotor},
-         {"harmonic", eDriverEnumHarmonic}},
+        "DriverComponent", "type", telmur_test::kDriverLiterals,
         [](Object& o) { return static_cast<DriverComponent&>(o).GetType(); });
-    checkLiterals<eMarkerEnum>("Marker", "type",
-                               {{"referenceFrame", eMarkerEnumReferenceFrame},
-                                {"toolFrame", eMarkerEnumToolFrame},
-                                {"locator", eMarkerEnumLocator},
-                                {"toolCentrePointFrame", eMarkerEnumToolCentrePointFrame},
-                                {"baseFrame", eMarkerEnumBaseFrame}},
+    checkLiterals<eMarkerEnum>("Marker", "type", telmur_test::kMarkerLiterals,
                                [](Object& o) { return static_cast<Marker&>(o).GetType(); });
     checkLiterals<eGDERelationshipType>(
-        "GDEReference", "type",
-        {{"processVariableValue", eGDERelationshipTypeProcessVariableValue},
-         {"route", eGDERelationshipTypeRoute},
-         {"processVariable", eGDERelationshipTypeProcessVariable},
-         {"realisation", eGDERelationshipTypeRealisation},
-         {"connection", eGDERelationshipTypeConnection},
-         {"attached", eGDERelationshipTypeAttached},
-         {"mass", eGDERelationshipTypeMass},
-         {"misc", eGDERelationshipTypeMisc},
-         {"signalTransmitter", eGDERelationshipTypeSignalTransmitter},
-         {"software", eGDERelationshipTypeSoftware},
-         {"processorGateway", eGDERelationshipTypeProcessorGateway},
-         {"signalValue", eGDERelationshipTypeSignalValue},
-         {"sharedAssociated", eGDERelationshipTypeSharedAssociated},
-         {"signalSource", eGDERelationshipTypeSignalSource},
-         {"implementation", eGDERelationshipTypeImplementation},
-         {"signalTarget", eGDERelationshipTypeSignalTarget},
-         {"related", eGDERelationshipTypeRelated},
-         {"redundancy", eGDERelationshipTypeRedundancy},
-         {"component", eGDERelationshipTypeComponent},
-         {"implements", eGDERelationshipTypeImplements},
-         {"associated", eGDERelationshipTypeAssociated},
-         {"start", eGDERelationshipTypeStart},
-         {"linked", eGDERelationshipTypeLinked}},
+        "GDEReference", "type", telmur_test::kRelationshipLiterals,
         [](Object& o) { return static_cast<GDEReference&>(o).GetType(); });
-    checkLiterals<eConstraintEnum>("Constraint", "type",
-                                   {{"radius", eConstraintEnumRadius},
-                                    {"tangent", eConstraintEnumTangent},
-                                    {"equalCurvature", eConstraintEnumEqualCurvature},
-                                    {"concentric", eConstraintEnumConcentric},
-                                    {"midpoint", eConstraintEnumMidpoint},
-                                    {"angle3D", eConstraintEnumAngle3D},
-                                    {"equalDistance", eConstraintEnumEqualDistance},
-                                    {"fixedParameter", eConstraintEnumFixedParameter},
-                                    {"symmetric", eConstraintEnumSymmetric},
-                                    {"equalSecondDerivative", eConstraintEnumEqualSecondDerivative},
-                                    {"diameter", eConstraintEnumDiameter},
-                                    {"coupler", eConstraintEnumCoupler},
-                                    {"contact", eConstraintEnumContact},
-                                    {"spring", eConstraintEnumSpring},
-                                    {"angle2D", eConstraintEnumAngle2D},
-                                    {"coincident", eConstraintEnumCoincident},
-                                    {"parallel", eConstraintEnumParallel},
-                                    {"perpendicular", eConstraintEnumPerpendicular},
-                                    {"equalParameter", eConstraintEnumEqualParameter},
-                                    {"equalRadius", eConstraintEnumEqualRadius},
-                                    {"force", eConstraintEnumForce},
-                                    {"majorRadius", eConstraintEnumMajorRadius},
-                                    {"joint", eConstraintEnumJoint},
-                                    {"minorRadius", eConstraintEnumMinorRadius},
-                                    {"touchAlign", eConstraintEnumTouchAlign},
-                                    {"fixed", eConstraintEnumFixed},
-                                    {"halfAngle", eConstraintEnumHalfAngle},
-                                    {"bushing", eConstraintEnumBushing},
-                                    {"equalLength", eConstraintEnumEqualLength},
-                                    {"distance", eConstraintEnumDistance},
-                                    {"signedDistance", eConstraintEnumSignedDistance},
-                                    {"driver", eConstraintEnumDriver},
-                                    {"damper", eConstraintEnumDamper},
-                                    {"limitsDependency", eConstraintEnumLimitsDependency},
-                                    {"length", eConstraintEnumLength},
-                                    {"equalFirstDerivative", eConstraintEnumEqualFirstDerivative},
-                                    {"rigid", eConstraintEnumRigid},
-                                    {"equalDirection", eConstraintEnumEqualDirection}},
+    checkLiterals<eConstraintEnum>("Constraint", "type", telmur_test::kConstraintLiterals,
                                    [](Object& o) { return static_cast<Constraint&>(o).GetType(); });
     checkLiterals<eTransformationType>(
-        "Transform", "type",
-        {{"scale", eTransformationTypeScale},
-         {"translate", eTransformationTypeTranslate},
-         {"rotate", eTransformationTypeRotate},
-         {"general3", eTransformationTypeGeneral3},
-         {"general4", eTransformationTypeGeneral4}},
+        "Transform", "type", telmur_test::kTransformationLiterals,
         [](Object& o) { return static_cast<Transform&>(o).GetType(); },
         eTransformationTypeGeneral4);
 }

@@ -1,41 +1,15 @@
-// Loading small inline documents from temporary files, for the SDK tests.
+// Loading small inline documents straight through the SDK, for the SDK tests.
 #pragma once
+
+#include "support/Fixtures.h"
 
 #include "telmur60.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace sdk_test {
-
-// A fresh path in the tests' temporary folder (removed with the object).
-class TempFile {
-public:
-    explicit TempFile(const std::string& contents, const char* suffix = ".xml") {
-        static int counter = 0;
-        const char* root = std::getenv("TELMUR_TEST_TMP");
-        std::filesystem::path dir = root && *root ? root : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(dir);
-        path_ =
-            dir / ("sdk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + suffix);
-        std::ofstream(path_, std::ios::binary) << contents;
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The result and root handles of one Load; the handles are destroyed with it.
 struct Loaded {
@@ -67,6 +41,7 @@ struct Loaded {
                 return result.GetError(i);
         return nullptr;
     }
+    // The message of the first error of code, or "".
     std::string message(int code) const {
         const telmur_api::Error* e = error(code);
         return e && e->GetMessage().c_str() ? e->GetMessage().c_str() : "";
@@ -74,24 +49,8 @@ struct Loaded {
 };
 
 // Loads XML text from a temporary file.
-struct LoadedText : TempFile, Loaded {
+struct LoadedText : telmur_test::TempFile, Loaded {
     explicit LoadedText(const std::string& xml) : TempFile(xml), Loaded(path()) {}
 };
-
-// A document whose top-level elements are body.
-inline std::string doc(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document "
-           "xmlns=\"urn:telmur:schema:6.0\">\n" +
-           body + "\n</Document>\n";
-}
-
-inline std::string str(const telmur_api::String& s) {
-    return s.c_str() ? s.c_str() : "<none>";
-}
-
-// Every element of an SDK array, as a vector.
-template <typename T> std::vector<T*> items(const telmur_api::Array<T*>& array) {
-    return std::vector<T*>(array.begin(), array.end());
-}
 
 } // namespace sdk_test

@@ -1,26 +1,39 @@
 // Kinematic constraint wrappers: the four enumeration mappings, constraints and joint data,
 // joint limits and ranges, drivers, constraint instances with their target references, and
 // ownership.
-#include "ConstraintFixture.h"
+#include "support/Enumerations.h"
+#include "support/Loaded.h"
+
+#include <Halvoran/BaseDLL.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace constraints_test;
+using telmur_test::canonical;
+using telmur_test::jsonText;
+using telmur_test::kConstraintLiterals;
+using telmur_test::kDegreeOfFreedomLiterals;
+using telmur_test::kDriverLiterals;
+using telmur_test::kJointLiterals;
+using telmur_test::kTypeMismatch;
+using telmur_test::messagesWithCode;
+using telmur_test::WrappedDocument;
 
 namespace {
 
 // One element per literal with ids p1, p2, ..., then "missing" (no attribute) and "unknown"
 // (a literal of the wrong letter case).
-std::string elementsFor(const std::vector<std::string>& literals, const std::string& open,
-                        const std::string& attribute, const std::string& close) {
+template <typename E>
+std::string elementsFor(const std::vector<telmur_test::Literal<E>>& literals,
+                        const std::string& open, const std::string& attribute,
+                        const std::string& close) {
     std::string body;
     for (std::size_t i = 0; i < literals.size(); ++i)
-        body += open + " id=\"p" + std::to_string(i + 1) + "\" " + attribute + "=\"" + literals[i] +
-                "\"" + close + "\n";
+        body += open + " id=\"p" + std::to_string(i + 1) + "\" " + attribute + "=\"" +
+                literals[i].text + "\"" + close + "\n";
     body += open + " id=\"missing\"" + close + "\n";
-    body += open + " id=\"unknown\" " + attribute + "=\"X" + literals[0] + "\"" + close + "\n";
+    body += open + " id=\"unknown\" " + attribute + "=\"X" + literals[0].text + "\"" + close + "\n";
     return body;
 }
 
@@ -29,12 +42,12 @@ std::string id(std::size_t i) {
 }
 
 TEST(ConstraintEnumerations, ConstraintTypesMapInOrder) {
-    Loaded loaded(elementsFor(kConstraintLiterals, "<Constraint", "type", "/>"));
+    WrappedDocument loaded(elementsFor(kConstraintLiterals, "<Constraint", "type", "/>"));
     loaded.wrapAll(nullptr);
     for (std::size_t i = 0; i < kConstraintLiterals.size(); ++i)
         EXPECT_EQ(loaded.wrapper<TELMURWrapper_Constraint>(id(i).c_str()).getType(),
                   static_cast<int>(i + 1))
-            << kConstraintLiterals[i];
+            << kConstraintLiterals[i].text;
     EXPECT_EQ(loaded.wrapper<TELMURWrapper_Constraint>("missing").getType(),
               TELMURWrapper_Constraint::Unset);
     EXPECT_EQ(loaded.wrapper<TELMURWrapper_Constraint>("unknown").getType(),
@@ -49,17 +62,17 @@ TEST(ConstraintEnumerations, JointTypesMapInOrder) {
     // Joint data is read through its constraint: <Constraint id=pN><JointData type=.../>.
     std::string body;
     for (std::size_t i = 0; i < kJointLiterals.size(); ++i)
-        body += "<Constraint id=\"" + id(i) + "\"><JointData type=\"" + kJointLiterals[i] +
+        body += "<Constraint id=\"" + id(i) + "\"><JointData type=\"" + kJointLiterals[i].text +
                 "\"/></Constraint>\n";
     body += "<Constraint id=\"missing\"><JointData/></Constraint>";
     body += "<Constraint id=\"unknown\"><JointData type=\"Revolute\"/></Constraint>";
-    Loaded loaded(body);
+    WrappedDocument loaded(body);
     loaded.wrapAll(nullptr);
     for (std::size_t i = 0; i < kJointLiterals.size(); ++i) {
         const auto& constraint = loaded.wrapper<TELMURWrapper_Constraint>(id(i).c_str());
         ASSERT_TRUE(constraint.hasJointData());
         EXPECT_EQ(static_cast<int>(constraint.getJointData().getType()), static_cast<int>(i + 1))
-            << kJointLiterals[i];
+            << kJointLiterals[i].text;
     }
     for (const char* unset : {"missing", "unknown"})
         EXPECT_EQ(loaded.wrapper<TELMURWrapper_Constraint>(unset).getJointData().getType(),
@@ -69,8 +82,9 @@ TEST(ConstraintEnumerations, JointTypesMapInOrder) {
 }
 
 TEST(ConstraintEnumerations, DriverTypesAndDegreesOfFreedomMapInOrder) {
-    Loaded loaded("<DriverData id=\"types\">" +
-                  elementsFor(kDriverLiterals, "<DriverComponent", "type", "/>") + "</DriverData>");
+    WrappedDocument loaded("<DriverData id=\"types\">" +
+                           elementsFor(kDriverLiterals, "<DriverComponent", "type", "/>") +
+                           "</DriverData>");
     loaded.wrapAll(nullptr);
     const auto& types = loaded.wrapper<TELMURWrapper_DriverData>("types").getDriverComponents();
     ASSERT_EQ(types.size(), static_cast<int>(kDriverLiterals.size() + 2));
@@ -79,11 +93,12 @@ TEST(ConstraintEnumerations, DriverTypesAndDegreesOfFreedomMapInOrder) {
             << types[i]->getID().c_str();
 
     // One mapping serves driver components and joint limits.
-    Loaded dofs("<DriverData id=\"dofs\">" +
-                elementsFor(kDegreeOfFreedomLiterals, "<DriverComponent", "degreeOfFreedom", "/>") +
-                "</DriverData><PropertyGroup id=\"limits\">" +
-                elementsFor(kDegreeOfFreedomLiterals, "<JointLimits", "degreeOfFreedom", "/>") +
-                "</PropertyGroup>");
+    WrappedDocument dofs(
+        "<DriverData id=\"dofs\">" +
+        elementsFor(kDegreeOfFreedomLiterals, "<DriverComponent", "degreeOfFreedom", "/>") +
+        "</DriverData><PropertyGroup id=\"limits\">" +
+        elementsFor(kDegreeOfFreedomLiterals, "<JointLimits", "degreeOfFreedom", "/>") +
+        "</PropertyGroup>");
     dofs.wrapAll(nullptr);
     const auto& drivers = dofs.wrapper<TELMURWrapper_DriverData>("dofs").getDriverComponents();
     const auto& limits = dofs.wrapper<TELMURWrapper_PropertyGroup>("limits").getProperties();
@@ -100,20 +115,20 @@ TEST(ConstraintEnumerations, DriverTypesAndDegreesOfFreedomMapInOrder) {
 }
 
 TEST(Constraint, WritesItsTypeAndJointData) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <Constraint id="hinge" name="Hinge" subType="rev" type="joint">
           <JointData id="hinge-jd" name="J" type="revolute"/>
         </Constraint>
         <Constraint id="weld" type="rigid"/>
         <Constraint id="odd"><JointData id="odd-jd" type="hinge"/></Constraint>)");
     loaded.wrapAll(nullptr);
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_Constraint>("hinge")), canonical(R"({
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_Constraint>("hinge")), canonical(R"({
         "ClassType": "Constraint", "Name": "Hinge", "SubType": "rev", "ConstraintType": 23,
         "JointData": {"ClassType": "JointData", "Name": "J", "JointType": 1}})"));
     const auto& weld = loaded.wrapper<TELMURWrapper_Constraint>("weld");
     EXPECT_FALSE(weld.hasJointData());
-    EXPECT_EQ(jsonOf(weld), canonical(R"({"ClassType": "Constraint", "ConstraintType": 37})"));
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_Constraint>("odd")), canonical(R"({
+    EXPECT_EQ(jsonText(weld), canonical(R"({"ClassType": "Constraint", "ConstraintType": 37})"));
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_Constraint>("odd")), canonical(R"({
         "ClassType": "Constraint", "ConstraintType": 0,
         "JointData": {"ClassType": "JointData", "JointType": 0}})"));
 }
@@ -142,8 +157,8 @@ TEST(JointLimits, RangesAndTheirLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
-        Loaded loaded(std::string(R"(<JointLimits id="lim" degreeOfFreedom="x">)") + c.range +
-                      "</JointLimits>");
+        WrappedDocument loaded(std::string(R"(<JointLimits id="lim" degreeOfFreedom="x">)") +
+                               c.range + "</JointLimits>");
         loaded.wrapAll(nullptr);
         const auto& limits = loaded.wrapper<TELMURWrapper_JointLimits>("lim");
         EXPECT_EQ(limits.hasLowerLimit(), c.hasLower);
@@ -155,13 +170,13 @@ TEST(JointLimits, RangesAndTheirLimits) {
                                           "RangeWithUnit": )") +
                               c.rangeJson + "}"
                         : R"({"ClassType": "JointLimits", "DegreeOfFreedom": 1})";
-        EXPECT_EQ(jsonOf(limits), canonical(expected));
+        EXPECT_EQ(jsonText(limits), canonical(expected));
         EXPECT_EQ(limits.getRangeWithUnit() != nullptr, c.rangeJson != nullptr);
     }
 }
 
 TEST(DriverData, UniqueComponentsAndOptionalNumbers) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <DriverData id="drv">
           <DriverComponent id="m1" type="motor" degreeOfFreedom="rz" velocity="2"/>
           <DriverComponent id="c1" type="constant" degreeOfFreedom="rz" velocity="0.0"
@@ -182,7 +197,7 @@ TEST(DriverData, UniqueComponentsAndOptionalNumbers) {
     EXPECT_TRUE(components[1]->hasAcceleration());
     EXPECT_EQ(components[1]->getAcceleration(), -2.5);
     EXPECT_EQ(components[0]->getVelocity(), 2.0);
-    EXPECT_EQ(jsonOf(driver), canonical(R"({
+    EXPECT_EQ(jsonText(driver), canonical(R"({
         "ClassType": "DriverData",
         "DriverComponents": {
           "m1": {"ClassType": "DriverComponent", "DriverType": 3, "DegreeOfFreedom": 6,
@@ -193,7 +208,7 @@ TEST(DriverData, UniqueComponentsAndOptionalNumbers) {
 }
 
 TEST(ConstraintInstance, WritesItsUsageDriverAndTargets) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <Constraint id="hinge" type="joint"><JointData type="revolute"/></Constraint>
         <Marker id="mk-a"/>
         <ConstraintInstance id="ci" name="J1" instancedRef="#hinge">
@@ -211,19 +226,19 @@ TEST(ConstraintInstance, WritesItsUsageDriverAndTargets) {
         <ConstraintInstance id="bare"/>
         <Structure id="s"/>)");
     telmur_api::Result result;
-    loaded.wrapWithoutPass(&result);
+    loaded.wrapTopLevel(&result);
     const auto& instance = loaded.wrapper<TELMURWrapper_ConstraintInstance>("ci");
     const auto& targets = instance.getTargetRefs();
     ASSERT_EQ(targets.size(), 4);
     // Before the pass the target wrapped later is open, and so are its other references.
     EXPECT_EQ(targets[2]->getResolvedTarget(), nullptr);
     EXPECT_FALSE(targets[2]->areReferencesResolved());
-    EXPECT_NE(jsonOf(*targets[2]).find(R"("OccurrenceRef":"?","PathRefs":["?"],"TargetRef":"?")"),
+    EXPECT_NE(jsonText(*targets[2]).find(R"("OccurrenceRef":"?","PathRefs":["?"],"TargetRef":"?")"),
               std::string::npos);
     EXPECT_EQ(messagesWithCode(result, 517), std::vector<std::string>{kTypeMismatch});
 
     TELMURWrapper_IdObject::resolveAllReferences(&result);
-    EXPECT_EQ(jsonOf(instance), canonical(R"({
+    EXPECT_EQ(jsonText(instance), canonical(R"({
         "ClassType": "ConstraintInstance", "Name": "J1",
         "References": {"ci-impl": {"ClassType": "GDEReference", "RelationshipType": 15}},
         "PropertyGroup": {"ClassType": "PropertyGroup",
@@ -261,23 +276,23 @@ TEST(ConstraintInstance, WritesItsUsageDriverAndTargets) {
                       TELMURWrapper_DriverComponent::Constant, TELMURWrapper_DriverComponent::Motor,
                       TELMURWrapper_DriverComponent::Harmonic})
         EXPECT_EQ(bare.getUniqueDriverComponent(type), nullptr);
-    EXPECT_EQ(jsonOf(bare), canonical(R"({"ClassType": "ConstraintInstance"})"));
+    EXPECT_EQ(jsonText(bare), canonical(R"({"ClassType": "ConstraintInstance"})"));
 }
 
 TEST(ConstraintTargetRef, SdkFailureWithoutResultStaysUnresolvedUntilAPassWithOne) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <ConstraintInstance id="ci"><ConstraintTargetRef id="t" targetRef="#missing"/>
         </ConstraintInstance>)");
-    loaded.wrapWithoutPass(nullptr);
+    loaded.wrapTopLevel(nullptr);
     const TELMURWrapper_ConstraintTargetRef& target =
         *loaded.wrapper<TELMURWrapper_ConstraintInstance>("ci").getTargetRefs()[0];
-    EXPECT_EQ(jsonOf(target), canonical(R"({"ClassType": "ConstraintTargetRef",
+    EXPECT_EQ(jsonText(target), canonical(R"({"ClassType": "ConstraintTargetRef",
                                             "RelationshipType": 0, "TargetRef": "?"})"));
     EXPECT_FALSE(target.areReferencesResolved());
 
     telmur_api::Result result;
     TELMURWrapper_IdObject::resolveAllReferences(&result);
-    EXPECT_EQ(jsonOf(target), canonical(R"({"ClassType": "ConstraintTargetRef",
+    EXPECT_EQ(jsonText(target), canonical(R"({"ClassType": "ConstraintTargetRef",
                                             "RelationshipType": 0})"));
     EXPECT_EQ(messagesWithCode(result, 10),
               std::vector<std::string>{"URI '#missing' names no element of the document"});
@@ -285,14 +300,14 @@ TEST(ConstraintTargetRef, SdkFailureWithoutResultStaysUnresolvedUntilAPassWithOn
 }
 
 TEST(ConstraintTargetRef, AUsageHoldsTargetReferencesAmongItsReferences) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <Instance id="in">
           <GDEReference id="g" type="connection"/>
           <ConstraintTargetRef id="t" targetRef="#ext"/>
         </Instance>
         <ExternalReference id="ext"/>)");
     loaded.wrapAll(nullptr);
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_Instance>("in")), canonical(R"({
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_Instance>("in")), canonical(R"({
         "ClassType": "Instance",
         "References": {
           "g": {"ClassType": "GDEReference", "RelationshipType": 5},
@@ -301,7 +316,7 @@ TEST(ConstraintTargetRef, AUsageHoldsTargetReferencesAmongItsReferences) {
 }
 
 TEST(ConstraintOwnership, DeletingReleasesEverythingAndLeavesTheIdentityMap) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <Constraint id="c" type="joint"><JointData id="jd" type="fixed"/></Constraint>
         <ConstraintInstance id="ci" instancedRef="#c">
           <PropertyGroup id="pg">
@@ -332,7 +347,7 @@ TEST(ConstraintOwnership, DeletingReleasesEverythingAndLeavesTheIdentityMap) {
         EXPECT_NE(TELMURWrapper_IdObject::lookupTELMURIdObject(element), nullptr);
     const auto& instance = loaded.wrapper<TELMURWrapper_ConstraintInstance>("ci");
     EXPECT_EQ(instance.getTargetRefs()[1]->getResolvedTarget(), instance.getTargetRefs()[0]);
-    EXPECT_FALSE(jsonOf(instance).empty());
+    EXPECT_FALSE(jsonText(instance).empty());
 
     loaded.deleteWrappers();
     for (const telmur60::IdObject* element : owned)
@@ -342,7 +357,7 @@ TEST(ConstraintOwnership, DeletingReleasesEverythingAndLeavesTheIdentityMap) {
 }
 
 TEST(ConstraintOwnership, AFailedAllocationGivesNullAndNoLeak) {
-    Loaded loaded(R"(<ConstraintInstance id="ci"><DriverData id="dd"/></ConstraintInstance>
+    WrappedDocument loaded(R"(<ConstraintInstance id="ci"><DriverData id="dd"/></ConstraintInstance>
                      <Constraint id="c"/>)");
     const std::int64_t blocks = BaseDLL::testing::liveBlocks();
     BaseDLL::testing::failNextAllocations(1);

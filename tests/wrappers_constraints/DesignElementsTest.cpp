@@ -1,14 +1,23 @@
 // Design-element and reference wrappers: factory dispatch, relationship types, the references
 // of a design-element reference with their states and diagnostics, property groups, bad input
 // and ownership.
-#include "ConstraintFixture.h"
+#include "support/Enumerations.h"
+#include "support/Loaded.h"
+
+#include <Halvoran/BaseDLL.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-using namespace constraints_test;
+using telmur_test::canonical;
+using telmur_test::jsonOf;
+using telmur_test::jsonText;
+using telmur_test::kRelationshipLiterals;
+using telmur_test::kTypeMismatch;
+using telmur_test::messagesWithCode;
+using telmur_test::WrappedDocument;
 
 namespace {
 
@@ -59,7 +68,7 @@ TEST(DesignElementFactory, BuildsTheMostSpecificClass) {
         {"lim", factoryOf(&TELMURWrapper_AttribOwner::create), "JointLimits"},
         {"pg", factoryOf(&TELMURWrapper_AttribOwner::create), "PropertyGroup"},
     };
-    Loaded loaded(kFactoryFixture);
+    WrappedDocument loaded(kFactoryFixture);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " -> " + c.typeName);
         TELMURWrapper_Object* wrapper =
@@ -67,12 +76,13 @@ TEST(DesignElementFactory, BuildsTheMostSpecificClass) {
         ASSERT_NE(wrapper, nullptr);
         EXPECT_STREQ(wrapper->getObjectTypeName().c_str(), c.typeName);
         EXPECT_EQ(std::string(wrapper->getClassName()), std::string("TELMURWrapper_") + c.typeName);
-        EXPECT_EQ(jsonOf(*wrapper).find(std::string("{\"ClassType\":\"") + c.typeName + "\""), 0u);
+        EXPECT_EQ(jsonText(*wrapper).find(std::string("{\"ClassType\":\"") + c.typeName + "\""),
+                  0u);
     }
 }
 
 TEST(DesignElementFactory, EntityReferencesAndClassTests) {
-    Loaded loaded(kFactoryFixture);
+    WrappedDocument loaded(kFactoryFixture);
     telmur60::EntityRef* locator = loaded.element<telmur60::GDEReference>("ref").GetEntityRef();
     telmur60::EntityRef* entity =
         loaded.element<telmur60::GDEReference>("ref-entity").GetEntityRef();
@@ -115,31 +125,31 @@ TEST(GDEReference, MapsEveryRelationshipTypeInOrder) {
     std::string body;
     for (std::size_t i = 0; i < kRelationshipLiterals.size(); ++i)
         body += "<GDEReference id=\"r" + std::to_string(i + 1) + "\" type=\"" +
-                kRelationshipLiterals[i] + "\"/>\n";
+                kRelationshipLiterals[i].text + "\"/>\n";
     // Missing, and an unknown literal (literals are case-sensitive): Unset.
     body += "<GDEReference id=\"missing\"/><GDEReference id=\"unknown\" type=\"Implementation\"/>";
-    Loaded loaded(body);
+    WrappedDocument loaded(body);
     loaded.wrapAll(nullptr);
     for (std::size_t i = 0; i < kRelationshipLiterals.size(); ++i) {
         const std::string id = "r" + std::to_string(i + 1);
         EXPECT_EQ(loaded.wrapper<TELMURWrapper_GDEReference>(id.c_str()).getType(),
                   static_cast<int>(i + 1))
-            << kRelationshipLiterals[i];
+            << kRelationshipLiterals[i].text;
     }
     EXPECT_EQ(loaded.wrapper<TELMURWrapper_GDEReference>("missing").getType(),
               TELMURWrapper_GDEReference::Unset);
     EXPECT_EQ(loaded.wrapper<TELMURWrapper_GDEReference>("unknown").getType(),
               TELMURWrapper_GDEReference::Unset);
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_GDEReference>("r15")),
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_GDEReference>("r15")),
               canonical(R"({"ClassType": "GDEReference", "RelationshipType": 15})"));
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_GDEReference>("r20")),
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_GDEReference>("r20")),
               canonical(R"({"ClassType": "GDEReference", "RelationshipType": 20})"));
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_GDEReference>("unknown")),
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_GDEReference>("unknown")),
               canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0})"));
 }
 
 TEST(GDEReference, WritesItsReferencesAndReportsBadTargets) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <GDEReference id="ref" name="Mount" type="implementation" occurrenceRef="#rev"
                       pathRefs="#ext #tf #nowhere #ext">
           <ApplicationRef application="cad" label="m1"/>
@@ -153,7 +163,7 @@ TEST(GDEReference, WritesItsReferencesAndReportsBadTargets) {
     loaded.wrapAll(&result);
     const auto& ref = loaded.wrapper<TELMURWrapper_GDEReference>("ref");
 
-    EXPECT_EQ(jsonOf(ref), canonical(R"({
+    EXPECT_EQ(jsonText(ref), canonical(R"({
         "ClassType": "GDEReference", "Name": "Mount",
         "ApplicationRefs": [{"ClassType": "ApplicationRef", "Application": "cad", "Label": "m1"}],
         "Attributes": {"ud": {"ClassType": "UserData", "Values": []}},
@@ -190,12 +200,13 @@ TEST(GDEReference, OccurrenceReferenceStates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri);
-        Loaded loaded(std::string("<GDEReference id=\"g\" occurrenceRef=\"") + c.uri + "\"/>" +
-                      "<ExternalReference id=\"ext\"/><StructureRevisionView id=\"view\"/>");
+        WrappedDocument loaded(
+            std::string("<GDEReference id=\"g\" occurrenceRef=\"") + c.uri + "\"/>" +
+            "<ExternalReference id=\"ext\"/><StructureRevisionView id=\"view\"/>");
         telmur_api::Result result;
         loaded.wrapAll(&result);
         const auto& ref = loaded.wrapper<TELMURWrapper_GDEReference>("g");
-        const rapidjson::Document json = parsedJsonOf(ref);
+        const rapidjson::Document json = jsonOf(ref);
         if (c.written) {
             ASSERT_TRUE(json.HasMember("OccurrenceRef"));
             EXPECT_STREQ(json["OccurrenceRef"].GetString(), c.written);
@@ -212,10 +223,10 @@ TEST(GDEReference, OccurrenceReferenceStates) {
 }
 
 TEST(GDEReference, WithoutContentWritesOnlyItsTypeAndDescription) {
-    Loaded loaded(R"(<GDEReference id="g" name="Plain"/>)");
+    WrappedDocument loaded(R"(<GDEReference id="g" name="Plain"/>)");
     loaded.wrapAll(nullptr);
     const auto& ref = loaded.wrapper<TELMURWrapper_GDEReference>("g");
-    EXPECT_EQ(jsonOf(ref), canonical(R"({"ClassType": "GDEReference", "Name": "Plain",
+    EXPECT_EQ(jsonText(ref), canonical(R"({"ClassType": "GDEReference", "Name": "Plain",
                                          "RelationshipType": 0})"));
     EXPECT_FALSE(ref.hasEntityRef());
     EXPECT_TRUE(ref.getPathRefs().isEmpty());
@@ -224,56 +235,56 @@ TEST(GDEReference, WithoutContentWritesOnlyItsTypeAndDescription) {
 }
 
 TEST(GDEReference, TargetsWrappedLaterResolveInThePass) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <GDEReference id="g" occurrenceRef="#s" pathRefs="#ext #s"/>
         <ExternalReference id="ext"/>
         <Structure id="s"/>)");
     telmur_api::Result result;
-    loaded.wrapWithoutPass(&result);
+    loaded.wrapTopLevel(&result);
     const auto& ref = loaded.wrapper<TELMURWrapper_GDEReference>("g");
-    EXPECT_EQ(jsonOf(ref), canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
+    EXPECT_EQ(jsonText(ref), canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
                                          "OccurrenceRef": "?", "PathRefs": ["?", "?"]})"));
     EXPECT_FALSE(ref.areReferencesResolved());
     EXPECT_EQ(ref.getResolvedOccurrence(), nullptr);
 
     TELMURWrapper_IdObject::resolveAllReferences(&result);
-    EXPECT_EQ(jsonOf(ref), canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
+    EXPECT_EQ(jsonText(ref), canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
                                          "OccurrenceRef": "s", "PathRefs": ["ext", "s"]})"));
     EXPECT_TRUE(ref.areReferencesResolved());
     EXPECT_EQ(result.NumberOfErrors(), 0);
 }
 
 TEST(GDEReference, SdkFailureWithoutResultStaysUnresolvedUntilAPassWithOne) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <GDEReference id="g" occurrenceRef="#missing" pathRefs="#missing #ext"/>
         <ExternalReference id="ext"/>)");
-    loaded.wrapWithoutPass(nullptr);
+    loaded.wrapTopLevel(nullptr);
     const auto& ref = loaded.wrapper<TELMURWrapper_GDEReference>("g");
-    EXPECT_EQ(jsonOf(ref), canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
+    EXPECT_EQ(jsonText(ref), canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
                                          "OccurrenceRef": "?", "PathRefs": ["?", "?"]})"));
     TELMURWrapper_IdObject::resolveAllReferences(nullptr);
     EXPECT_FALSE(ref.areReferencesResolved()); // still no result to report into
 
     telmur_api::Result result;
     TELMURWrapper_IdObject::resolveAllReferences(&result);
-    EXPECT_EQ(jsonOf(ref), canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
+    EXPECT_EQ(jsonText(ref), canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
                                          "PathRefs": ["-", "ext"]})"));
     EXPECT_EQ(messagesWithCode(result, 10).size(), 2u);
     EXPECT_TRUE(ref.areReferencesResolved());
 }
 
 TEST(GDEReference, CyclesSelfReferencesAndRepeatedIdsGiveACompleteModel) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <GDEReference id="a" occurrenceRef="#a" pathRefs="#a #b #dup"/>
         <GDEReference id="b" pathRefs="#a #b"/>
         <ExternalReference id="dup" name="first"/>
         <ExternalReference id="dup" name="second"/>)");
     telmur_api::Result result;
     loaded.wrapAll(&result);
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_GDEReference>("a")),
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_GDEReference>("a")),
               canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
                             "PathRefs": ["a", "b", "dup"]})"));
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_GDEReference>("b")),
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_GDEReference>("b")),
               canonical(R"({"ClassType": "GDEReference", "RelationshipType": 0,
                             "PathRefs": ["a", "b"]})"));
     // The repeated id resolves to the first element, and so to its wrapper.
@@ -289,21 +300,21 @@ TEST(GDEReference, ResolvesAHundredThousandPathReferences) {
     uris.reserve(kCount * 5);
     for (int i = 0; i < kCount; ++i)
         uris += i % 2 ? "#ext " : "#g ";
-    Loaded loaded("<GDEReference id=\"g\" pathRefs=\"" + uris +
-                  "\"/><ExternalReference id=\"ext\"/>");
+    WrappedDocument loaded("<GDEReference id=\"g\" pathRefs=\"" + uris +
+                           "\"/><ExternalReference id=\"ext\"/>");
     loaded.wrapAll(nullptr);
     const auto& ref = loaded.wrapper<TELMURWrapper_GDEReference>("g");
     ASSERT_EQ(ref.getPathRefs().size(), kCount);
     EXPECT_EQ(ref.getPathRefs()[0].target(), &ref);
     EXPECT_EQ(ref.getPathRefs()[kCount - 1].target(),
               &loaded.wrapper<TELMURWrapper_AttribOwner>("ext"));
-    const rapidjson::Document json = parsedJsonOf(ref);
+    const rapidjson::Document json = jsonOf(ref);
     ASSERT_TRUE(json["PathRefs"].IsArray());
     EXPECT_EQ(json["PathRefs"].Size(), static_cast<unsigned>(kCount));
 }
 
 TEST(PropertyGroup, OwnsAndWritesItsProperties) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <PropertyGroup id="pg" name="Limits">
           <Property id="p1" name="Mass"/>
           <JointLimits id="lim" degreeOfFreedom="rz">
@@ -313,7 +324,7 @@ TEST(PropertyGroup, OwnsAndWritesItsProperties) {
         <PropertyGroup id="empty"/>)");
     loaded.wrapAll(nullptr);
     const auto& group = loaded.wrapper<TELMURWrapper_PropertyGroup>("pg");
-    EXPECT_EQ(jsonOf(group), canonical(R"({
+    EXPECT_EQ(jsonText(group), canonical(R"({
         "ClassType": "PropertyGroup", "Name": "Limits",
         "Properties": {
           "p1": {"ClassType": "Property", "Name": "Mass"},
@@ -322,12 +333,12 @@ TEST(PropertyGroup, OwnsAndWritesItsProperties) {
                                     "LowerLimit": -1.0, "UpperLimit": 1.0}}}})"));
     ASSERT_EQ(group.getProperties().size(), 2);
     EXPECT_TRUE(group.getProperties()[1]->isKindOf(TELMURWrapper_JointLimits::Class()));
-    EXPECT_EQ(jsonOf(loaded.wrapper<TELMURWrapper_PropertyGroup>("empty")),
+    EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_PropertyGroup>("empty")),
               canonical(R"({"ClassType": "PropertyGroup"})"));
 }
 
 TEST(DesignElementOwnership, DeletingReleasesEverythingAndLeavesTheIdentityMap) {
-    Loaded loaded(R"(
+    WrappedDocument loaded(R"(
         <GDEReference id="ref" occurrenceRef="#gde" pathRefs="#ext">
           <LocatorRef id="loc"><ApplicationRef application="a" label="b"/></LocatorRef>
         </GDEReference>
@@ -346,7 +357,7 @@ TEST(DesignElementOwnership, DeletingReleasesEverythingAndLeavesTheIdentityMap) 
     loaded.wrapAll(nullptr);
     EXPECT_NE(TELMURWrapper_IdObject::lookupTELMURIdObject(locator), nullptr);
     EXPECT_NE(TELMURWrapper_IdObject::lookupTELMURIdObject(properties[1]), nullptr);
-    EXPECT_FALSE(jsonOf(loaded.wrapper<TELMURWrapper_GDEInstance>("gi")).empty());
+    EXPECT_FALSE(jsonText(loaded.wrapper<TELMURWrapper_GDEInstance>("gi")).empty());
 
     loaded.deleteWrappers();
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(locator), nullptr);
