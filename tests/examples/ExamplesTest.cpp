@@ -1,15 +1,15 @@
 // The bundled example documents, imported by telmur-import: real content of
 // their JSON, read back with RapidJSON.
+#include "support/Commands.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
+
+using telmur_test::str;
 
 struct Import {
     int status = -1;
@@ -18,21 +18,14 @@ struct Import {
 };
 
 // Runs telmur-import on an example with the given options.
-Import runImport(const std::string& example, const std::string& options = "") {
-    Import run;
-    const std::string command = std::string(TELMUR_BIN_DIR) + "/telmur-import " + options + " " +
-                                TELMUR_SOURCE_DIR + "/examples/" + example;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 65536> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.json = telmur_test::parseJson(run.output);
-    return run;
+Import importExample(const std::string& example, const std::string& options = "") {
+    const telmur_test::CommandOutput run =
+        telmur_test::runImport(options, telmur_test::examplePath(example));
+    Import import;
+    import.status = run.status;
+    import.output = run.out;
+    import.json = telmur_test::parseJson(run.out);
+    return import;
 }
 
 const rapidjson::Value& member(const rapidjson::Value& object, const char* key) {
@@ -44,12 +37,8 @@ const rapidjson::Value& member(const rapidjson::Value& object, const char* key) 
     return object[key];
 }
 
-std::string str(const rapidjson::Value& v) {
-    return v.IsString() ? v.GetString() : "<not a string>";
-}
-
 TEST(Examples, RobotArmDocument) {
-    const Import run = runImport("robot-arm.xml", "--no-mechanism");
+    const Import run = importExample("robot-arm.xml", "--no-mechanism");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.json.HasMember("Diagnostics")) << "JT warnings are dropped";
     EXPECT_FALSE(run.json.HasMember("Error"));
@@ -106,7 +95,7 @@ TEST(Examples, RobotArmDocument) {
 }
 
 TEST(Examples, ProductStructureDocument) {
-    const Import run = runImport("product-structure.xml");
+    const Import run = importExample("product-structure.xml");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.json.HasMember("Diagnostics"));
     const rapidjson::Value& doc = member(run.json, "Document");
@@ -147,7 +136,7 @@ TEST(Examples, ProductStructureDocument) {
 }
 
 TEST(Examples, WeldingCellDocument) {
-    const Import run = runImport("welding-cell.xml", "--no-mechanism");
+    const Import run = importExample("welding-cell.xml", "--no-mechanism");
     ASSERT_EQ(run.status, 0) << run.output;
     const rapidjson::Value& doc = member(run.json, "Document");
     const rapidjson::Value& roots = member(member(member(doc, "Headers"), "hdr"), "TraverseRoots");

@@ -1,7 +1,7 @@
 // Test helpers for constraints and links: mechanisms written in a few lines (components with
 // their markers, shared instances, joints by type and markers), loaded into a full object
 // model, with the components and constraints made from its one mechanism revision view as a
-// root would make them; trees rendered as short text; JSON parsed back.
+// root would make them; trees rendered as short text.
 #pragma once
 
 #include <telmur/SDK.h>
@@ -11,6 +11,7 @@
 #include <Halvoran/HostAPI.h>
 
 #include "support/Fixtures.h"
+#include "support/Loaded.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 
 namespace links_test {
 
+using telmur_test::jsonOf;
 using telmur_test::keysOf;
 using telmur_test::parseJson;
 
@@ -144,11 +146,8 @@ inline std::string mechanismXml(const std::string& components, const std::string
 // occurrence and one constraint per constraint instance, in order (as a root makes them).
 class Mechanism {
 public:
-    explicit Mechanism(const std::string& body) : m_file(telmur_test::document(body)) {
-        m_data = std::make_unique<TELMUR_Data>(m_file.path().c_str(), &m_loadResult);
-        EXPECT_TRUE(m_data->isDocument()) << body;
-        m_document = std::make_unique<TELMUR_Document>(*m_data, &m_collector);
-        for (const TELMURWrapper_AttribOwner* owner : m_document->getAttribOwners()) {
+    explicit Mechanism(const std::string& body) : m_model(body) {
+        for (const TELMURWrapper_AttribOwner* owner : m_model.document().getAttribOwners()) {
             if (!owner || !owner->isKindOf(TELMURWrapper_MechanismRevisionView::Class()))
                 continue;
             const auto& view = static_cast<const TELMURWrapper_MechanismRevisionView&>(*owner);
@@ -177,7 +176,7 @@ public:
             delete constraint;
     }
 
-    const TELMUR_Document& document() const { return *m_document; }
+    const TELMUR_Document& document() const { return m_model.document(); }
     const ACL_PointerVector<TELMUR_MechanismConstraint>& constraints() const {
         return m_constraints;
     }
@@ -217,13 +216,9 @@ public:
     }
 
 private:
-    telmur_test::TempFile m_file;
-    telmur_api::Result m_loadResult;
-    telmur_api::Result m_collector;
-    std::unique_ptr<TELMUR_Data> m_data;
-    std::unique_ptr<TELMUR_Document> m_document;
-    ACL_PointerVector<TELMUR_MechanismComponent> m_components;
-    ACL_PointerVector<TELMUR_MechanismConstraint> m_constraints;
+    telmur_test::LoadedModel m_model;
+    ACL_PointerVector<TELMUR_MechanismComponent> m_components;   // owned, deleted before the model
+    ACL_PointerVector<TELMUR_MechanismConstraint> m_constraints; // owned, deleted before the model
 };
 
 // Deletes a link (and its subtree) at the end of a scope.
@@ -267,13 +262,6 @@ inline std::string orderOf(const ACL_PointerVector<TELMUR_MechanismComponent>& w
         text +=
             (text.empty() ? "" : " ") + std::string(component->getOccurrence()->getID().c_str());
     return text;
-}
-
-// What an object writes into a fresh root object, parsed back.
-inline rapidjson::Document jsonOf(const TELMUR_ObjectBase& object) {
-    Halvoran::JsonDocument json;
-    object.writeToJson(json.root());
-    return parseJson(json.toString(false));
 }
 
 // The lookup modes, for tests that must give the same answers in both.
