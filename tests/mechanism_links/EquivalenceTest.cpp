@@ -170,9 +170,9 @@ TEST(LinkEquivalence, IndexedLookupsGiveWhatScanningGives) {
     std::mt19937 random(20260522);
     int builtTrees = 0, failedTrees = 0, children = 0;
     for (int round = 0; round < 2000; ++round) {
-        const RandomMechanism spec = randomMechanism(random);
-        SCOPED_TRACE(spec.components + " / " + spec.joints + " / " + spec.instances);
-        Mechanism mechanism(spec.components, spec.joints, spec.instances);
+        const RandomMechanism shape = randomMechanism(random);
+        SCOPED_TRACE(shape.components + " / " + shape.joints + " / " + shape.instances);
+        Mechanism mechanism(shape.components, shape.joints, shape.instances);
         const Forest indexed = resolveAll(mechanism, Lookup::Indexed);
         const Forest scanning = resolveAll(mechanism, Lookup::Scanning);
         ASSERT_EQ(indexed.roots.size(), scanning.roots.size());
