@@ -62,8 +62,8 @@ void FastFree(void* ptr) {
     std::free(ptr);
 }
 
-// A throwing allocation function must not answer null (the constructor would
-// run on it), so a failed allocation is reported as std::bad_alloc.
+// Declared noexcept, so a new-expression checks the answer: a failed
+// allocation yields null and no constructor runs.
 void* FastNewDelete::operator new(std::size_t size) noexcept {
     return FastMalloc(size);
 }
