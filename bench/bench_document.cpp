@@ -13,6 +13,7 @@
 // memory from the system anew, as a host's one-shot import does; TELMUR_BENCH_HEAP=warm keeps
 // freed memory for the next round.
 #include "DocumentGenerator.h"
+#include "HeapMode.h"
 
 #include <telmur/Model.h>
 #include <telmur/SDK.h>
@@ -21,7 +22,6 @@
 #include <telmur60.h>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -196,23 +196,10 @@ void documentSizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(SdkLoad)->Apply(documentSizes);
 BENCHMARK(DocumentModel)->Apply(documentSizes);
 
-// Fixes glibc's thresholds (see the top of this file); answers the mode's name.
-const char* configureHeap() {
-    const char* mode = std::getenv("TELMUR_BENCH_HEAP");
-    if (mode && std::strcmp(mode, "warm") == 0) {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-        return "warm";
-    }
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
-    return "fresh";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::AddCustomContext("heap", configureHeap());
+    benchmark::AddCustomContext("heap", telmur_bench::configureHeap("fresh"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -20,13 +20,14 @@
 //
 // The heap: glibc adapts its mmap and trim thresholds to what ran before; both are fixed high
 // so that freed memory is kept for the next round and the figures stay steady.
+#include "HeapMode.h"
+
 #include <telmur/Mechanism.h>
 #include <telmur/SDK.h>
 
 #include <Halvoran/HostAPI.h>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -292,8 +293,7 @@ std::string caseName(const Case& c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::AddCustomContext("heap", telmur_bench::configureHeap("warm"));
     for (const Case& c : cases()) {
         benchmark::RegisterBenchmark(("Analysis/" + caseName(c)).c_str(), Analysis, c)
             ->Unit(benchmark::kMillisecond)

@@ -16,12 +16,12 @@
 // anew as a one-shot import in a new process does (noisier: pugixml's own
 // time then depends on how its freed pages happen to lie).
 #include "DocumentGenerator.h"
+#include "HeapMode.h"
 #include "HeapProbe.h"
 
 #include "telmur60.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -185,23 +185,10 @@ void documentSizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(PugixmlLoadFile)->Apply(documentSizes);
 BENCHMARK(SdkLoad)->Apply(documentSizes);
 
-// Fixes glibc's thresholds (see the top of this file); answers the mode's name.
-const char* configureHeap() {
-    const char* mode = std::getenv("TELMUR_BENCH_HEAP");
-    if (mode && std::strcmp(mode, "fresh") == 0) {
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 256 * 1024);
-        return "fresh";
-    }
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // glibc's largest
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    return "warm";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::AddCustomContext("heap", configureHeap());
+    benchmark::AddCustomContext("heap", telmur_bench::configureHeap("warm"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
