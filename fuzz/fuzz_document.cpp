@@ -3,6 +3,8 @@
 // names, a root whose callback reorders the hierarchies, JT paths, JSON). Deleting the model must
 // leave the identity map empty and give back every block the model took; a second analysis must
 // give back every block it took (the first one may grow the process-wide name cache).
+#include "FuzzInput.h"
+
 #include <telmur/Mechanism.h>
 #include <telmur/Model.h>
 #include <telmur/SDK.h>
@@ -19,27 +21,10 @@
 
 namespace {
 
-// The SDK reads files only: each input is written to one file of this process.
-const std::string& inputPath() {
-    static const std::string s_path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/telmur-fuzz-document-" +
-               std::to_string(::getpid()) + ".xml";
-    }();
-    return s_path;
-}
-
-bool writeInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(inputPath().c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
+const char* const kTarget = "telmur-fuzz-document";
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "telmur-fuzz-document: %s\n", what);
-    std::abort();
+    telmur_fuzz::fail(kTarget, what);
 }
 
 // One run of the mechanism analysis as the command line host drives it.
@@ -70,10 +55,10 @@ void analyseMechanism(const TELMUR_Document& document) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (!writeInput(data, size))
+    if (!telmur_fuzz::writeInput(telmur_fuzz::inputPath(kTarget), data, size))
         return 0;
     telmur_api::Result loadResult;
-    auto* loaded = new TELMUR_Data(inputPath().c_str(), &loadResult);
+    auto* loaded = new TELMUR_Data(telmur_fuzz::inputPath(kTarget).c_str(), &loadResult);
     if (loaded->isDocument()) {
         const std::int64_t blocks = BaseDLL::testing::liveBlocks();
         telmur_api::Result result;

@@ -1,6 +1,8 @@
 // telmur-fuzz-load: every input is loaded by the SDK; whatever loads is walked
 // through every getter, list, URI resolution and content read, then freed.
 // Under ASan and UBSan any crash, leak or undefined behaviour is a finding.
+#include "FuzzInput.h"
+
 #include "telmur60.h"
 
 #include <cstddef>
@@ -18,27 +20,10 @@ using telmur_api::Array;
 using telmur_api::Handle;
 using telmur_api::Object;
 
-// The SDK reads files only: each input is written to one file of this process.
-const std::string& inputPath() {
-    static const std::string s_path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/telmur-fuzz-load-" +
-               std::to_string(::getpid()) + ".xml";
-    }();
-    return s_path;
-}
-
-bool writeInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(inputPath().c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
+const char* const kTarget = "telmur-fuzz-load";
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "telmur-fuzz-load: %s\n", what);
-    std::abort();
+    telmur_fuzz::fail(kTarget, what);
 }
 
 // Visits objects without recursion: getters append children to the work list.
@@ -245,11 +230,11 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (!writeInput(data, size))
+    if (!telmur_fuzz::writeInput(telmur_fuzz::inputPath(kTarget), data, size))
         return 0;
     Array<Handle> roots;
-    telmur_api::Result result =
-        telmur_api::Load(telmur_api::String(inputPath()), telmur_api::Configuration(), roots);
+    telmur_api::Result result = telmur_api::Load(
+        telmur_api::String(telmur_fuzz::inputPath(kTarget)), telmur_api::Configuration(), roots);
     if (!result.Ok() && roots.Size() != 0)
         fail("a failed load gave roots");
     for (int i = 0; i < result.NumberOfErrors(); ++i)
