@@ -2,28 +2,14 @@
 // values.
 #pragma once
 
-#include <Halvoran/BaseDLL.h>
+#include "support/AllocatorBalance.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
 #include <vector>
 
 namespace containers_test {
 
 // Every test of the container suites checks that it gives back every block it took.
-class AllocatorBalance : public ::testing::Test {
-protected:
-    void SetUp() override { m_liveAtStart = BaseDLL::testing::liveBlocks(); }
-    void TearDown() override {
-        BaseDLL::testing::failNextAllocations(0);
-        EXPECT_EQ(BaseDLL::testing::liveBlocks(), m_liveAtStart) << "blocks leaked or freed twice";
-    }
-    std::int64_t blocksTaken() const { return BaseDLL::testing::liveBlocks() - m_liveAtStart; }
-
-private:
-    std::int64_t m_liveAtStart = 0;
-};
+using telmur_test::AllocatorBalance;
 
 // A scalar whose equality looks only at the key, so that the tag shows which of two equal
 // elements an operation moved.
