@@ -2,43 +2,15 @@
 // resolved, written and destroyed by the root on a thread with a small stack, so that any
 // recursion per level of depth would overflow it.
 #include "Fixture.h"
+#include "support/Chains.h"
 
 #include <pthread.h>
-
-#include <sstream>
 
 using namespace root_test;
 
 namespace {
 
 constexpr int kLength = 100000;
-
-// Components c0 ... c(n-1): c0 has only marker b0, the last only its marker a, every other
-// both a (towards c(i-1)) and b (towards c(i+1)).
-std::string chainXml(int length) {
-    std::ostringstream xml;
-    xml << "<DocumentHeader id=\"h\" traverseRootRefs=\"#view\"/>\n"
-           "<Constraint id=\"rev\" type=\"joint\"><JointData type=\"revolute\"/></Constraint>\n"
-           "<MechanismRevisionView id=\"view\" gdeInstanceRefs=\"";
-    for (int i = 0; i + 1 < length; ++i)
-        xml << (i ? " #j" : "#j") << i;
-    xml << "\">\n";
-    for (int i = 0; i < length; ++i) {
-        xml << "<MechanismOccurrence id=\"c" << i << "\">";
-        if (i > 0)
-            xml << "<Marker id=\"a" << i << "\"/>";
-        if (i + 1 < length)
-            xml << "<Marker id=\"b" << i << "\"/>";
-        xml << "</MechanismOccurrence>\n";
-    }
-    xml << "</MechanismRevisionView>\n";
-    for (int i = 0; i + 1 < length; ++i)
-        xml << "<ConstraintInstance id=\"j" << i
-            << "\" instancedRef=\"#rev\"><ConstraintTargetRef id=\"t" << i << "\" targetRef=\"#b"
-            << i << "\"/><ConstraintTargetRef id=\"u" << i << "\" targetRef=\"#a" << i + 1
-            << "\"/></ConstraintInstance>\n";
-    return xml.str();
-}
 
 // Runs f on a thread with a stack of the given size.
 template <class F> void onSmallStack(std::size_t bytes, F f) {
@@ -56,7 +28,8 @@ template <class F> void onSmallStack(std::size_t bytes, F f) {
 }
 
 TEST(RootDeepChain, AHundredThousandLevelsOnASmallStack) {
-    const Model model(chainXml(kLength));
+    // c0 has only marker b0, the last component only its marker a.
+    const Model model(telmur_test::revoluteChain(kLength));
     const std::int64_t before = BaseDLL::testing::liveBlocks();
     std::string text;
     int levels = -1;

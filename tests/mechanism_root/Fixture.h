@@ -11,6 +11,7 @@
 
 #include "mechanism_links/Fixture.h"
 #include "support/Fixtures.h"
+#include "support/Loaded.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,14 @@ using links_test::mechanismXml;
 using telmur_test::keysOf;
 using telmur_test::parseJson;
 
-// A loaded document with its object model; the model must not outlive the data.
-class Model {
+// A loaded document with its object model, also written in the notation of
+// links_test::mechanismXml.
+class Model : public telmur_test::LoadedModel {
 public:
-    explicit Model(const std::string& body) : m_file(telmur_test::document(body)) {
-        m_data = std::make_unique<TELMUR_Data>(m_file.path().c_str(), &m_loadResult);
-        EXPECT_TRUE(m_data->isDocument()) << body;
-        m_document = std::make_unique<TELMUR_Document>(*m_data, &m_collector);
-    }
+    using LoadedModel::LoadedModel;
     Model(const std::string& components, const std::string& joints,
           const std::string& instances = "", const std::string& extra = "")
-        : Model(mechanismXml(components, joints, instances, extra)) {}
-
-    const TELMUR_Document& document() const { return *m_document; }
-
-private:
-    telmur_test::TempFile m_file;
-    telmur_api::Result m_loadResult;
-    telmur_api::Result m_collector;
-    std::unique_ptr<TELMUR_Data> m_data;
-    std::unique_ptr<TELMUR_Document> m_document;
+        : LoadedModel(mechanismXml(components, joints, instances, extra)) {}
 };
 
 using OwnedRoot = std::unique_ptr<TELMUR_MechanismRoot>;
