@@ -2,60 +2,30 @@
 // "MechanismRoot", "JtReferencePaths" and "Kinematics", the reordering options in command-line
 // order, --no-mechanism, the --tree text, the --dot graph rendered by Graphviz, and a chain of
 // 100 000 links on a small stack.
+#include "support/Chains.h"
+#include "support/Commands.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <vector>
 
 namespace {
 
+using telmur_test::CommandOutput;
+using telmur_test::examplePath;
 using telmur_test::keysOf;
-
-struct Output {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a shell command, collecting its standard output.
-Output shell(const std::string& command) {
-    Output run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 65536> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string example(const std::string& name) {
-    return std::string(TELMUR_SOURCE_DIR) + "/examples/" + name;
-}
-
-// telmur-import with the options on a file.
-Output import(const std::string& options, const std::string& file) {
-    return shell(std::string(TELMUR_BIN_DIR) + "/telmur-import " + options + " " + file);
-}
+using telmur_test::runCommand;
+using telmur_test::runImport;
+using telmur_test::str;
+using telmur_test::TempFile;
 
 rapidjson::Document importJson(const std::string& options, const std::string& file) {
-    const Output run = import(options, file);
+    const CommandOutput run = runImport(options, file);
     EXPECT_EQ(run.status, 0) << run.out;
     return telmur_test::parseJson(run.out);
-}
-
-std::string str(const rapidjson::Value& v) {
-    return v.IsString() ? v.GetString() : "<not a string>";
 }
 
 // The names of a chain of links, following the first child: "A B C".
@@ -94,20 +64,12 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-std::string tempPath(const std::string& name) {
-    const char* root = std::getenv("TELMUR_TEST_TMP");
-    std::filesystem::path dir = root && *root ? root : std::filesystem::temp_directory_path();
-    dir /= "host";
-    std::filesystem::create_directories(dir);
-    return (dir / (std::to_string(::getpid()) + "-" + name)).string();
-}
-
 TEST(HostMechanism, GripperArmWritesTheAnalysisAfterTheDocument) {
-    const rapidjson::Document full = importJson("--compact", example("gripper-arm.xml"));
+    const rapidjson::Document full = importJson("--compact", examplePath("gripper-arm.xml"));
     EXPECT_EQ(keysOf(full),
               "File Document PotentialHierarchyRoots MechanismRoot JtReferencePaths Kinematics");
 
-    const rapidjson::Document json = importJson("--no-document", example("gripper-arm.xml"));
+    const rapidjson::Document json = importJson("--no-document", examplePath("gripper-arm.xml"));
     EXPECT_EQ(keysOf(json),
               "File PotentialHierarchyRoots MechanismRoot JtReferencePaths Kinematics");
     ASSERT_EQ(json["PotentialHierarchyRoots"].Size(), 1u);
@@ -172,8 +134,8 @@ TEST(HostMechanism, ReorderingOptionsApplyInCommandLineOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.order.options);
-        const rapidjson::Document json =
-            importJson(std::string("--no-document --compact ") + c.order.options, example(c.file));
+        const rapidjson::Document json = importJson(
+            std::string("--no-document --compact ") + c.order.options, examplePath(c.file));
         ASSERT_TRUE(json.HasMember("Kinematics"));
         ASSERT_EQ(json["Kinematics"].Size(), 1u);
         EXPECT_EQ(str(json["Kinematics"][0]["Name"]), c.order.winner);
@@ -181,13 +143,14 @@ TEST(HostMechanism, ReorderingOptionsApplyInCommandLineOrder) {
     }
     // The candidates are listed as found, whatever the options.
     const rapidjson::Document json =
-        importJson("--no-document --prefer LeftStand", example("competing-roots.xml"));
+        importJson("--no-document --prefer LeftStand", examplePath("competing-roots.xml"));
     EXPECT_EQ(str(json["PotentialHierarchyRoots"][0]), "LeftStand");
     EXPECT_EQ(str(json["PotentialHierarchyRoots"][1]), "RightStand");
 }
 
 TEST(HostMechanism, CompetingRootsShareOnePathPerPartAndKeepUnsupportedJoints) {
-    const rapidjson::Document json = importJson("--no-document", example("competing-roots.xml"));
+    const rapidjson::Document json =
+        importJson("--no-document", examplePath("competing-roots.xml"));
     // Both stands are one part: its path is listed once.
     EXPECT_EQ(pathsOf(json["JtReferencePaths"]), "crane/stand.jt crane/bridge.jt");
     EXPECT_EQ(chainOf(json["Kinematics"][0]), "RightStand Bridge LeftStand");
@@ -202,19 +165,19 @@ TEST(HostMechanism, CompetingRootsShareOnePathPerPartAndKeepUnsupportedJoints) {
 
 TEST(HostMechanism, NoRootForALoopOrForTwoViews) {
     // The loop: a candidate, but its hierarchy fails.
-    const rapidjson::Document loop = importJson("--no-document", example("closed-loop.xml"));
+    const rapidjson::Document loop = importJson("--no-document", examplePath("closed-loop.xml"));
     EXPECT_EQ(keysOf(loop), "File PotentialHierarchyRoots");
     EXPECT_EQ(str(loop["PotentialHierarchyRoots"][0]), "Ground");
     // Two views listed by the header: no candidate at all.
-    const rapidjson::Document cell = importJson("--no-document", example("welding-cell.xml"));
+    const rapidjson::Document cell = importJson("--no-document", examplePath("welding-cell.xml"));
     EXPECT_EQ(keysOf(cell), "File");
     // The analysis left out.
-    const rapidjson::Document none = importJson("--no-mechanism", example("gripper-arm.xml"));
+    const rapidjson::Document none = importJson("--no-mechanism", examplePath("gripper-arm.xml"));
     EXPECT_EQ(keysOf(none), "File Document");
 }
 
 TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
-    const Output run = import("--tree", example("competing-roots.xml"));
+    const CommandOutput run = runImport("--tree", examplePath("competing-roots.xml"));
     ASSERT_EQ(run.status, 0) << run.out;
     const char* const expected =
         "Mechanism Bridge_crane (view crane-view): 4 components, 5 constraints, 1 of 2 candidate "
@@ -237,7 +200,7 @@ TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
         "  Hoist (occ-hoist)\n";
     EXPECT_EQ(run.out, expected);
 
-    const Output arm = import("--tree", example("gripper-arm.xml"));
+    const CommandOutput arm = runImport("--tree", examplePath("gripper-arm.xml"));
     EXPECT_NE(arm.out.find("      └─ Wrist (occ-wrist): revolute j-wrist, entrance mk-boom-end, "
                            "binding mk-wrist-in, limits rx -1.57 to 1.57, JT arm/wrist.jt\n"),
               std::string::npos)
@@ -250,7 +213,7 @@ TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
                            "binding mk-gripper-flange, JT gripper/body.jt + gripper/fingers.jt\n"),
               std::string::npos);
 
-    const Output chain = import("--tree --reverse", example("free-chain.xml"));
+    const CommandOutput chain = runImport("--tree --reverse", examplePath("free-chain.xml"));
     EXPECT_NE(chain.out.find("Hierarchy 1 of 1:\nRail (occ-rail): fixed (no constraint: the "
                              "open end of a joint chain), JT gantry/rail.jt\n"),
               std::string::npos)
@@ -259,7 +222,7 @@ TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
 }
 
 TEST(HostTree, SaysWhyThereIsNoRoot) {
-    const Output loop = import("--tree", example("closed-loop.xml"));
+    const CommandOutput loop = runImport("--tree", examplePath("closed-loop.xml"));
     EXPECT_EQ(loop.status, 0);
     EXPECT_EQ(loop.out.substr(0, loop.out.find('\n')),
               "No mechanism root for view linkage-view: no hierarchy could be built.");
@@ -270,23 +233,22 @@ TEST(HostTree, SaysWhyThereIsNoRoot) {
                             "(occ-crank)\n  Coupler (occ-coupler)\n  Rocker (occ-rocker)\n"),
               std::string::npos);
 
-    const Output cell = import("--tree", example("welding-cell.xml"));
+    const CommandOutput cell = runImport("--tree", examplePath("welding-cell.xml"));
     EXPECT_EQ(cell.out, "No mechanism root: the document lists 2 mechanism revision views with "
                         "occurrences (robot-view, positioner-view); the analysis needs exactly "
                         "one.\n");
 
-    const Output off = import("--tree --no-mechanism", example("welding-cell.xml"));
+    const CommandOutput off = runImport("--tree --no-mechanism", examplePath("welding-cell.xml"));
     EXPECT_NE(off.out.find("mechanism analysis left out"), std::string::npos);
 
     // Written to the output file when one is given.
-    const std::string out = tempPath("tree.txt");
-    EXPECT_EQ(import("--tree -o " + out, example("closed-loop.xml")).status, 0);
-    EXPECT_EQ(readFile(out), loop.out);
-    std::filesystem::remove(out);
+    const TempFile out("", ".txt");
+    EXPECT_EQ(runImport("--tree -o " + out.path(), examplePath("closed-loop.xml")).status, 0);
+    EXPECT_EQ(readFile(out.path()), loop.out);
 }
 
 TEST(HostTree, ExplainsEachKindOfUnsupportedConstraint) {
-    const telmur_test::TempFile file(telmur_test::document(R"(
+    const TempFile file(telmur_test::document(R"(
   <DocumentHeader id="h" traverseRootRefs="#v"/>
   <Constraint id="rev" type="joint"><JointData type="revolute"/></Constraint>
   <Constraint id="fix" type="joint"><JointData type="fixed"/></Constraint>
@@ -302,7 +264,7 @@ TEST(HostTree, ExplainsEachKindOfUnsupportedConstraint) {
   <ConstraintInstance id="nodef" instancedRef="#nowhere"/>
   <ConstraintInstance id="nodata" instancedRef="#plain"/>
 )"));
-    const Output run = import("--tree", file.path());
+    const CommandOutput run = runImport("--tree", file.path());
     EXPECT_NE(run.out.find("Constraints that took no part:\n"
                            "  r1: not a valid supported joint: a revolute joint needs 2 markers, "
                            "it has 1 marker\n"
@@ -321,15 +283,18 @@ TEST(HostTree, ExplainsEachKindOfUnsupportedConstraint) {
 }
 
 TEST(HostDot, GraphvizRendersTheTrees) {
-    if (shell("command -v dot > /dev/null 2>&1; echo $?").out != "0\n")
+    if (runCommand("command -v dot > /dev/null 2>&1; echo $?").out != "0\n")
         GTEST_SKIP() << "Graphviz's dot is not installed (scripts/setup.sh installs it)";
-    const std::string graph = tempPath("crane.dot");
-    const std::string svg = tempPath("crane.svg");
-    const Output run = import("--dot " + graph + " -o /dev/null", example("competing-roots.xml"));
+    const TempFile graphFile("", ".dot");
+    const TempFile svgFile("", ".svg");
+    const std::string graph = graphFile.path();
+    const std::string svg = svgFile.path();
+    const CommandOutput run =
+        runImport("--dot " + graph + " -o /dev/null", examplePath("competing-roots.xml"));
     ASSERT_EQ(run.status, 0);
     const std::string dot = readFile(graph);
     EXPECT_NE(dot.find("subgraph cluster_1"), std::string::npos) << dot;
-    const Output rendered = shell("dot -Tsvg " + graph + " -o " + svg + " 2>&1");
+    const CommandOutput rendered = runCommand("dot -Tsvg " + graph + " -o " + svg + " 2>&1");
     ASSERT_EQ(rendered.status, 0) << rendered.out;
     const std::string picture = readFile(svg);
     // Three links and the ground point the right stand is fixed to; three edges.
@@ -344,7 +309,7 @@ TEST(HostDot, GraphvizRendersTheTrees) {
         EXPECT_NE(picture.find(text), std::string::npos) << text;
 
     // Names that need escaping, and a document without root, still make valid graphs.
-    const telmur_test::TempFile odd(telmur_test::document(R"(
+    const TempFile odd(telmur_test::document(R"(
   <DocumentHeader id="h" traverseRootRefs="#v"/>
   <Constraint id="fix" type="joint"><JointData type="fixed"/></Constraint>
   <MechanismRevisionView id="v" gdeInstanceRefs="#f">
@@ -352,52 +317,30 @@ TEST(HostDot, GraphvizRendersTheTrees) {
   </MechanismRevisionView>
   <ConstraintInstance id="f" instancedRef="#fix"><ConstraintTargetRef id="t0" targetRef="#a0"/></ConstraintInstance>
 )"));
-    for (const std::string& file : {odd.path(), example("welding-cell.xml")}) {
+    for (const std::string& file : {odd.path(), examplePath("welding-cell.xml")}) {
         SCOPED_TRACE(file);
-        ASSERT_EQ(import("--dot " + graph + " -o /dev/null", file).status, 0);
-        const Output again = shell("dot -Tsvg " + graph + " -o " + svg + " 2>&1");
+        ASSERT_EQ(runImport("--dot " + graph + " -o /dev/null", file).status, 0);
+        const CommandOutput again = runCommand("dot -Tsvg " + graph + " -o " + svg + " 2>&1");
         EXPECT_EQ(again.status, 0) << again.out << readFile(graph);
     }
-    std::filesystem::remove(graph);
-    std::filesystem::remove(svg);
-}
-
-// A chain of n components without a fixed joint: c0 ... c(n-1), c(i) joined to c(i+1).
-std::string chainDocument(int length) {
-    std::ostringstream xml;
-    xml << "<DocumentHeader id=\"h\" traverseRootRefs=\"#view\"/>\n"
-           "<Constraint id=\"rev\" type=\"joint\"><JointData type=\"revolute\"/></Constraint>\n"
-           "<MechanismRevisionView id=\"view\" gdeInstanceRefs=\"";
-    for (int i = 0; i + 1 < length; ++i)
-        xml << (i ? " #j" : "#j") << i;
-    xml << "\">\n";
-    for (int i = 0; i < length; ++i) {
-        xml << "<MechanismOccurrence id=\"c" << i << "\" name=\"c" << i << "\">";
-        if (i > 0)
-            xml << "<Marker id=\"a" << i << "\"/>";
-        if (i + 1 < length)
-            xml << "<Marker id=\"b" << i << "\"/>";
-        xml << "</MechanismOccurrence>\n";
-    }
-    xml << "</MechanismRevisionView>\n";
-    for (int i = 0; i + 1 < length; ++i)
-        xml << "<ConstraintInstance id=\"j" << i
-            << "\" instancedRef=\"#rev\"><ConstraintTargetRef id=\"t" << i << "\" targetRef=\"#b"
-            << i << "\"/><ConstraintTargetRef id=\"u" << i << "\" targetRef=\"#a" << i + 1
-            << "\"/></ConstraintInstance>\n";
-    return telmur_test::document(xml.str());
 }
 
 TEST(HostDeepChain, AHundredThousandLinksOnASmallStack) {
     constexpr int kLength = 100000;
-    const telmur_test::TempFile file(chainDocument(kLength));
+    // Without a fixed joint; every component named after its id.
+    const TempFile file(
+        telmur_test::document(telmur_test::revoluteChain(kLength, {.named = true})));
     // A stack of 1 MiB: a call per level of depth anywhere would overflow it.
     const std::string limit = "ulimit -s 1024 && ";
-    const std::string json = tempPath("chain.json");
-    const std::string tree = tempPath("chain.txt");
-    const std::string graph = tempPath("chain.dot");
-    const Output run = shell(limit + TELMUR_BIN_DIR + "/telmur-import --compact --no-document -o " +
-                             json + " --dot " + graph + " " + file.path() + " 2>&1");
+    const TempFile jsonFile("", ".json");
+    const TempFile treeFile("", ".txt");
+    const TempFile graphFile("", ".dot");
+    const std::string json = jsonFile.path();
+    const std::string tree = treeFile.path();
+    const std::string graph = graphFile.path();
+    const CommandOutput run =
+        runCommand(limit + TELMUR_BIN_DIR + "/telmur-import --compact --no-document -o " + json +
+                   " --dot " + graph + " " + file.path() + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string text = readFile(json);
     // One "Children" per level in the library's hierarchy and again in "Kinematics".
@@ -405,23 +348,21 @@ TEST(HostDeepChain, AHundredThousandLinksOnASmallStack) {
     EXPECT_NE(text.find("\"Kinematics\":[{\"Name\":\"c99999\""), std::string::npos);
     EXPECT_EQ(count(readFile(graph), " -> n"), std::size_t(kLength - 1));
 
-    const Output printed =
-        shell(limit + TELMUR_BIN_DIR + "/telmur-import --tree -o " + tree + " " + file.path());
+    const CommandOutput printed =
+        runCommand(limit + TELMUR_BIN_DIR + "/telmur-import --tree -o " + tree + " " + file.path());
     ASSERT_EQ(printed.status, 0);
     const std::string lines = readFile(tree);
     EXPECT_NE(lines.find("[level 99999] c0 (c0): revolute j0"), std::string::npos);
     // Indentation stops growing: the output stays proportional to the number of links.
     EXPECT_LT(lines.size(), std::size_t(kLength) * 200);
-    for (const std::string& path : {json, tree, graph})
-        std::filesystem::remove(path);
 }
 
 TEST(HostExitStatus, NoDocumentAndUsageErrors) {
-    const telmur_test::TempFile fragment("<Marker id=\"m\"/>");
-    EXPECT_EQ(import("--tree", fragment.path()).status, 3);
-    EXPECT_EQ(import("--tree", fragment.path()).out.find("the file holds no document"),
+    const TempFile fragment("<Marker id=\"m\"/>");
+    EXPECT_EQ(runImport("--tree", fragment.path()).status, 3);
+    EXPECT_EQ(runImport("--tree", fragment.path()).out.find("the file holds no document"),
               fragment.path().size() + 2);
-    EXPECT_EQ(import("--prefer", example("gripper-arm.xml") + " 2>/dev/null").status, 2);
+    EXPECT_EQ(runImport("--prefer", examplePath("gripper-arm.xml") + " 2>/dev/null").status, 2);
 }
 
 } // namespace
