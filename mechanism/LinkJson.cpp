@@ -9,6 +9,7 @@
 
 #include <Halvoran/HostAPI.h>
 
+#include "mechanism/HostArrays.h"
 #include "module/StaticStrings.h"
 
 #include <algorithm>
@@ -16,14 +17,6 @@
 #include <utility>
 
 namespace {
-
-template <class T> T* allocateArray(std::uint64_t count) {
-    if (count == 0)
-        count = 1;
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
-        return nullptr;
-    return static_cast<T*>(BaseDLL::FastMalloc(static_cast<std::size_t>(count) * sizeof(T)));
-}
 
 // Owns one array from the host allocator.
 template <class T> class Array {
@@ -34,7 +27,7 @@ public:
     ~Array() { BaseDLL::FastFree(m_data); }
     bool allocate(std::uint64_t count) {
         BaseDLL::FastFree(m_data);
-        m_data = allocateArray<T>(count);
+        m_data = TELMUR_HostArrays::allocate<T>(count);
         return m_data != nullptr;
     }
     T& operator[](std::uint64_t i) noexcept { return m_data[i]; }
@@ -90,7 +83,7 @@ private:
         if (m_slotCount > std::numeric_limits<std::uint32_t>::max() / 2)
             return false;
         std::uint32_t count = m_slotCount ? 2 * m_slotCount : 16;
-        Slot* slots = allocateArray<Slot>(count);
+        Slot* slots = TELMUR_HostArrays::allocate<Slot>(count);
         if (!slots)
             return false;
         for (std::uint32_t i = 0; i < count; ++i)

@@ -5,6 +5,8 @@
 // exactly as scanning the constraint list and the working list would.
 #include <telmur/mechanism/Link.h>
 
+#include "mechanism/HostArrays.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -15,14 +17,6 @@ using Marker = TELMURWrapper_Marker;
 using Constraint = TELMUR_MechanismConstraint;
 
 constexpr std::int32_t kUntracked = std::numeric_limits<std::int32_t>::min();
-
-template <class T> T* allocateArray(std::uint64_t count) {
-    if (count == 0)
-        count = 1;
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
-        return nullptr;
-    return static_cast<T*>(BaseDLL::FastMalloc(static_cast<std::size_t>(count) * sizeof(T)));
-}
 
 template <class T> void release(T*& array) noexcept {
     BaseDLL::FastFree(array);
@@ -106,9 +100,9 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
     if (tableSize > std::numeric_limits<std::uint32_t>::max() ||
         working.size() >= std::numeric_limits<std::int32_t>::max())
         return false;
-    m_tableKeys = allocateArray<const Marker*>(tableSize);
-    m_tableIds = allocateArray<std::uint32_t>(tableSize);
-    m_constraintStart = allocateArray<std::uint32_t>(occurrences + 1);
+    m_tableKeys = TELMUR_HostArrays::allocate<const Marker*>(tableSize);
+    m_tableIds = TELMUR_HostArrays::allocate<std::uint32_t>(tableSize);
+    m_constraintStart = TELMUR_HostArrays::allocate<std::uint32_t>(occurrences + 1);
     if (!m_tableKeys || !m_tableIds || !m_constraintStart) {
         freeIndexes();
         return false;
@@ -146,9 +140,10 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
         [&](std::uint32_t, const Marker* marker) { ++m_constraintStart[idOf(marker) + 1]; });
     for (std::uint32_t id = 0; id < m_markerCount; ++id)
         m_constraintStart[id + 1] += m_constraintStart[id];
-    m_constraintIndex = allocateArray<std::uint32_t>(m_constraintStart[m_markerCount]);
-    m_holderStart = allocateArray<std::uint32_t>(std::uint64_t(m_markerCount) + 1);
-    m_firstSlot = allocateArray<std::int32_t>(m_markerCount);
+    m_constraintIndex =
+        TELMUR_HostArrays::allocate<std::uint32_t>(m_constraintStart[m_markerCount]);
+    m_holderStart = TELMUR_HostArrays::allocate<std::uint32_t>(std::uint64_t(m_markerCount) + 1);
+    m_firstSlot = TELMUR_HostArrays::allocate<std::int32_t>(m_markerCount);
     if (!m_constraintIndex || !m_holderStart || !m_firstSlot) {
         freeIndexes();
         return false;
@@ -186,13 +181,13 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
     for (std::uint32_t id = 0; id < m_markerCount; ++id)
         m_holderStart[id + 1] += m_holderStart[id];
     const std::uint64_t holders = m_holderStart[m_markerCount];
-    m_treeMax = allocateArray<std::int32_t>(2 * holders);
-    m_treeMin = allocateArray<std::int32_t>(2 * holders);
-    m_leaves = allocateArray<LeafRef>(holders);
-    m_leafStart = allocateArray<std::uint32_t>(std::uint64_t(count) + 1);
-    m_positionOf = allocateArray<std::int32_t>(count);
-    m_componentAt = allocateArray<std::uint32_t>(count);
-    std::uint32_t* filled = allocateArray<std::uint32_t>(m_markerCount);
+    m_treeMax = TELMUR_HostArrays::allocate<std::int32_t>(2 * holders);
+    m_treeMin = TELMUR_HostArrays::allocate<std::int32_t>(2 * holders);
+    m_leaves = TELMUR_HostArrays::allocate<LeafRef>(holders);
+    m_leafStart = TELMUR_HostArrays::allocate<std::uint32_t>(std::uint64_t(count) + 1);
+    m_positionOf = TELMUR_HostArrays::allocate<std::int32_t>(count);
+    m_componentAt = TELMUR_HostArrays::allocate<std::uint32_t>(count);
+    std::uint32_t* filled = TELMUR_HostArrays::allocate<std::uint32_t>(m_markerCount);
     if (!m_treeMax || !m_treeMin || !m_leaves || !m_leafStart || !m_positionOf || !m_componentAt ||
         !filled) {
         BaseDLL::FastFree(filled);
@@ -425,7 +420,7 @@ void TELMUR_MechanismLinkResolver::dropFixedMarkers(ACL_PointerVector<TELMUR_Obj
     if (tracked && m_nextSlotCapacity < static_cast<std::uint32_t>(size)) {
         release(m_nextSlot);
         m_nextSlotCapacity = 0;
-        m_nextSlot = allocateArray<std::int32_t>(static_cast<std::uint64_t>(size));
+        m_nextSlot = TELMUR_HostArrays::allocate<std::int32_t>(static_cast<std::uint64_t>(size));
         if (m_nextSlot)
             m_nextSlotCapacity = static_cast<std::uint32_t>(size);
         else
