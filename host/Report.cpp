@@ -90,12 +90,36 @@ std::string treeText(const Options& options, bool isDocument, const MechanismAna
     return out.str();
 }
 
+// The JSON output: its members in their fixed order.
+bool writeJson(const Options& options, const TELMUR_Result& loadResult,
+               const TELMUR_Document* document, const TELMUR_Result& documentResult,
+               const MechanismAnalysis& mechanism) {
+    Halvoran::JsonDocument json;
+    JsonObj& root = json.root();
+    Halvoran::writeString(root, "File", options.file.c_str());
+    if (!loadResult.isOK())
+        loadResult.writeToJson(root);
+    writeDiagnostics(root, loadResult.asSDKResult(),
+                     document ? &documentResult.asSDKResult() : nullptr);
+    if (document && !options.noDocument) {
+        if (JsonObj* node = Halvoran::addObject(root, "Document"))
+            document->writeToJson(*node);
+    }
+    if (document && !options.noMechanism)
+        writeMechanism(root, mechanism);
+    return writeOutput(json, options);
+}
+
 } // namespace
 
 int run(const Options& options) {
     TELMUR_Result loadResult;
     std::unique_ptr<TELMUR_Data> data(
         new TELMUR_Data(options.file.c_str(), &loadResult.asSDKResult()));
+    if (!data) {
+        std::cerr << "telmur-import: " << options.file << ": out of memory" << std::endl;
+        return 1;
+    }
     if (options.dump)
         loadResult.dump();
 
@@ -118,31 +142,12 @@ int run(const Options& options) {
         writeDot(graph, mechanism);
         written = writeText(graph.str(), options.dotFile);
     }
-    if (options.tree) {
+    if (options.tree)
         written = writeText(treeText(options, isDocument, mechanism), options.output) && written;
-        mechanism.reset();
-        document.reset();
-        data.reset();
-        if (!written || !loadResult.isOK())
-            return 1;
-        return isDocument ? 0 : 3;
-    }
+    else
+        written =
+            writeJson(options, loadResult, document.get(), documentResult, mechanism) && written;
 
-    Halvoran::JsonDocument json;
-    JsonObj& root = json.root();
-    Halvoran::writeString(root, "File", options.file.c_str());
-    if (!loadResult.isOK())
-        loadResult.writeToJson(root);
-    writeDiagnostics(root, loadResult.asSDKResult(),
-                     document ? &documentResult.asSDKResult() : nullptr);
-    if (document && !options.noDocument) {
-        if (JsonObj* node = Halvoran::addObject(root, "Document"))
-            document->writeToJson(*node);
-    }
-    if (document && !options.noMechanism)
-        writeMechanism(root, mechanism);
-
-    written = writeOutput(json, options) && written;
     // The analysis points into the model, the model into the data: delete in that order.
     mechanism.reset();
     document.reset();
