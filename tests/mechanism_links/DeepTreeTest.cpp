@@ -1,42 +1,21 @@
 // A chain of 100 000 links: resolved, walked, written and destroyed without a call per level,
 // with everything it took given back.
 #include "Fixture.h"
+#include "support/Chains.h"
 
 #include <rapidjson/error/en.h>
 
-#include <sstream>
 
 namespace {
 
 constexpr int kLength = 100000;
 
-// Components c0 ... c(n-1), each with markers a (towards its parent) and b (towards its child),
-// joined b to a by revolute joints; the last also carries a JT part.
-std::string chainXml(int length) {
-    std::ostringstream xml;
-    xml << "<Constraint id=\"rev\" type=\"joint\"><JointData type=\"revolute\"/></Constraint>\n"
-           "<ExternalReference id=\"ext\"><ApplicationRef application=\"JT_property\" "
-           "label=\"tip.jt\"/></ExternalReference>\n"
-           "<MechanismRevisionView id=\"view\">\n";
-    for (int i = 0; i < length; ++i) {
-        xml << "<MechanismOccurrence id=\"c" << i << "\"><Marker id=\"a" << i
-            << "\"/><Marker id=\"b" << i << "\"/>";
-        if (i == length - 1)
-            xml << "<GDEReference id=\"impl\" type=\"implementation\" pathRefs=\"#ext\"/>";
-        xml << "</MechanismOccurrence>\n";
-    }
-    xml << "</MechanismRevisionView>\n";
-    for (int i = 0; i + 1 < length; ++i)
-        xml << "<ConstraintInstance id=\"j" << i
-            << "\" instancedRef=\"#rev\"><ConstraintTargetRef id=\"t" << i << "\" targetRef=\"#b"
-            << i << "\"/><ConstraintTargetRef id=\"u" << i << "\" targetRef=\"#a" << i + 1
-            << "\"/></ConstraintInstance>\n";
-    return xml.str();
-}
-
 TEST(DeepTree, ChainOfAHundredThousandLinks) {
-    // The view lists no instances: the constraints are made from the top-level instances.
-    links_test::Mechanism mechanism(chainXml(kLength));
+    // Components c0 ... c(n-1), each with markers a (towards its parent) and b (towards its
+    // child), joined b to a by revolute joints; the last also carries a JT part. The view lists
+    // no instances: the constraints are made from the top-level instances.
+    links_test::Mechanism mechanism(telmur_test::revoluteChain(
+        kLength, {.listed = false, .markersAtTheEnds = true, .jtAtTheTip = true}));
     ASSERT_EQ(mechanism.components().size(), kLength);
     ACL_PointerVector<TELMUR_MechanismConstraint> constraints;
     for (const TELMURWrapper_AttribOwner* owner : mechanism.document().getAttribOwners())
