@@ -12,8 +12,8 @@
 // thresholds to what ran before): TELMUR_BENCH_HEAP=fresh (the default) gives every round its
 // memory from the system anew, as a host's one-shot import does; TELMUR_BENCH_HEAP=warm keeps
 // freed memory for the next round.
+#include "BenchSupport.h"
 #include "DocumentGenerator.h"
-#include "HeapMode.h"
 
 #include <telmur/Model.h>
 #include <telmur/SDK.h>
@@ -199,11 +199,5 @@ BENCHMARK(DocumentModel)->Apply(documentSizes);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::AddCustomContext("heap", telmur_bench::configureHeap("fresh"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return telmur_bench::runBenchmarks(argc, argv, "fresh");
 }

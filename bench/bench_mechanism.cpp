@@ -20,7 +20,7 @@
 //
 // The heap: glibc adapts its mmap and trim thresholds to what ran before; both are fixed high
 // so that freed memory is kept for the next round and the figures stay steady.
-#include "HeapMode.h"
+#include "BenchSupport.h"
 
 #include <telmur/Mechanism.h>
 #include <telmur/SDK.h>
@@ -293,7 +293,6 @@ std::string caseName(const Case& c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::AddCustomContext("heap", telmur_bench::configureHeap("warm"));
     for (const Case& c : cases()) {
         benchmark::RegisterBenchmark(("Analysis/" + caseName(c)).c_str(), Analysis, c)
             ->Unit(benchmark::kMillisecond)
@@ -302,10 +301,5 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return telmur_bench::runBenchmarks(argc, argv, "warm");
 }

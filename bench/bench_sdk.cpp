@@ -15,8 +15,8 @@
 // hands large blocks back to the system, so that loads fault their memory in
 // anew as a one-shot import in a new process does (noisier: pugixml's own
 // time then depends on how its freed pages happen to lie).
+#include "BenchSupport.h"
 #include "DocumentGenerator.h"
-#include "HeapMode.h"
 #include "HeapProbe.h"
 
 #include "telmur60.h"
@@ -188,11 +188,5 @@ BENCHMARK(SdkLoad)->Apply(documentSizes);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::AddCustomContext("heap", telmur_bench::configureHeap("warm"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return telmur_bench::runBenchmarks(argc, argv, "warm");
 }

@@ -1,0 +1,43 @@
+// What the benchmark programs share: their heap mode and their main. glibc adapts its mmap and trim
+// thresholds to what a program did before, so the same work can take three times as long depending
+// on what ran first; the benchmarks therefore fix the thresholds. "warm" keeps freed memory for the
+// next round (steady figures, CPU work only); "fresh" hands large blocks back to the system, so
+// each round faults its memory in anew as a one-shot import in a new process does.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace telmur_bench {
+
+// Applies TELMUR_BENCH_HEAP ("warm" or "fresh"), or the given default when it is
+// unset; answers the mode's name for the benchmark context.
+inline const char* configureHeap(const char* defaultMode) {
+    const char* mode = std::getenv("TELMUR_BENCH_HEAP");
+    if (!mode || (std::strcmp(mode, "warm") != 0 && std::strcmp(mode, "fresh") != 0))
+        mode = defaultMode;
+    if (std::strcmp(mode, "fresh") == 0) {
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+        return "fresh";
+    }
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // glibc's largest
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    return "warm";
+}
+
+// The body of a benchmark program's main, with the heap in the given default mode.
+inline int runBenchmarks(int argc, char** argv, const char* defaultHeapMode) {
+    benchmark::AddCustomContext("heap", configureHeap(defaultHeapMode));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace telmur_bench
