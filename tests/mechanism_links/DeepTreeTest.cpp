@@ -5,7 +5,6 @@
 
 #include <rapidjson/error/en.h>
 
-
 namespace {
 
 constexpr int kLength = 100000;
