@@ -47,7 +47,8 @@ std::size_t utf8Length(const std::string& s, std::size_t i) {
 
 std::string nodeLabel(const TELMUR_MechanismLink& link) {
     std::string label = dotEscape(text(link.getName()));
-    if (link.getComponent() && link.getComponent()->getOccurrence())
+    if (link.getComponent() && link.getComponent()->getOccurrence() &&
+        !link.getComponent()->getOccurrence()->getID().isEmpty())
         label += "\\n" + dotEscape(text(link.getComponent()->getOccurrence()->getID()));
     return label;
 }

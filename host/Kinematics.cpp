@@ -133,7 +133,7 @@ void writeMatrix(JsonObj& obj, const char* key, const TELMURWrapper_Transform& t
 void writeLinkMembers(JsonObj& obj, const TELMUR_MechanismLink& link) {
     Halvoran::writeString(obj, "Name", link.getName().c_str());
     const TELMUR_MechanismComponent* component = link.getComponent();
-    if (component && component->getOccurrence())
+    if (component && component->getOccurrence() && !component->getOccurrence()->getID().isEmpty())
         Halvoran::writeString(obj, "Occurrence", component->getOccurrence()->getID().c_str());
     Halvoran::writeInteger(obj, "JointType", static_cast<std::int64_t>(link.getJointType()));
     if (const TELMURWrapper_JointLimits* limits = link.getJointLimits())
@@ -165,22 +165,31 @@ void writeLinkMembers(JsonObj& obj, const TELMUR_MechanismLink& link) {
         writeMatrix(obj, "BindingTransform", *binding);
 }
 
+// Links are filled in output order (trees in order, each link before its children, first child
+// first), which is also the order in which their names are asked: the name cache gives names
+// that differ only in case the variant of the first one asked. A link's children are added to
+// its "Children" array in order before any is filled, then stacked last first.
 void writeKinematics(JsonObj& root, const TELMUR_MechanismRoot& mechanism) {
     JsonArray* list = Halvoran::addArray(root, "Kinematics");
     if (!list)
         return;
-    // Every object is added to its parent's array before any is filled, so the arrays keep
-    // the links' order whatever order the stack fills them in.
     struct Pending {
         const TELMUR_MechanismLink* link;
         JsonObj* obj;
     };
     std::vector<Pending> stack;
+    std::vector<Pending> level;
+    const auto stackInReverse = [&](JsonArray& array,
+                                    const ACL_PointerVector<const TELMUR_MechanismLink>& links) {
+        level.clear();
+        for (const TELMUR_MechanismLink* link : links)
+            if (JsonObj* obj = Halvoran::addObject(array))
+                level.push_back({link, obj});
+        stack.insert(stack.end(), level.rbegin(), level.rend());
+    };
     ACL_PointerVector<const TELMUR_MechanismLink> links;
     mechanism.getChildren(links);
-    for (const TELMUR_MechanismLink* link : links)
-        if (JsonObj* obj = Halvoran::addObject(*list))
-            stack.push_back({link, obj});
+    stackInReverse(*list, links);
     while (!stack.empty()) {
         const Pending pending = stack.back();
         stack.pop_back();
@@ -189,12 +198,8 @@ void writeKinematics(JsonObj& root, const TELMUR_MechanismRoot& mechanism) {
         pending.link->getChildren(children);
         if (children.isEmpty())
             continue;
-        JsonArray* array = Halvoran::addArray(*pending.obj, "Children");
-        if (!array)
-            continue;
-        for (const TELMUR_MechanismLink* child : children)
-            if (JsonObj* obj = Halvoran::addObject(*array))
-                stack.push_back({child, obj});
+        if (JsonArray* array = Halvoran::addArray(*pending.obj, "Children"))
+            stackInReverse(*array, children);
     }
 }
 

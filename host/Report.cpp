@@ -136,17 +136,15 @@ int run(const Options& options) {
     if (document && !options.noMechanism)
         mechanism = analyseMechanism(*document, options.reorderings);
 
-    bool written = true;
+    // The JSON (or the tree text) comes before the graph, so that --dot never changes it.
+    bool written = options.tree
+                       ? writeText(treeText(options, isDocument, mechanism), options.output)
+                       : writeJson(options, loadResult, document.get(), documentResult, mechanism);
     if (!options.dotFile.empty()) {
         std::ostringstream graph;
         writeDot(graph, mechanism);
-        written = writeText(graph.str(), options.dotFile);
+        written = writeText(graph.str(), options.dotFile) && written;
     }
-    if (options.tree)
-        written = writeText(treeText(options, isDocument, mechanism), options.output) && written;
-    else
-        written =
-            writeJson(options, loadResult, document.get(), documentResult, mechanism) && written;
 
     // The analysis points into the model, the model into the data: delete in that order.
     mechanism.reset();

@@ -18,7 +18,7 @@ std::string text(const ACL_String& s) {
 
 std::string componentLabel(const TELMUR_MechanismComponent& component) {
     std::string label = text(component.getName());
-    if (component.getOccurrence())
+    if (component.getOccurrence() && !component.getOccurrence()->getID().isEmpty())
         label += " (" + text(component.getOccurrence()->getID()) + ")";
     return label;
 }

@@ -176,6 +176,47 @@ TEST(HostMechanism, NoRootForALoopOrForTwoViews) {
     EXPECT_EQ(keysOf(none), "File Document");
 }
 
+TEST(HostMechanism, NamesAreAskedInOutputOrderWhateverElseIsWritten) {
+    // Two children whose names differ only in case share one variant in the name cache: the
+    // first one asked, in output order the first child ("arm-1"), decides it. The second child's
+    // occurrence has no id, so "Occurrence" is left out.
+    const TempFile file(telmur_test::document(R"(
+  <DocumentHeader id="h" traverseRootRefs="#v"/>
+  <Constraint id="fix" type="joint"><JointData type="fixed"/></Constraint>
+  <Constraint id="rev" type="joint"><JointData type="revolute"/></Constraint>
+  <MechanismRevisionView id="v" gdeInstanceRefs="#f #r1 #r2">
+    <MechanismOccurrence id="g" name="Ground"><Marker id="g0"/><Marker id="g1"/><Marker id="g2"/></MechanismOccurrence>
+    <MechanismOccurrence id="x" name="Arm-1"><Marker id="x0"/></MechanismOccurrence>
+    <MechanismOccurrence name="arm-1"><Marker id="y0"/></MechanismOccurrence>
+  </MechanismRevisionView>
+  <ConstraintInstance id="f" instancedRef="#fix"><ConstraintTargetRef id="t0" targetRef="#g0"/></ConstraintInstance>
+  <ConstraintInstance id="r1" instancedRef="#rev"><ConstraintTargetRef id="t1" targetRef="#g1"/><ConstraintTargetRef id="t2" targetRef="#x0"/></ConstraintInstance>
+  <ConstraintInstance id="r2" instancedRef="#rev"><ConstraintTargetRef id="t3" targetRef="#g2"/><ConstraintTargetRef id="t4" targetRef="#y0"/></ConstraintInstance>
+)"));
+    const TempFile graph("", ".dot");
+    const CommandOutput plain = runImport("--no-document --compact", file.path());
+    const CommandOutput withDot =
+        runImport("--no-document --compact --dot " + graph.path(), file.path());
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(withDot.out, plain.out);
+    const rapidjson::Document json = telmur_test::parseJson(plain.out);
+    const rapidjson::Value& children = json["Kinematics"][0]["Children"];
+    ASSERT_EQ(children.Size(), 2u);
+    EXPECT_EQ(keysOf(children[0]), "Name JointType");
+    EXPECT_EQ(str(children[0]["Name"]), "arm_1");
+    EXPECT_EQ(keysOf(children[1]), "Name Occurrence JointType");
+    EXPECT_EQ(str(children[1]["Name"]), "arm_1");
+
+    // The tree text and the graph name the links as the JSON does, with or without the other.
+    const CommandOutput tree = runImport("--tree", file.path());
+    EXPECT_EQ(runImport("--tree --dot " + graph.path(), file.path()).out, tree.out);
+    EXPECT_NE(tree.out.find("├─ arm_1: revolute r2"), std::string::npos) << tree.out;
+    EXPECT_NE(tree.out.find("└─ arm_1 (x): revolute r1"), std::string::npos);
+    const std::string dot = readFile(graph.path());
+    EXPECT_EQ(count(dot, "[label=\"arm_1\"]"), 1u) << dot;
+    EXPECT_EQ(count(dot, "[label=\"arm_1\\nx\"]"), 1u);
+}
+
 TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
     const CommandOutput run = runImport("--tree", examplePath("competing-roots.xml"));
     ASSERT_EQ(run.status, 0) << run.out;
