@@ -4,16 +4,13 @@
 
 #include "Dot.h"
 #include "Kinematics.h"
+#include "OutputFile.h"
 #include "TreeText.h"
 
 #include <telmur/TELMUR.h>
 
 #include <Halvoran/HostAPI.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -41,43 +38,6 @@ void writeDiagnostics(JsonObj& root, const telmur_api::Result& first,
     }
 }
 
-bool writeOutput(const Halvoran::JsonDocument& json, const Options& options) {
-    if (options.output.empty()) {
-        const bool ok = json.write(stdout, !options.compact);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-        return ok;
-    }
-    std::FILE* out = std::fopen(options.output.c_str(), "wb");
-    if (!out) {
-        std::cerr << "telmur-import: cannot write '" << options.output
-                  << "': " << std::strerror(errno) << std::endl;
-        return false;
-    }
-    bool ok = json.write(out, !options.compact);
-    std::fputc('\n', out);
-    ok = (std::fclose(out) == 0) && ok;
-    return ok;
-}
-
-// Writes text to FILE, or to standard output when FILE is empty; false on failure, with a
-// message on standard error.
-bool writeText(const std::string& contents, const std::string& file) {
-    if (file.empty()) {
-        std::cout << contents << std::flush;
-        return static_cast<bool>(std::cout);
-    }
-    std::ofstream out(file, std::ios::binary);
-    out << contents;
-    out.close();
-    if (!out) {
-        std::cerr << "telmur-import: cannot write '" << file << "': " << std::strerror(errno)
-                  << std::endl;
-        return false;
-    }
-    return true;
-}
-
 // The --tree text: the analysis, or why there is none.
 std::string treeText(const Options& options, bool isDocument, const MechanismAnalysis& analysis) {
     std::ostringstream out;
@@ -91,10 +51,9 @@ std::string treeText(const Options& options, bool isDocument, const MechanismAna
 }
 
 // The JSON output: its members in their fixed order.
-bool writeJson(const Options& options, const TELMUR_Result& loadResult,
-               const TELMUR_Document* document, const TELMUR_Result& documentResult,
-               const MechanismAnalysis& mechanism) {
-    Halvoran::JsonDocument json;
+void buildJson(Halvoran::JsonDocument& json, const Options& options,
+               const TELMUR_Result& loadResult, const TELMUR_Document* document,
+               const TELMUR_Result& documentResult, const MechanismAnalysis& mechanism) {
     JsonObj& root = json.root();
     Halvoran::writeString(root, "File", options.file.c_str());
     if (!loadResult.isOK())
@@ -107,7 +66,38 @@ bool writeJson(const Options& options, const TELMUR_Result& loadResult,
     }
     if (document && !options.noMechanism)
         writeMechanism(root, mechanism);
-    return writeOutput(json, options);
+}
+
+// Writes the outputs, each to its temporary file, and renames them into place only when every
+// one is complete; false after a message naming the first output that failed and why (none
+// for a broken pipe).
+bool writeOutputs(const Options& options, const std::string* text,
+                  const Halvoran::JsonDocument* json, const std::string* dot) {
+    std::cout.flush(); // what --dump printed comes first
+    OutputFile mainFile(options.output);
+    OutputFile dotFile(options.dotFile);
+    auto failed = [](const OutputFile& file) {
+        if (!file.brokenPipe())
+            std::cerr << "telmur-import: " << file.failure() << std::endl;
+        return false;
+    };
+    const bool main = text || json;
+    if (main) {
+        if (!mainFile.open())
+            return failed(mainFile);
+        if (text && !mainFile.write(*text))
+            return failed(mainFile);
+        if (json && !(json->write(mainFile.stream(), !options.compact) && mainFile.write("\n")))
+            return failed(mainFile);
+        // Standard output has nothing to put in place: it goes out before the graph.
+        if (mainFile.toStandardOutput() && !mainFile.commit())
+            return failed(mainFile);
+    }
+    if (dot && !(dotFile.open() && dotFile.write(*dot) && dotFile.commit()))
+        return failed(dotFile);
+    if (main && !mainFile.toStandardOutput() && !mainFile.commit())
+        return failed(mainFile);
+    return true;
 }
 
 } // namespace
@@ -136,21 +126,30 @@ int run(const Options& options) {
     if (document && !options.noMechanism)
         mechanism = analyseMechanism(*document, options.reorderings);
 
-    // The JSON (or the tree text) comes before the graph, so that --dot never changes it.
-    bool written = options.tree
-                       ? writeText(treeText(options, isDocument, mechanism), options.output)
-                       : writeJson(options, loadResult, document.get(), documentResult, mechanism);
+    // The JSON (or the tree text) is built before the graph, so that --dot never changes it.
+    std::string text;
+    Halvoran::JsonDocument json;
+    if (options.tree)
+        text = treeText(options, isDocument, mechanism);
+    else
+        buildJson(json, options, loadResult, document.get(), documentResult, mechanism);
+    std::string dot;
     if (!options.dotFile.empty()) {
         std::ostringstream graph;
         writeDot(graph, mechanism);
-        written = writeText(graph.str(), options.dotFile) && written;
+        dot = graph.str();
     }
+    const bool written =
+        writeOutputs(options, options.tree ? &text : nullptr, options.tree ? nullptr : &json,
+                     options.dotFile.empty() ? nullptr : &dot);
 
     // The analysis points into the model, the model into the data: delete in that order.
     mechanism.reset();
     document.reset();
     data.reset();
-    if (!written || !loadResult.isOK())
+    if (!written)
+        return kWriteFailed;
+    if (!loadResult.isOK())
         return 1;
     return isDocument ? 0 : 3;
 }

@@ -1,6 +1,7 @@
 // telmur-import: drives the loader as the host application does and writes
 // what it produced as one JSON object.
 #include "Options.h"
+#include "OutputFile.h"
 #include "Report.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+    telmur_import::prepareProcess();
     telmur_import::Options options;
     const int status = telmur_import::parseOptions(argc, argv, options);
     if (status >= 0)

@@ -1,0 +1,117 @@
+// telmur-import's output files: written whole or not at all, failures with status 5 and a
+// message naming the file, a broken pipe ending quietly, and no temporary file left behind,
+// also when the program is stopped by a signal.
+#include "HostRun.h"
+#include "support/Chains.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+using telmur_test::examplePath;
+using telmur_test::Ran;
+using telmur_test::readFile;
+using telmur_test::runShell;
+using telmur_test::runTool;
+using telmur_test::TempDir;
+
+const std::string kArm = examplePath("gripper-arm.xml");
+
+TEST(HostOutput, FailuresLeaveTheOldFileAndNoTemporaryFile) {
+    const TempDir dir;
+    const std::string old = dir / "old.json";
+    telmur_test::writeFile(old, "old\n");
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"missing folder", "-o " + (dir / "missing/out.json"),
+         "cannot write '" + (dir / "missing/out.json") + "': No such file or directory"},
+        {"full disk", "-o /dev/full", "cannot write '/dev/full': No space left on device"},
+        {"tree to a full disk", "--tree -o /dev/full",
+         "cannot write '/dev/full': No space left on device"},
+        // The graph cannot be written, so the JSON is not put in place either.
+        {"graph to a full disk", "--dot /dev/full -o " + old,
+         "cannot write '/dev/full': No space left on device"},
+        {"graph into a missing folder", "-o " + old + " --dot " + (dir / "missing/g.dot"),
+         "cannot write '" + (dir / "missing/g.dot") + "': No such file or directory"},
+        {"closed standard output", "--dot " + old + " >&-",
+         "cannot write standard output: Bad file descriptor"},
+        {"a folder as output", "-o " + dir.path(),
+         "cannot write '" + dir.path() + "': Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran run = runTool(kArm + " " + c.arguments);
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(run.err, "telmur-import: " + c.message + "\n");
+        EXPECT_EQ(readFile(old), "old\n");
+        EXPECT_EQ(dir.names(), std::set<std::string>{"old.json"});
+    }
+}
+
+TEST(HostOutput, ReplacesAFileWholeKeepingItsPermissions) {
+    const TempDir dir;
+    const std::string json = dir / "out.json";
+    const std::string dot = dir / "graph.dot";
+    telmur_test::writeFile(json, "old\n");
+    ASSERT_EQ(::chmod(json.c_str(), 0640), 0);
+    const Ran run = runTool(kArm + " --compact -o " + json + " --dot " + dot);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(json).substr(0, 9), "{\"File\":\"");
+    EXPECT_EQ(readFile(dot).substr(0, 18), "digraph mechanism ");
+    struct stat info {};
+    ASSERT_EQ(::stat(json.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"graph.dot", "out.json"}));
+
+    // Through a link: the file it names is replaced and the link stays.
+    const std::string link = dir / "link.json";
+    std::filesystem::create_symlink(json, link);
+    ASSERT_EQ(runTool(kArm + " -o " + link).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(json).substr(0, 10), "{\n  \"File\"");
+
+    // "-" is standard output, for the JSON and for the graph.
+    const Ran both = runTool(kArm + " --compact -o - --dot -");
+    EXPECT_EQ(both.out.substr(0, 9), "{\"File\":\"");
+    EXPECT_NE(both.out.find("}\ndigraph mechanism "), std::string::npos);
+}
+
+TEST(HostOutput, ABrokenPipeEndsQuietly) {
+    const TempDir dir;
+    const telmur_test::TempFile chain(telmur_test::document(telmur_test::revoluteChain(300)));
+    // The reader stops after one byte; the writer learns it at its next write.
+    const Ran run = runShell("ulimit -t 20; (" + std::string(TELMUR_BIN_DIR) + "/telmur-import " +
+                             chain.path() + " 2>" + (dir / "err") + "; echo $? >" +
+                             (dir / "status") + ") | head -c 1 >/dev/null");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(dir / "err"), "");
+    // Ended by SIGPIPE, or status 5 where the signal was ignored.
+    const std::string status = readFile(dir / "status");
+    EXPECT_TRUE(status == "141\n" || status == "5\n") << status;
+}
+
+TEST(HostOutput, AStoppedRunLeavesNoTemporaryFile) {
+    const TempDir dir;
+    const std::string json = dir / "j.json";
+    telmur_test::writeFile(json, "old\n");
+    // The JSON is written to its temporary file, then the program waits for a reader of the
+    // FIFO that is its graph output, and is stopped there.
+    const Ran run = runShell(
+        "mkfifo " + (dir / "fifo") + "; " + TELMUR_BIN_DIR + "/telmur-import " + kArm + " -o " +
+        json + " --dot " + (dir / "fifo") + " & pid=$!; for i in $(seq 400); do ls -a " +
+        dir.path() + " | grep -q '^\\.j\\.json\\.' && break; sleep 0.05; " + "done; ls -a " +
+        dir.path() + " | grep -c '^\\.j\\.json\\.'; kill " + "-TERM $pid; wait $pid; echo $?");
+    EXPECT_EQ(run.out, "1\n143\n"); // the temporary file was there; the run ended by SIGTERM
+    EXPECT_EQ(readFile(json), "old\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo", "j.json"}));
+}
+
+} // namespace
