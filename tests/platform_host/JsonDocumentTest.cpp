@@ -225,6 +225,37 @@ TEST(JsonDocument, WritesIndentedByTwoSpacesOrOnOneLine) {
     EXPECT_EQ(JsonDocument().toString(true), "{}");
 }
 
+TEST(JsonDocument, IndentationStopsGrowingAtThirtyTwoLevels) {
+    // Objects nested 40 deep, then an array with one number.
+    constexpr std::size_t kDepth = 40;
+    JsonDocument doc;
+    JsonObj* obj = &doc.root();
+    for (std::size_t i = 0; i < kDepth; ++i)
+        obj = addObject(*obj, "c");
+    writeReal(*addArray(*obj, "a"), 0.5);
+
+    auto indent = [](std::size_t level) {
+        return std::string(2 * std::min<std::size_t>(level, 32), ' ');
+    };
+    std::string expected = "{\n";
+    for (std::size_t level = 1; level <= kDepth; ++level)
+        expected += indent(level) + "\"c\": {\n";
+    expected +=
+        indent(kDepth + 1) + "\"a\": [\n" + indent(kDepth + 2) + "0.5\n" + indent(kDepth + 1) + "]";
+    for (std::size_t level = kDepth; level >= 1; --level)
+        expected += "\n" + indent(level) + "}";
+    expected += "\n}";
+    const std::string indented = doc.toString(true);
+    EXPECT_EQ(indented, expected);
+    EXPECT_EQ(parse(indented).tokens, parse(doc.toString(false)).tokens);
+
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(doc.write(file, true));
+    EXPECT_EQ(static_cast<std::size_t>(std::ftell(file)), expected.size());
+    std::fclose(file);
+}
+
 TEST(JsonDocument, WritesToAFileAndReportsAFailingStream) {
     JsonDocument doc;
     for (int i = 0; i < 20000; ++i) // more than one buffer

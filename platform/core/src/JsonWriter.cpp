@@ -5,6 +5,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -13,6 +14,12 @@
 namespace Halvoran::detail {
 
 namespace {
+
+// Indentation grows by two spaces per level up to this many levels; deeper
+// values are written at the indentation of the last one, so a deep tree
+// costs output in proportion to its size, not to the square of its depth.
+constexpr std::size_t kMaxIndentLevels = 32;
+constexpr std::size_t kMaxIndent = 2 * kMaxIndentLevels;
 
 // A buffered stream over a FILE that remembers whether a write failed.
 class FileStream {
@@ -23,6 +30,16 @@ public:
         if (m_used == sizeof(m_buffer))
             Flush();
         m_buffer[m_used++] = c;
+    }
+    void PutN(char c, std::size_t n) {
+        while (n) {
+            if (m_used == sizeof(m_buffer))
+                Flush();
+            const std::size_t part = std::min(n, sizeof(m_buffer) - m_used);
+            std::fill_n(m_buffer + m_used, part, c);
+            m_used += part;
+            n -= part;
+        }
     }
     void Flush() {
         if (m_used && std::fwrite(m_buffer, 1, m_used, m_file) != m_used)
@@ -43,11 +60,22 @@ public:
     using Ch = char;
     explicit StringStream(std::string& text) : m_text(text) {}
     void Put(char c) { m_text.push_back(c); }
+    void PutN(char c, std::size_t n) { m_text.append(n, c); }
     void Flush() {}
 
 private:
     std::string& m_text;
 };
+
+// The pretty writer's only run of repeated characters is the indentation of
+// a line; found by argument-dependent lookup in place of RapidJSON's own.
+void PutN(FileStream& stream, char c, std::size_t n) {
+    stream.PutN(c, std::min(n, kMaxIndent));
+}
+
+void PutN(StringStream& stream, char c, std::size_t n) {
+    stream.PutN(c, std::min(n, kMaxIndent));
+}
 
 // The bytes of one well-formed UTF-8 sequence at the start of text, or, when
 // the text starts with an ill-formed one, its maximal subpart (the longest

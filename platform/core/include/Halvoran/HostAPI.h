@@ -55,7 +55,8 @@ public:
     JsonDocument& operator=(const JsonDocument&) = delete;
 
     JsonObj& root();
-    // Writes the document as text, indented by two spaces or on one line,
+    // Writes the document as text, indented by two spaces per level (up to 32
+    // levels; deeper values at the indentation of level 32) or on one line,
     // with no line end after it; false when the stream reports an error.
     bool write(std::FILE* out, bool indented) const;
     // The same text as a string (empty if the document cannot be written).
