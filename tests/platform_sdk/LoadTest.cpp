@@ -18,35 +18,37 @@ struct WarningCase {
     std::string xml;
     int code;
     std::string message;
+    int line;            // of the element concerned
+    const char* element; // its id, or null
 };
 
 // The body of document() starts on line 3.
 const WarningCase kWarnings[] = {
     {"unknown element", document("<Gizmo id=\"g\">\n<Marker id=\"inner\"/>\n</Gizmo>"), 4,
-     "Element <Gizmo> at line 3 ignored: unknown element"},
+     "Element <Gizmo> at line 3 ignored: unknown element", 3, "g"},
     {"element not allowed in its parent",
      document("<Marker id=\"m\">\n<Occurrence id=\"o\"/></Marker>"), 4,
-     "Element <Occurrence> at line 4 ignored: not allowed in <Marker>"},
+     "Element <Occurrence> at line 4 ignored: not allowed in <Marker>", 4, "o"},
     {"document inside the document", document("<Document/>"), 4,
-     "Element <Document> at line 3 ignored: not allowed in <Document>"},
+     "Element <Document> at line 3 ignored: not allowed in <Document>", 3, nullptr},
     {"number that is not one", document("<RangeWithUnit id=\"r\" lowerLimit=\"1,5\"/>"), 5,
-     "Attribute 'lowerLimit' of <RangeWithUnit> at line 3: '1,5' is not a number"},
+     "Attribute 'lowerLimit' of <RangeWithUnit> at line 3: '1,5' is not a number", 3, "r"},
     {"literal in the wrong case", document("<Marker id=\"m\" type=\"Locator\"/>"), 5,
-     "Attribute 'type' of <Marker> at line 3: 'Locator' is not a marker type"},
+     "Attribute 'type' of <Marker> at line 3: 'Locator' is not a marker type", 3, "m"},
     {"duplicate id", document("<Marker id=\"a\"/>\n\n<Mechanism id=\"a\"/>"), 6,
-     "Duplicate id 'a' at line 5; references resolve to the first, at line 3"},
+     "Duplicate id 'a' at line 5; references resolve to the first, at line 3", 5, "a"},
     {"other namespace", "<Document xmlns=\"urn:other\">\n<Mechanism id=\"m\"/></Document>", 7,
-     "Document namespace 'urn:other' is not urn:telmur:schema:6.0"},
+     "Document namespace 'urn:other' is not urn:telmur:schema:6.0", 1, nullptr},
     {"second single child", document("<Marker id=\"m\">\n<Transform/>\n<Transform/>\n</Marker>"), 8,
-     "Second <Transform> in <Marker> at line 5 ignored"},
+     "Second <Transform> in <Marker> at line 5 ignored", 5, nullptr},
     {"entity reference and locator reference share one place",
      document(
          "<GDEReference id=\"g\"><EntityRef id=\"e\"/>\n<LocatorRef id=\"l\"/></GDEReference>"),
-     8, "Second <LocatorRef> in <GDEReference> at line 4 ignored"},
+     8, "Second <LocatorRef> in <GDEReference> at line 4 ignored", 4, "l"},
     {"JT by location", document("<ExternalReference id=\"e\" location=\"parts/Base.JT\"/>"), 517,
-     "Missing Adapter (JT): no reader for 'parts/Base.JT'"},
+     "Missing Adapter (JT): no reader for 'parts/Base.JT'", 3, "e"},
     {"JT by format", document("<ExternalReference id=\"e\" location=\"x.bin\" format=\"jt\"/>"),
-     517, "Missing Adapter (JT): no reader for 'x.bin'"},
+     517, "Missing Adapter (JT): no reader for 'x.bin'", 3, "e"},
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os) {
@@ -66,6 +68,8 @@ TEST_P(LoadWarnings, AreReportedWithTheirLineAndTheFileStillLoads) {
     ASSERT_NE(error, nullptr) << c.what;
     EXPECT_EQ(error->GetSeverity(), telmur_api::eWarning);
     EXPECT_EQ(loaded.message(c.code), c.message) << c.what;
+    EXPECT_EQ(error->GetLine(), c.line) << c.what;
+    EXPECT_EQ(str(error->GetElement()), c.element ? c.element : "<none>") << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sdk, LoadWarnings, ::testing::ValuesIn(kWarnings));
@@ -152,6 +156,9 @@ TEST_P(LoadFailures, XmlThatIsNotWellFormedGivesCode3AndNoHandle) {
     EXPECT_EQ(loaded.result.GetCode(), 3) << c.what;
     EXPECT_EQ(loaded.result.GetError(0)->GetSeverity(), telmur_api::eSevere);
     EXPECT_EQ(loaded.message(3).rfind(c.message, 0), 0u) << c.what << ": " << loaded.message(3);
+    // The error's line is the one its message names.
+    const std::string named = "line " + std::to_string(loaded.result.GetError(0)->GetLine()) + ",";
+    EXPECT_NE(loaded.message(3).find(named), std::string::npos) << c.what;
     EXPECT_EQ(loaded.roots.Size(), 0);
 }
 

@@ -452,6 +452,10 @@ TEST(SdkUris, SingleUrisResolveToTheirElementOrSayWhyNot) {
         telmur_api::Result result = r->ResolveMasterURI(target, nullptr);
         EXPECT_EQ(result.GetCode(), c.code);
         EXPECT_EQ(str(result.GetMessage()), c.code ? c.message : "<none>");
+        if (c.code) { // about the element whose attribute holds the URI
+            EXPECT_EQ(result.GetError(0)->GetLine(), 3);
+            EXPECT_EQ(str(result.GetError(0)->GetElement()), "r");
+        }
         if (c.targetId) {
             ASSERT_NE(target.GetObject(), nullptr);
             EXPECT_EQ(str(target->GetId()), c.targetId);
@@ -494,6 +498,8 @@ TEST(SdkUris, ListsSplitOnWhiteSpaceAndResolveByIndex) {
     EXPECT_EQ(outside.GetCode(), 9);
     EXPECT_EQ(str(outside.GetMessage()),
               "Entry 2 of 'instanceRefs' of <Occurrence> at line 7 does not exist (2 entries)");
+    EXPECT_EQ(outside.GetError(0)->GetLine(), 7);
+    EXPECT_EQ(str(outside.GetError(0)->GetElement()), "o");
     EXPECT_EQ(target.GetObject(), nullptr);
 
     auto* reference = static_cast<GDEReference*>(owners[4]);
@@ -580,6 +586,8 @@ TEST(SdkNumbers, TransformContentIsANumberOrAListOfNumbers) {
     EXPECT_EQ(notOne.GetCode(), 12);
     EXPECT_EQ(str(notOne.GetMessage()).rfind("Content of <Transform> at line 5 is not a number", 0),
               0u);
+    EXPECT_EQ(notOne.GetError(0)->GetLine(), 5);
+    EXPECT_EQ(str(notOne.GetError(0)->GetElement()), "list");
 
     Array<double> none;
     EXPECT_TRUE(transforms[2]->GetContent(none).Ok());
@@ -592,6 +600,8 @@ TEST(SdkNumbers, TransformContentIsANumberOrAListOfNumbers) {
     EXPECT_EQ(bad.GetError(0)->GetSeverity(), telmur_api::eError);
     EXPECT_EQ(str(bad.GetMessage()),
               "Content of <Transform> at line 8 is not a list of numbers: entry 3 is 'x'");
+    EXPECT_EQ(bad.GetError(0)->GetLine(), 8);
+    EXPECT_EQ(str(bad.GetError(0)->GetElement()), "bad");
     EXPECT_EQ(partial.Size(), 0); // nothing is appended from bad content
 
     // An unknown literal is "unknown", not the default of a missing type.

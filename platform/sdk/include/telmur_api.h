@@ -50,14 +50,25 @@ public:
     Error() = default;
     Error(int code, ErrorSeverity severity, String message)
         : code_(code), severity_(severity), message_(std::move(message)) {}
+    // An error that concerns an element: its line in the file (from 1) and its
+    // id (no text when it has none).
+    Error(int code, ErrorSeverity severity, String message, int line, String element)
+        : code_(code), severity_(severity), message_(std::move(message)), line_(line),
+          element_(std::move(element)) {}
     int GetCode() const { return code_; }
     ErrorSeverity GetSeverity() const { return severity_; }
     const String& GetMessage() const { return message_; }
+    // The line the error concerns (from 1), or 0 when unknown.
+    int GetLine() const { return line_; }
+    // The id of the element the error concerns; no text when unknown or absent.
+    const String& GetElement() const { return element_; }
 
 private:
     int code_ = 0;
     ErrorSeverity severity_ = eError;
     String message_;
+    int line_ = 0;
+    String element_;
 };
 
 // A list of errors. Ok() when none has severity 3 or more; code and message

@@ -330,9 +330,12 @@ public:
         walk();
         tree_.ids.build([this](Object& later, Object& first) {
             const char* id = ObjectBuilder::attribute(later, kId);
-            warn(6, "Duplicate id '" + quoted(id ? id : "") + "'" + at(ObjectBuilder::node(later)) +
-                        "; references resolve to the first, at line " +
-                        std::to_string(first.GetLine()));
+            int line = later.GetLine();
+            warn(6,
+                 "Duplicate id '" + quoted(id ? id : "") + "'" + at(line) +
+                     "; references resolve to the first, at line " +
+                     std::to_string(first.GetLine()),
+                 line, id);
         });
     }
 
@@ -365,33 +368,46 @@ private:
         std::uint8_t singles; // the single-child groups already filled
     };
 
-    void warn(int code, std::string&& message) {
-        result_.AddError(Error(code, eWarning, String(std::move(message))));
+    // A warning about the element at line whose id is id (none when null or empty).
+    void warn(int code, std::string&& message, int line, const char* id) {
+        result_.AddError(Error(code, eWarning, String(std::move(message)), line,
+                               id && *id ? String(id) : String()));
     }
 
     int lineOf(pugi::xml_node node) const { return tree_.lineAt(node.name()); }
 
-    std::string at(pugi::xml_node xml) const { return " at line " + std::to_string(lineOf(xml)); }
+    static std::string at(int line) { return " at line " + std::to_string(line); }
+
+    // A code-4 or code-8 warning about an element that is not built.
+    void warnIgnored(int code, std::string&& message, pugi::xml_node xml) {
+        warn(code, std::move(message), lineOf(xml), xml.attribute("id").value());
+    }
 
     Object* build(pugi::xml_node xml, Frame& frame) {
         const char* name = xml.name();
         ClassToken token = classByName(name);
         if (token == 0) {
-            warn(4, "Element <" + quoted(name) + ">" + at(xml) + " ignored: unknown element");
+            warnIgnored(
+                4, "Element <" + quoted(name) + ">" + at(lineOf(xml)) + " ignored: unknown element",
+                xml);
             return nullptr;
         }
         if (frame.owner) {
             ClassToken ownerToken = frame.owner->GetClassToken();
             ChildRole role = childRole(ownerToken, token);
             if (!role.allowed) {
-                warn(4, "Element <" + std::string(name) + ">" + at(xml) +
-                            " ignored: not allowed in <" + classInfo(ownerToken).name + ">");
+                warnIgnored(4,
+                            "Element <" + std::string(name) + ">" + at(lineOf(xml)) +
+                                " ignored: not allowed in <" + classInfo(ownerToken).name + ">",
+                            xml);
                 return nullptr;
             }
             if (role.single) {
                 if (frame.singles & role.single) {
-                    warn(8, "Second <" + std::string(name) + "> in <" + classInfo(ownerToken).name +
-                                ">" + at(xml) + " ignored");
+                    warnIgnored(8,
+                                "Second <" + std::string(name) + "> in <" +
+                                    classInfo(ownerToken).name + ">" + at(lineOf(xml)) + " ignored",
+                                xml);
                     return nullptr;
                 }
                 frame.singles |= role.single;
@@ -401,7 +417,7 @@ private:
         ObjectBuilder::init(*obj, &tree_, xml.internal_object(), token);
         readAttributes(*obj, xml);
         if (token == telmurClassDocument && !frame.owner)
-            checkNamespace(xml);
+            checkNamespace(*obj, xml);
         if (frame.owner) {
             if (frame.lastKept)
                 ObjectBuilder::setNextSibling(*frame.lastKept, obj);
@@ -474,13 +490,16 @@ private:
         if (id && *id)
             tree_.ids.add(id, &obj);
         if (token == telmurClassExternalReference)
-            checkJt(location, format);
+            checkJt(obj, location, format);
     }
 
     void badAttribute(const Object& obj, const AttrSpec& attrRule, std::string_view value,
                       pugi::xml_node xml, const std::string& what) {
-        warn(5, std::string("Attribute '") + attributeName(attrRule.key) + "' of <" +
-                    obj.GetClassName() + ">" + at(xml) + ": '" + quoted(value) + "' " + what);
+        int line = lineOf(xml);
+        warn(5,
+             std::string("Attribute '") + attributeName(attrRule.key) + "' of <" +
+                 obj.GetClassName() + ">" + at(line) + ": '" + quoted(value) + "' " + what,
+             line, obj.GetId());
     }
 
     // Splits a list in place: each entry ends at a zero written over the white
@@ -511,17 +530,19 @@ private:
         return list;
     }
 
-    void checkJt(const char* location, const char* format) {
+    void checkJt(const Object& obj, const char* location, const char* format) {
         bool jt = (format && isJtFormat(format)) || (location && endsWithJt(location));
         if (jt)
             warn(517,
-                 "Missing Adapter (JT): no reader for '" + quoted(location ? location : "") + "'");
+                 "Missing Adapter (JT): no reader for '" + quoted(location ? location : "") + "'",
+                 obj.GetLine(), obj.GetId());
     }
 
-    void checkNamespace(pugi::xml_node xml) {
+    void checkNamespace(const Object& obj, pugi::xml_node xml) {
         pugi::xml_attribute ns = xml.attribute("xmlns");
         if (ns && std::strcmp(ns.value(), kNamespace) != 0)
-            warn(7, "Document namespace '" + quoted(ns.value()) + "' is not " + kNamespace);
+            warn(7, "Document namespace '" + quoted(ns.value()) + "' is not " + kNamespace,
+                 obj.GetLine(), nullptr);
     }
 
     LoadedTree& tree_;
@@ -557,7 +578,8 @@ Result loadFile(const String& fileName, Array<Handle>& roots) {
         result.AddError(
             Error(3, eSevere,
                   String("XML error at line " + std::to_string(line) + ", column " +
-                         std::to_string(tree->columnAt(offset)) + ": " + parsed.description())));
+                         std::to_string(tree->columnAt(offset)) + ": " + parsed.description()),
+                  static_cast<int>(line), String()));
         return result;
     }
     Builder builder(*tree, result);

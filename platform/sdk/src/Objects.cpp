@@ -51,6 +51,15 @@ std::string describe(const Object& obj) {
     return std::string("<") + obj.GetClassName() + "> at line " + std::to_string(obj.GetLine());
 }
 
+// An error of severity 3 about obj, with its line and id.
+Result errorAbout(const Object& obj, int code, std::string&& message) {
+    String id = obj.GetId();
+    Result result;
+    result.AddError(Error(code, eError, String(std::move(message)), obj.GetLine(),
+                          id.HasText() && id.Length() > 0 ? std::move(id) : String()));
+    return result;
+}
+
 // The element a URI names: OK with an empty handle for no URI or an empty one,
 // code 10 for an id that no element has, code 11 for anything but "#id".
 Result resolveUri(const Object& from, const char* uri, Handle& target) {
@@ -61,13 +70,13 @@ Result resolveUri(const Object& from, const char* uri, Handle& target) {
     if (reference.empty())
         return Result();
     if (reference.front() != '#')
-        return Result(
-            11, String("URI '" + quoted(reference) + "' is not a reference into this document"));
+        return errorAbout(from, 11,
+                          "URI '" + quoted(reference) + "' is not a reference into this document");
     LoadedTree* tree = ObjectBuilder::tree(from);
     Object* found = tree ? tree->ids.find(reference.substr(1)) : nullptr;
     if (!found)
-        return Result(10,
-                      String("URI '" + quoted(reference) + "' names no element of the document"));
+        return errorAbout(from, 10,
+                          "URI '" + quoted(reference) + "' names no element of the document");
     target = Handle(found, nullptr);
     return Result();
 }
@@ -81,9 +90,10 @@ Result resolveListEntry(const Object& obj, int slot, AttrKey key, int index, Han
     UriList list = ObjectBuilder::list(obj, slot);
     if (index < 0 || static_cast<std::uint32_t>(index) >= list.count) {
         target = Handle();
-        return Result(9, String("Entry " + std::to_string(index) + " of '" + attributeName(key) +
-                                "' of " + describe(obj) + " does not exist (" +
-                                std::to_string(list.count) + " entries)"));
+        return errorAbout(obj, 9,
+                          "Entry " + std::to_string(index) + " of '" + attributeName(key) +
+                              "' of " + describe(obj) + " does not exist (" +
+                              std::to_string(list.count) + " entries)");
     }
     return resolveUri(obj, list.items[index], target);
 }
@@ -127,8 +137,9 @@ Result Object::GetContent(double& value) const {
     std::string textValue = content(*this);
     double parsed = 0;
     if (!parseNumber(textValue, parsed))
-        return Result(12, String("Content of " + describe(*this) + " is not a number: '" +
-                                 quoted(trimXmlSpace(textValue)) + "'"));
+        return errorAbout(*this, 12,
+                          "Content of " + describe(*this) + " is not a number: '" +
+                              quoted(trimXmlSpace(textValue)) + "'");
     value = parsed;
     return Result();
 }
@@ -149,9 +160,10 @@ Result Object::GetContent(Array<double>& values) const {
         std::string_view item = rest.substr(begin, end - begin);
         double value = 0;
         if (!parseNumber(item, value))
-            return Result(
-                12, String("Content of " + describe(*this) + " is not a list of numbers: entry " +
-                           std::to_string(parsed.size() + 1) + " is '" + quoted(item) + "'"));
+            return errorAbout(*this, 12,
+                              "Content of " + describe(*this) +
+                                  " is not a list of numbers: entry " +
+                                  std::to_string(parsed.size() + 1) + " is '" + quoted(item) + "'");
         parsed.push_back(value);
         rest.remove_prefix(end);
     }
