@@ -107,6 +107,24 @@ TEST(SdkLoad, WarningsComeInDocumentOrderWithDuplicateIdsLast) {
               "Duplicate id 'b' at line 6; references resolve to the first, at line 6");
 }
 
+TEST(SdkLoad, DuplicateIdsAreReportedInTheOrderOfTheFile) {
+    // Enough distinct ids that their hashes scatter them over the index.
+    std::string body;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 40; ++i)
+            body += "<Marker id=\"m" + std::to_string(i) + "\"/>\n";
+    LoadedText loaded(document(body));
+    ASSERT_EQ(loaded.result.NumberOfErrors(), 80);
+    for (int k = 0; k < 80; ++k) {
+        const telmur_api::Error* e = loaded.result.GetError(k);
+        int line = 3 + 40 + k;
+        EXPECT_EQ(e->GetLine(), line);
+        EXPECT_EQ(str(e->GetMessage()),
+                  "Duplicate id 'm" + std::to_string(k % 40) + "' at line " + std::to_string(line) +
+                      "; references resolve to the first, at line " + std::to_string(3 + k % 40));
+    }
+}
+
 TEST(SdkLoad, ReferencesToADuplicateIdGoToTheFirstElement) {
     LoadedText loaded(document("<DocumentHeader id=\"h\" traverseRootRefs=\"#a\"/>\n"
                                "<Marker id=\"a\"/>\n<Mechanism id=\"a\"/>"));
@@ -163,6 +181,36 @@ TEST_P(LoadFailures, XmlThatIsNotWellFormedGivesCode3AndNoHandle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sdk, LoadFailures, ::testing::ValuesIn(kFailures));
+
+TEST(SdkLoad, UnicodeEncodingsOtherThanUtf8AreRefusedByName) {
+    using namespace std::string_literals;
+    const struct {
+        std::string bytes;
+        const char* encoding;
+    } cases[] = {
+        {"\xFF\xFE<\0D\0/\0>\0"s, "UTF-16 (little-endian)"},
+        {"\xFE\xFF\0<\0D\0/\0>"s, "UTF-16 (big-endian)"},
+        {"<\0?\0x\0m\0l\0"s, "UTF-16 (little-endian)"},
+        {"\0<\0?\0x\0m\0l"s, "UTF-16 (big-endian)"},
+        {"\xFF\xFE\0\0<\0\0\0"s, "UTF-32 (little-endian)"},
+        {"\0\0\xFE\xFF\0\0\0<"s, "UTF-32 (big-endian)"},
+        {"<\0\0\0?\0\0\0"s, "UTF-32 (little-endian)"},
+        {"\0\0\0<\0\0\0?"s, "UTF-32 (big-endian)"},
+    };
+    for (const auto& c : cases) {
+        LoadedText loaded(c.bytes);
+        EXPECT_EQ(loaded.result.GetCode(), 3) << c.encoding;
+        EXPECT_EQ(loaded.result.GetError(0)->GetSeverity(), telmur_api::eSevere);
+        EXPECT_EQ(loaded.message(3), std::string("XML error at line 1, column 1: the file is in ") +
+                                         c.encoding + "; documents must be in UTF-8");
+        EXPECT_EQ(loaded.roots.Size(), 0);
+    }
+    // A UTF-8 byte-order mark is fine.
+    LoadedText utf8("\xEF\xBB\xBF<Document><Mechanism id=\"m\"/></Document>");
+    EXPECT_TRUE(utf8.result.Ok());
+    EXPECT_EQ(utf8.result.NumberOfErrors(), 0);
+    ASSERT_NE(utf8.document(), nullptr);
+}
 
 TEST(SdkLoad, AFileThatCannotBeReadGivesCode1NamingIt) {
     TempFile dirMarker("");

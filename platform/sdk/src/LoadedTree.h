@@ -67,8 +67,9 @@ public:
     // Remembers obj under id (a zero-terminated text that lives as long as the
     // tree); build() enters it.
     void add(std::string_view id, Object* obj);
-    // Enters everything added, in the order added; calls duplicate(later, first)
-    // for each object whose id an earlier one has, which is left out.
+    // Enters everything added, the first of an id winning; then calls
+    // duplicate(later, first) for each object whose id an earlier one has,
+    // which is left out, in the order the later objects were added.
     void build(const std::function<void(Object&, Object&)>& duplicate);
     // The object of id, or null (always null before build).
     Object* find(std::string_view id) const;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <initializer_list>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,9 @@ void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
         }
     }
     slots_.assign(capacity, Slot());
+    // Duplicates are met in slot order; they are reported in the file's order,
+    // that of their entries (later, first).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> duplicates;
     for (const Slot& p : pending_) {
         for (std::size_t s = p.hash & mask;; s = (s + 1) & mask) {
             Slot& slot = slots_[s];
@@ -90,12 +94,15 @@ void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
             const Entry& earlier = entries_[slot.index - 1];
             const Entry& later = entries_[p.index - 1];
             if (slot.hash == p.hash && std::strcmp(earlier.id, later.id) == 0) {
-                duplicate(*later.object, *earlier.object);
+                duplicates.emplace_back(p.index - 1, slot.index - 1);
                 break;
             }
         }
     }
     std::vector<Slot>().swap(pending_);
+    std::sort(duplicates.begin(), duplicates.end());
+    for (const auto& [later, first] : duplicates)
+        duplicate(*entries_[later].object, *entries_[first].object);
 }
 
 Object* IdIndex::find(std::string_view id) const {
@@ -301,6 +308,25 @@ bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
     tree.size = done;
     tree.buffer[done] = '\0';
     return true;
+}
+
+// The name of the encoding a file's first bytes show when it is one that is
+// not read here (UTF-16 or UTF-32, by a byte-order mark or by the "<?" of an
+// XML declaration), or null. pugixml told to read UTF-8 would only report a
+// puzzling syntax error for them.
+const char* foreignEncoding(const unsigned char* p, std::size_t size) {
+    auto starts = [&](std::initializer_list<unsigned char> bytes) {
+        return size >= bytes.size() && std::equal(bytes.begin(), bytes.end(), p);
+    };
+    if (starts({0xFF, 0xFE, 0x00, 0x00}) || starts({0x3C, 0x00, 0x00, 0x00}))
+        return "UTF-32 (little-endian)";
+    if (starts({0x00, 0x00, 0xFE, 0xFF}) || starts({0x00, 0x00, 0x00, 0x3C}))
+        return "UTF-32 (big-endian)";
+    if (starts({0xFF, 0xFE}) || starts({0x3C, 0x00, 0x3F, 0x00}))
+        return "UTF-16 (little-endian)";
+    if (starts({0xFE, 0xFF}) || starts({0x00, 0x3C, 0x00, 0x3F}))
+        return "UTF-16 (big-endian)";
+    return nullptr;
 }
 
 void indexLines(LoadedTree& tree) {
@@ -563,6 +589,14 @@ Result loadFile(const String& fileName, Array<Handle>& roots) {
     tree->fileName = fileName.HasText() ? fileName.c_str() : "";
     if (!readFile(fileName, *tree, result))
         return result;
+    if (const char* encoding = foreignEncoding(
+            reinterpret_cast<const unsigned char*>(tree->buffer.get()), tree->size)) {
+        result.AddError(Error(3, eSevere,
+                              String(std::string("XML error at line 1, column 1: the file is in ") +
+                                     encoding + "; documents must be in UTF-8"),
+                              1, String()));
+        return result;
+    }
     indexLines(*tree);
     // In place and as UTF-8 whatever the file declares: names and values stay
     // views into the buffer, bytes pass unchanged. pugixml neither expands a
