@@ -13,9 +13,9 @@ static const char* const s_version = "telmur-import 0.1.0";
 int parseOptions(int argc, char** argv, Options& options) {
     CLI::App app{"Imports a TELMUR document and writes it as JSON.", "telmur-import"};
     app.set_version_flag("--version", s_version);
-    app.add_option("FILE", options.file, "the document file")->required();
-    app.add_option("-o,--output", options.output,
-                   "write the JSON to FILE instead of standard output");
+    app.add_option("FILE", options.files, "the document file (\"-\": standard input)")->required();
+    CLI::Option* outputOpt = app.add_option("-o,--output", options.output,
+                                            "write the JSON to FILE instead of standard output");
     app.add_flag("--compact", options.compact, "one line instead of indented JSON");
     app.add_flag("--no-document", options.noDocument, "leave out \"Document\"");
     app.add_flag("--no-mechanism", options.noMechanism, "no mechanism analysis");
@@ -29,9 +29,18 @@ int parseOptions(int argc, char** argv, Options& options) {
                                            "reverse the order of the hierarchies (repeatable)");
     preferOpt->type_size(1)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     deferOpt->type_size(1)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--dot", options.dotFile, "also write the hierarchies as a Graphviz graph");
-    app.add_flag("--tree", options.tree, "print the hierarchies as an indented text tree");
+    CLI::Option* dotOpt =
+        app.add_option("--dot", options.dotFile, "also write the hierarchies as a Graphviz graph");
+    CLI::Option* treeOpt =
+        app.add_flag("--tree", options.tree, "print the hierarchies as an indented text tree");
     app.add_flag("--dump", options.dump, "also print the load result before the JSON");
+    app.add_flag("--strict", options.strict,
+                 "exit status 4 when a diagnostic has severity 3 or more");
+    CLI::Option* checkOpt =
+        app.add_flag("--check", options.check, "only the diagnostics and their summary, no JSON");
+    app.add_flag("-q,--quiet", options.quiet, "no diagnostics on standard error");
+
+    checkOpt->excludes(outputOpt)->excludes(dotOpt)->excludes(treeOpt);
 
     try {
         app.parse(argc, argv);
@@ -53,6 +62,8 @@ int parseOptions(int argc, char** argv, Options& options) {
         else if (opt == reverseOpt)
             options.reorderings.push_back({Reordering::Reverse, {}});
     }
+    if (options.files.size() == 1)
+        options.file = options.files.front();
     return -1;
 }
 

@@ -14,14 +14,18 @@ struct Reordering {
 };
 
 struct Options {
-    std::string file;
-    std::string output; // empty: standard output
+    std::vector<std::string> files; // as given; "-" is standard input
+    std::string file;               // the one being imported
+    std::string output;             // empty or "-": standard output
     bool compact = false;
     bool noDocument = false;
     bool noMechanism = false;
     bool tree = false;
     bool dump = false;
-    std::string dotFile; // empty: no graph
+    std::string dotFile; // empty: no graph; "-": standard output
+    bool strict = false; // status 4 when a diagnostic has severity 3 or more
+    bool check = false;  // diagnostics only, no JSON
+    bool quiet = false;  // no diagnostics on standard error
     std::vector<Reordering> reorderings;
 };
 

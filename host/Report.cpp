@@ -2,6 +2,7 @@
 // for, and writes the members of the output object in their fixed order.
 #include "Report.h"
 
+#include "Diagnostics.h"
 #include "Dot.h"
 #include "Kinematics.h"
 #include "OutputFile.h"
@@ -11,55 +12,59 @@
 
 #include <Halvoran/HostAPI.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
+#include <vector>
 
 namespace telmur_import {
 
 namespace {
 
-void writeDiagnostics(JsonObj& root, const telmur_api::Result& first,
-                      const telmur_api::Result* second) {
-    if (first.NumberOfErrors() == 0 && (!second || second->NumberOfErrors() == 0))
-        return;
-    JsonArray* list = Halvoran::addArray(root, "Diagnostics");
-    for (const telmur_api::Result* result : {&first, second}) {
-        if (!result)
-            continue;
-        for (int i = 0; i < result->NumberOfErrors(); ++i) {
-            const telmur_api::Error* error = result->GetError(i);
-            JsonObj* entry = Halvoran::addObject(*list);
-            Halvoran::writeInteger(*entry, "Code", error->GetCode());
-            Halvoran::writeInteger(*entry, "Severity", static_cast<int>(error->GetSeverity()));
-            const char* message = error->GetMessage();
-            Halvoran::writeString(*entry, "Message", message ? message : "");
-        }
-    }
-}
-
 // The --tree text: the analysis, or why there is none.
-std::string treeText(const Options& options, bool isDocument, const MechanismAnalysis& analysis) {
+std::string treeText(const Options& options, const TELMUR_Result& loadResult,
+                     const TELMUR_Data& data, const MechanismAnalysis& analysis) {
     std::ostringstream out;
-    if (!isDocument)
-        out << options.file << ": the file holds no document.\n";
-    else if (options.noMechanism)
+    const telmur_api::Result& load = loadResult.asSDKResult();
+    if (!loadResult.isOK()) {
+        const int code = load.GetCode();
+        out << options.file << ": "
+            << (code == 1   ? "the file cannot be read"
+                : code == 3 ? "the file is not well-formed XML"
+                            : "the file could not be loaded")
+            << ": " << (load.GetMessage().HasText() ? load.GetMessage().c_str() : "") << "\n";
+    } else if (!data.isDocument()) {
+        const int roots = data.getRoots().Size();
+        out << options.file << ": the file holds no document: ";
+        if (roots > 1)
+            out << "it is a fragment of " << roots << " top-level elements";
+        else if (roots == 1)
+            out << "its top-level element is not a Document";
+        else
+            out << "it holds no element that could be kept";
+        out << ".\n";
+    } else if (options.noMechanism) {
         out << options.file << ": mechanism analysis left out (--no-mechanism).\n";
-    else
+    } else {
         printTree(out, analysis);
+    }
     return out.str();
 }
 
 // The JSON output: its members in their fixed order.
 void buildJson(Halvoran::JsonDocument& json, const Options& options,
-               const TELMUR_Result& loadResult, const TELMUR_Document* document,
-               const TELMUR_Result& documentResult, const MechanismAnalysis& mechanism) {
+               const TELMUR_Result& loadResult, const std::vector<Diagnostic>& diagnostics,
+               const TELMUR_Document* document, const MechanismAnalysis& mechanism) {
     JsonObj& root = json.root();
     Halvoran::writeString(root, "File", options.file.c_str());
     if (!loadResult.isOK())
         loadResult.writeToJson(root);
-    writeDiagnostics(root, loadResult.asSDKResult(),
-                     document ? &documentResult.asSDKResult() : nullptr);
+    writeDiagnostics(root, diagnostics);
     if (document && !options.noDocument) {
         if (JsonObj* node = Halvoran::addObject(root, "Document"))
             document->writeToJson(*node);
@@ -100,16 +105,104 @@ bool writeOutputs(const Options& options, const std::string* text,
     return true;
 }
 
+// The input to load: the file as given, or for "-" a copy of standard input in a temporary
+// file (the SDK reads regular files only), removed when done.
+class Input {
+public:
+    explicit Input(const std::string& file) : m_file(file) {}
+    ~Input() {
+        if (!m_copy.empty()) {
+            ::unlink(m_copy.c_str());
+            forgetOnSignal(m_slot);
+        }
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    bool isStandardInput() const { return m_file == "-"; }
+    // The name in messages: the file as given, or "<stdin>".
+    std::string displayName() const { return isStandardInput() ? "<stdin>" : m_file; }
+    // The path to load; for standard input, copies it first. False with a message.
+    bool prepare() {
+        if (!isStandardInput())
+            return true;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/telmur-stdin.XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            return failed("cannot copy standard input to '" + pattern + "'");
+        m_copy = pattern;
+        m_slot = removeOnSignal(m_copy);
+        std::vector<char> buffer(64 * 1024);
+        bool ok = true;
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                ok = failed("cannot read standard input");
+                break;
+            }
+            if (got == 0)
+                break;
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t wrote = ::write(fd, buffer.data() + done, got - done);
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote < 0) {
+                    ::close(fd);
+                    return failed("cannot copy standard input to '" + m_copy + "'");
+                }
+                done += wrote;
+            }
+        }
+        ::close(fd);
+        return ok;
+    }
+    const std::string& path() const { return m_copy.empty() ? m_file : m_copy; }
+
+private:
+    bool failed(const std::string& what) {
+        std::cerr << "telmur-import: " << what << ": " << std::strerror(errno) << std::endl;
+        return false;
+    }
+
+    std::string m_file;
+    std::string m_copy; // the temporary copy of standard input
+    int m_slot = -1;
+};
+
+// The status of a run: the worst of what happened, in the order of exitRank.
+int worse(int a, int b) {
+    return exitRank(a) >= exitRank(b) ? a : b;
+}
+
 } // namespace
 
+int exitRank(int status) {
+    switch (status) {
+    case 0:
+        return 0;
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    case 1:
+        return 3;
+    case 5:
+        return 4;
+    default:
+        return 5; // a usage error or an unexpected failure
+    }
+}
+
 int run(const Options& options) {
+    Input input(options.file);
+    if (!input.prepare())
+        return 1;
     TELMUR_Result loadResult;
     std::unique_ptr<TELMUR_Data> data(
-        new TELMUR_Data(options.file.c_str(), &loadResult.asSDKResult()));
-    if (!data) {
-        std::cerr << "telmur-import: " << options.file << ": out of memory" << std::endl;
-        return 1;
-    }
+        new TELMUR_Data(input.path().c_str(), &loadResult.asSDKResult()));
     if (options.dump)
         loadResult.dump();
 
@@ -125,33 +218,44 @@ int run(const Options& options) {
     MechanismAnalysis mechanism;
     if (document && !options.noMechanism)
         mechanism = analyseMechanism(*document, options.reorderings);
+    const std::vector<Diagnostic> diagnostics = collectDiagnostics(
+        loadResult.asSDKResult(), document ? &documentResult.asSDKResult() : nullptr);
 
-    // The JSON (or the tree text) is built before the graph, so that --dot never changes it.
-    std::string text;
-    Halvoran::JsonDocument json;
-    if (options.tree)
-        text = treeText(options, isDocument, mechanism);
-    else
-        buildJson(json, options, loadResult, document.get(), documentResult, mechanism);
-    std::string dot;
-    if (!options.dotFile.empty()) {
-        std::ostringstream graph;
-        writeDot(graph, mechanism);
-        dot = graph.str();
+    bool written = true;
+    if (!options.check) {
+        // The JSON (or the tree text) is built before the graph, so that --dot never changes
+        // it.
+        std::string text;
+        Halvoran::JsonDocument json;
+        if (options.tree)
+            text = treeText(options, loadResult, *data, mechanism);
+        else
+            buildJson(json, options, loadResult, diagnostics, document.get(), mechanism);
+        std::string dot;
+        if (!options.dotFile.empty()) {
+            std::ostringstream graph;
+            writeDot(graph, mechanism);
+            dot = graph.str();
+        }
+        written =
+            writeOutputs(options, options.tree ? &text : nullptr, options.tree ? nullptr : &json,
+                         options.dotFile.empty() ? nullptr : &dot);
     }
-    const bool written =
-        writeOutputs(options, options.tree ? &text : nullptr, options.tree ? nullptr : &json,
-                     options.dotFile.empty() ? nullptr : &dot);
+    if (!options.quiet) {
+        const std::string lines = diagnosticLines(input.displayName(), diagnostics);
+        std::cerr << lines << std::flush;
+    }
 
     // The analysis points into the model, the model into the data: delete in that order.
     mechanism.reset();
     document.reset();
     data.reset();
+    int status = !loadResult.isOK() ? 1 : isDocument ? 0 : 3;
+    if (options.strict && hasErrors(diagnostics))
+        status = worse(status, 4);
     if (!written)
-        return kWriteFailed;
-    if (!loadResult.isOK())
-        return 1;
-    return isDocument ? 0 : 3;
+        status = worse(status, kWriteFailed);
+    return status;
 }
 
 } // namespace telmur_import
