@@ -29,29 +29,26 @@ ACL_String::Block* allocateBlock(const char* chars, std::size_t n) {
     return block;
 }
 
-// One unit of the case-insensitive walk. Valid UTF-8 of one to three bytes is
-// one unit; a lead byte whose continuation bytes are missing (a truncated
-// sequence, a lone byte, the zero right after it) is a unit of one byte, so
-// the walk never reads past the terminating zero.
-enum class UnitKind { End, Ascii, TwoByte, ThreeByte, LoneByte };
+// One unit of the case-insensitive walk, told by its lead byte alone: 1 to 127 is one ASCII
+// byte, a lead below 0xE0 starts a unit of two bytes and a lead from 0xE0 one of three, whatever
+// the bytes after it are (a four-byte character is a unit of three bytes and one of two; a
+// stray continuation byte leads a unit of two). A unit that would run past the terminating zero
+// ends there: its missing bytes count as zero and the zero itself is never passed.
+enum class UnitKind { End, Ascii, TwoByte, ThreeByte };
 
 struct Unit {
     UnitKind kind;
     unsigned value; // ASCII: lower-cased byte; two-byte: lower-cased code point;
-                    // three-byte: code point; lone byte: the byte
+                    // three-byte: code point
     unsigned size;  // bytes taken
 };
-
-bool isContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
 
 unsigned lowerAscii(unsigned c) {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
-// Code points below U+0080 (only reachable through overlong sequences) keep
-// their value.
+// Code points below U+0080 (a lead of 0x80 to 0x81, or a second byte that is no continuation
+// byte) keep their value.
 unsigned lowerTwoByte(unsigned codePoint) {
     return codePoint < 0x80 ? codePoint : s_lowerCase[codePoint - 0x80];
 }
@@ -62,17 +59,20 @@ Unit nextUnit(const unsigned char* p) {
         return {UnitKind::End, 0, 0};
     if (lead < 0x80)
         return {UnitKind::Ascii, lowerAscii(lead), 1};
-    if (lead < 0xE0) {
-        if (!isContinuation(p[1]))
-            return {UnitKind::LoneByte, lead, 1};
-        const unsigned codePoint = ((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-        return {UnitKind::TwoByte, lowerTwoByte(codePoint), 2};
+    const unsigned length = lead < 0xE0 ? 2 : 3;
+    unsigned codePoint = lead & 0x1Fu;
+    unsigned size = 1;
+    for (; size < length; ++size) {
+        // A byte after the zero is never read: the missing bytes count as zero.
+        const unsigned c = p[size];
+        if (c == 0)
+            break;
+        codePoint = (codePoint << 6) | (c & 0x3Fu);
     }
-    // p[2] is read only when p[1] is a continuation byte, hence not the zero.
-    if (!isContinuation(p[1]) || !isContinuation(p[2]))
-        return {UnitKind::LoneByte, lead, 1};
-    const unsigned codePoint = ((lead & 0x1Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-    return {UnitKind::ThreeByte, codePoint, 3};
+    codePoint <<= 6 * (length - size);
+    if (length == 2)
+        return {UnitKind::TwoByte, lowerTwoByte(codePoint), size};
+    return {UnitKind::ThreeByte, codePoint, size};
 }
 
 const unsigned char* bytesOf(const char* s) {
@@ -152,15 +152,16 @@ unsigned ACL_String::hashIgnoreCase(const char* s) noexcept {
     for (Unit u = nextUnit(p); u.kind != UnitKind::End; p += u.size, u = nextUnit(p)) {
         switch (u.kind) {
         case UnitKind::Ascii:
-        case UnitKind::LoneByte:
             h = (h * 64 + u.value) % buckets;
             break;
         case UnitKind::TwoByte:
             h = (h + u.value) % buckets;
             break;
         case UnitKind::ThreeByte:
-            // The lead's five and the second byte's six low bits, times 64,
-            // plus the third byte whole: the code point plus 0x80.
+            // The lead's five and the second byte's six low bits, times 64, plus the third
+            // byte whole, which for a continuation byte is the code point plus 0x80. A third
+            // byte that is missing or no continuation byte counts by its six low bits as in
+            // the equality, so that equal names always share a bucket.
             h = (h + u.value + 0x80) % buckets;
             break;
         case UnitKind::End:

@@ -116,6 +116,31 @@ TEST(NamingTest, CacheIsConsultedWithoutRegardToCaseAndWhateverTheAnswer) {
     }
 }
 
+TEST(NamingTest, FourByteCharactersAndStrayBytesFoldByTheirUnits) {
+    ScopedNameRule rule([](const char*) { return 1; });
+    struct Case {
+        const char* first;
+        const char* second;
+        bool shared; // the second name finds the first one's variant
+    };
+    // After a four-byte character its last byte and the next byte form one unit, and so do a
+    // stray continuation byte and the byte after it: the letter there no longer folds.
+    const Case cases[] = {
+        {"Gear\xF0\x9F\x98\x80x 1", "GEAR\xF0\x9F\x98\x80x 1", true},
+        {"Cog\xF0\x9F\x98\x80x 1", "Cog\xF0\x9F\x98\x80X 1", false},
+        {"Nut\x80y 2", "NUT\x80y 2", true},
+        {"Bolt\x80y 2", "Bolt\x80Y 2", false},
+        {"Pin\xC3", "PIN\xC3\x80", true}, // the missing byte counts as zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        const ACL_String& first = getAcceptableName(ACL_String(c.first));
+        const ACL_String& second = getAcceptableName(ACL_String(c.second));
+        EXPECT_EQ(&first == &second, c.shared);
+        EXPECT_EQ(s_nameCache.lookup(ACL_String(c.second)), &second);
+    }
+}
+
 TEST(NamingTest, HostsOwnRuleGivesItsAnswers) {
     Halvoran::testing::resetNameRule();
     const ACL_String plain("Link_7");
