@@ -43,6 +43,8 @@ std::vector<Diagnostic> collectDiagnostics(const telmur_api::Result& load,
             diagnostic.code = error->GetCode();
             diagnostic.severity = static_cast<int>(error->GetSeverity());
             diagnostic.message = textOf(error->GetMessage());
+            diagnostic.line = error->GetLine();
+            diagnostic.element = textOf(error->GetElement());
             diagnostics.push_back(std::move(diagnostic));
         }
     }

@@ -13,21 +13,91 @@ using telmur_test::runTool;
 using telmur_test::TempDir;
 using telmur_test::TempFile;
 
-// A misspelt element, a duplicate id and a reference to nothing: two warnings and an error.
+// A reference to nothing, a misspelt element and a duplicate id: the SDK reports the two
+// warnings as it loads, the document model the error after them.
 const char* const kBroken = R"(
+  <ConstraintInstance id="ci" instancedRef="#nowhere"/>
   <Markr id="m1"/>
   <Marker id="m2"/>
   <Marker id="m2"/>
-  <ConstraintInstance id="ci" instancedRef="#nowhere"/>
 )";
 
+// Sorted by line, so the error comes first.
 std::string brokenLines(const std::string& file) {
-    return file + ": warning: Element <Markr> at line 4 ignored: unknown element [code 4]\n" +
-           file +
-           ": warning: Duplicate id 'm2' at line 6; references resolve to the first, at line 5 "
+    return file + ":4: error: URI '#nowhere' names no element of the document [code 10]\n" + file +
+           ":5: warning: Element <Markr> at line 5 ignored: unknown element [code 4]\n" + file +
+           ":7: warning: Duplicate id 'm2' at line 7; references resolve to the first, at line 6 "
            "[code 6]\n" +
-           file + ": error: URI '#nowhere' names no element of the document [code 10]\n" + file +
-           ": 1 error, 2 warnings\n";
+           file + ": 1 error, 2 warnings\n";
+}
+
+struct BrokenCase {
+    const char* name;
+    const char* body; // the document's content, from line 3
+    int line;         // 0: none known
+    const char* element;
+    int code;
+    int severity;
+    const char* message;
+    int status;       // without --strict
+    int strictStatus; // with it
+};
+
+// One broken document per row: its line on standard error, its JSON entry and its exit statuses.
+TEST(HostDiagnostics, EachKindOfProblem) {
+    const BrokenCase cases[] = {
+        {"misspelt element", R"(<Markr id="m1"/>)", 3, "m1", 4, 2,
+         "Element <Markr> at line 3 ignored: unknown element", 0, 0},
+        {"bad number",
+         R"(<ConstraintInstance id="ci"><PropertyGroup id="pg"><JointLimits id="jl" degreeOfFreedom="rz"><RangeWithUnit id="rg" lowerLimit="1,5"/></JointLimits></PropertyGroup></ConstraintInstance>)",
+         3, "rg", 5, 2,
+         "Attribute 'lowerLimit' of <RangeWithUnit> at line 3: '1,5' is not a number", 0, 0},
+        {"dangling URI", R"(<ConstraintInstance id="ci" instancedRef="#nowhere"/>)", 3, "ci", 10, 3,
+         "URI '#nowhere' names no element of the document", 0, 4},
+        {"missing closing tag", R"(<Marker id="a">)", 4, "", 3, 4,
+         "XML error at line 4, column 3: Start-end tags mismatch", 1, 1},
+        {"wrong enumeration literal", R"(<Marker id="mk" type="toolframe"/>)", 3, "mk", 5, 2,
+         "Attribute 'type' of <Marker> at line 3: 'toolframe' is not a marker type", 0, 0},
+        {"type mismatch",
+         R"(<StructureRevisionView id="v"/><StructureRevision id="r" masterRef="#v"/>)", 0, "", 517,
+         3, "The type of the referenced object does not fit.", 0, 4},
+        {"bad transform",
+         R"(<Marker id="mk"><Transform id="t" type="translate">0 0</Transform></Marker>)", 0, "",
+         19, 3, "A translation must consist of three values.", 0, 4},
+        {"duplicate id", "<Marker id=\"m\"/>\n<Marker id=\"m\"/>", 4, "m", 6, 2,
+         "Duplicate id 'm' at line 4; references resolve to the first, at line 3", 0, 0},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFile file("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<Document xmlns=\"urn:telmur:schema:6.0\">\n" +
+                            std::string(c.body) + "\n</Document>\n");
+        const Ran run = runTool("--compact --no-document " + file.path());
+        EXPECT_EQ(run.status, c.status);
+        const std::string where =
+            file.path() + ":" + (c.line ? std::to_string(c.line) + ":" : std::string());
+        EXPECT_EQ(run.err, where + " " + (c.severity >= 3 ? "error" : "warning") + ": " +
+                               c.message + " [code " + std::to_string(c.code) + "]\n" +
+                               file.path() + ": 1 " + (c.severity >= 3 ? "error" : "warning") +
+                               "\n");
+        const rapidjson::Document json = telmur_test::parseJson(run.out);
+        ASSERT_TRUE(json.HasMember("Diagnostics"));
+        ASSERT_EQ(json["Diagnostics"].Size(), 1u);
+        const rapidjson::Value& entry = json["Diagnostics"][0];
+        EXPECT_EQ(telmur_test::keysOf(entry), std::string("Code Severity Message") +
+                                                  (c.line ? " Line" : "") +
+                                                  (*c.element ? " Element" : ""));
+        EXPECT_EQ(entry["Code"].GetInt(), c.code);
+        EXPECT_EQ(entry["Severity"].GetInt(), c.severity);
+        EXPECT_EQ(telmur_test::str(entry["Message"]), c.message);
+        if (c.line) {
+            EXPECT_EQ(entry["Line"].GetInt(), c.line);
+        }
+        if (*c.element) {
+            EXPECT_EQ(telmur_test::str(entry["Element"]), c.element);
+        }
+        EXPECT_EQ(runTool("--strict --check " + file.path()).status, c.strictStatus);
+    }
 }
 
 TEST(HostDiagnostics, PrintedOnStandardErrorInEveryMode) {
@@ -57,11 +127,12 @@ TEST(HostDiagnostics, PrintedOnStandardErrorInEveryMode) {
     const Ran clean = runTool("--check " + examplePath("gripper-arm.xml"));
     EXPECT_EQ(clean.out + clean.err, "");
 
-    // The JSON entries carry the same diagnostics, in report order.
+    // The JSON entries are the same diagnostics, in report order.
     const rapidjson::Document json =
         telmur_test::parseJson(runTool("--no-document " + broken.path()).out);
     ASSERT_EQ(json["Diagnostics"].Size(), 3u);
-    EXPECT_EQ(telmur_test::keysOf(json["Diagnostics"][2]), "Code Severity Message");
+    EXPECT_EQ(json["Diagnostics"][0]["Code"].GetInt(), 4);
+    EXPECT_EQ(json["Diagnostics"][1]["Code"].GetInt(), 6);
     EXPECT_EQ(json["Diagnostics"][2]["Code"].GetInt(), 10);
 }
 
