@@ -446,10 +446,10 @@ public:
     ACL_BufferedScalarVector& operator=(const ACL_BufferedScalarVector& other) noexcept {
         if (this == &other)
             return *this;
-        const std::uint32_t size = this->m_size;
+        const std::uint32_t oldSize = this->m_size;
         this->m_size = 0;
         if (!makeRoomForExactly(other.m_size)) {
-            this->m_size = size;
+            this->m_size = oldSize;
             return *this;
         }
         appendFrom(other);
