@@ -9,14 +9,8 @@
 #include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 
-namespace {
-
-// Appends an owned wrapper; one that cannot be allocated, or for which the list cannot grow, is
-// not appended (and, in the second case, deleted again).
-using TELMUR_OwnedLists::append;
 using TELMUR_OwnedLists::deleteAll;
-
-} // namespace
+using TELMUR_OwnedLists::wrapAll;
 
 TELMUR_Document::TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* result)
     : m_document(nullptr) {
@@ -26,44 +20,13 @@ TELMUR_Document::TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* re
     m_document = &data.getDocument();
     const telmur60::Document& document = *m_document;
 
-    // Each SDK list lives in a temporary array until its wrappers exist.
-    {
-        telmur_api::Array<telmur60::DocumentHeader*> headers;
-        document.GetHeaders(headers);
-        for (telmur60::DocumentHeader* header : headers)
-            if (header)
-                append(m_headers, TELMURWrapper_DocumentHeader::create(*header, result));
-    }
-    {
-        telmur_api::Array<telmur60::AttribOwner*> owners;
-        document.GetAttribOwners(owners);
-        for (telmur60::AttribOwner* owner : owners)
-            if (owner)
-                append(m_attribOwners, TELMURWrapper_AttribOwner::create(*owner, result));
-    }
-    {
-        // A mechanism gets a mechanism wrapper, any other structure a structure wrapper.
-        telmur_api::Array<telmur60::Structure*> structures;
-        document.GetStructures(structures);
-        for (telmur60::Structure* structure : structures)
-            if (structure)
-                append(m_structures, TELMURWrapper_Structure::create(*structure, result));
-    }
-    {
-        telmur_api::Array<telmur60::StructureRevision*> revisions;
-        document.GetStructureRevisions(revisions);
-        for (telmur60::StructureRevision* revision : revisions)
-            if (revision)
-                append(m_structureRevisions,
-                       TELMURWrapper_StructureRevision::create(*revision, result));
-    }
-    {
-        telmur_api::Array<telmur60::ViewControl*> viewControls;
-        document.GetViewControls(viewControls);
-        for (telmur60::ViewControl* viewControl : viewControls)
-            if (viewControl)
-                append(m_viewControls, TELMURWrapper_ViewControl::create(*viewControl, result));
-    }
+    // Each list's create gives the most specific class: a mechanism a mechanism wrapper, a
+    // mechanism revision a mechanism revision wrapper.
+    wrapAll(m_headers, document, &telmur60::Document::GetHeaders, result);
+    wrapAll(m_attribOwners, document, &telmur60::Document::GetAttribOwners, result);
+    wrapAll(m_structures, document, &telmur60::Document::GetStructures, result);
+    wrapAll(m_structureRevisions, document, &telmur60::Document::GetStructureRevisions, result);
+    wrapAll(m_viewControls, document, &telmur60::Document::GetViewControls, result);
 
     // Every wrapper and all their children exist now, so one pass settles every reference whose
     // target has a wrapper.

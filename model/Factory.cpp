@@ -16,8 +16,7 @@ TELMURWrapper_Object* TELMURWrapper_Object::create(telmur_api::Object& object,
         return TELMURWrapper_IdObject::create(static_cast<telmur60::IdObject&>(object), result);
     if (object.IsSubClass(telmur60::telmurClassUserValue))
         return TELMURWrapper_UserValue::create(static_cast<telmur60::UserValue&>(object), result);
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_Object));
-    return block ? new (block) TELMURWrapper_Object(object) : nullptr;
+    return new TELMURWrapper_Object(object);
 }
 
 TELMURWrapper_IdObject* TELMURWrapper_IdObject::create(telmur60::IdObject& object,
@@ -30,6 +29,5 @@ TELMURWrapper_IdObject* TELMURWrapper_IdObject::create(telmur60::IdObject& objec
                                                     result);
     if (object.IsSubClass(telmur60::telmurClassTransform))
         return TELMURWrapper_Transform::create(static_cast<telmur60::Transform&>(object), result);
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_IdObject));
-    return block ? new (block) TELMURWrapper_IdObject(object) : nullptr;
+    return new TELMURWrapper_IdObject(object);
 }

@@ -1,7 +1,10 @@
-// Lists of owned wrappers: appending without losing a wrapper, and deleting them all.
+// Lists of owned wrappers: wrapping an element's children, appending without losing a wrapper,
+// and deleting them all.
 #pragma once
 
 #include <telmur/Containers.h>
+
+#include <telmur_api.h>
 
 namespace TELMUR_OwnedLists {
 
@@ -14,6 +17,20 @@ template <class T, class W> void append(ACL_PointerVector<T>& list, W* wrapper) 
         *slot = wrapper;
     else
         delete wrapper;
+}
+
+// Wraps the children that `get` lists for element, in the SDK's order, each by the `create` of
+// the list's wrapper class (so each gets its most specific class), and appends them. The SDK's
+// list lives until its wrappers exist; null children and wrappers that cannot be allocated are
+// left out.
+template <class T, class Owner, class Element, class Child>
+void wrapAll(ACL_PointerVector<T>& list, const Owner& element,
+             void (Element::*get)(telmur_api::Array<Child*>&) const, telmur_api::Result* result) {
+    telmur_api::Array<Child*> children;
+    (element.*get)(children);
+    for (Child* child : children)
+        if (child)
+            append(list, T::create(*child, result));
 }
 
 // Deletes the wrappers in list order through their virtual destructors, then frees the buffer.

@@ -21,6 +21,7 @@
 #include <telmur/wrappers/DesignElements.h>
 #include <telmur/wrappers/MechanismWrappers.h>
 #include <telmur/wrappers/ProductStructure.h>
+#include <telmur/wrappers/ProductStructureUsage.h>
 
 #include "module/ModuleEntry.h"
 #include "module/StaticStrings.h"

@@ -1,115 +1,18 @@
-// Kinematic constraint wrappers: the shared joint and degree-of-freedom mappings, optional
-// numbers, constraints, joint data, joint limits, ranges, driver data and components,
-// constraint instances and their target references.
+// Kinematic constraint wrappers: constraints, joint data, joint limits, ranges, driver data and
+// components, constraint instances and their target references.
+#include <telmur/wrappers/Constraints.h>
+
 #include <telmur/Wrappers.h>
 
 #include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
-
-#include <new>
+#include "wrappers/Enumerations.h"
 
 using namespace TELMUR_Strings;
 
-// ---------------------------------------------------------------------------------------------
-// Enumeration mappings: each table lists the SDK's constants in the order of their numbers
-// (from 1); a value takes the number of the first constant it equals, else 0.
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-template <class Enum, std::size_t N>
-std::int32_t numberOf(const Enum& value, const Enum* const (&constants)[N]) {
-    std::int32_t number = 1;
-    for (const Enum* constant : constants) {
-        if (value == *constant)
-            return number;
-        ++number;
-    }
-    return 0;
-}
-
-constexpr const telmur60::eJointEnum* kJointTypes[] = {
-    &telmur60::eJointEnumRevolute,
-    &telmur60::eJointEnumSpherical,
-    &telmur60::eJointEnumConstantVelocity,
-    &telmur60::eJointEnumPerpendicular,
-    &telmur60::eJointEnumInline,
-    &telmur60::eJointEnumFixed,
-    &telmur60::eJointEnumInplane,
-    &telmur60::eJointEnumUniversal,
-    &telmur60::eJointEnumAtpoint,
-    &telmur60::eJointEnumParallel,
-    &telmur60::eJointEnumScrew,
-    &telmur60::eJointEnumCylindrical,
-    &telmur60::eJointEnumTranslational,
-    &telmur60::eJointEnumOrientation,
-    &telmur60::eJointEnumPlanar,
-};
-
-constexpr const telmur60::eDegreeOfFreedomEnum* kDegreesOfFreedom[] = {
-    &telmur60::eDegreeOfFreedomEnumX,  &telmur60::eDegreeOfFreedomEnumY,
-    &telmur60::eDegreeOfFreedomEnumZ,  &telmur60::eDegreeOfFreedomEnumRx,
-    &telmur60::eDegreeOfFreedomEnumRy, &telmur60::eDegreeOfFreedomEnumRz,
-};
-
-constexpr const telmur60::eDriverEnum* kDriverTypes[] = {
-    &telmur60::eDriverEnumGeneral,
-    &telmur60::eDriverEnumConstant,
-    &telmur60::eDriverEnumMotor,
-    &telmur60::eDriverEnumHarmonic,
-};
-
-constexpr const telmur60::eConstraintEnum* kConstraintTypes[] = {
-    &telmur60::eConstraintEnumRadius,         &telmur60::eConstraintEnumTangent,
-    &telmur60::eConstraintEnumEqualCurvature, &telmur60::eConstraintEnumConcentric,
-    &telmur60::eConstraintEnumMidpoint,       &telmur60::eConstraintEnumAngle3D,
-    &telmur60::eConstraintEnumEqualDistance,  &telmur60::eConstraintEnumFixedParameter,
-    &telmur60::eConstraintEnumSymmetric,      &telmur60::eConstraintEnumEqualSecondDerivative,
-    &telmur60::eConstraintEnumDiameter,       &telmur60::eConstraintEnumCoupler,
-    &telmur60::eConstraintEnumContact,        &telmur60::eConstraintEnumSpring,
-    &telmur60::eConstraintEnumAngle2D,        &telmur60::eConstraintEnumCoincident,
-    &telmur60::eConstraintEnumParallel,       &telmur60::eConstraintEnumPerpendicular,
-    &telmur60::eConstraintEnumEqualParameter, &telmur60::eConstraintEnumEqualRadius,
-    &telmur60::eConstraintEnumForce,          &telmur60::eConstraintEnumMajorRadius,
-    &telmur60::eConstraintEnumJoint,          &telmur60::eConstraintEnumMinorRadius,
-    &telmur60::eConstraintEnumTouchAlign,     &telmur60::eConstraintEnumFixed,
-    &telmur60::eConstraintEnumHalfAngle,      &telmur60::eConstraintEnumBushing,
-    &telmur60::eConstraintEnumEqualLength,    &telmur60::eConstraintEnumDistance,
-    &telmur60::eConstraintEnumSignedDistance, &telmur60::eConstraintEnumDriver,
-    &telmur60::eConstraintEnumDamper,         &telmur60::eConstraintEnumLimitsDependency,
-    &telmur60::eConstraintEnumLength,         &telmur60::eConstraintEnumEqualFirstDerivative,
-    &telmur60::eConstraintEnumRigid,          &telmur60::eConstraintEnumEqualDirection,
-};
-
-using TELMUR_OwnedLists::append;
 using TELMUR_OwnedLists::deleteAll;
-
-} // namespace
-
-TELMURTypes::JointType TELMURTypes::toJointType(const telmur60::eJointEnum& value) noexcept {
-    return static_cast<JointType>(numberOf(value, kJointTypes));
-}
-
-TELMURTypes::DegreeOfFreedom
-TELMURTypes::toDegreeOfFreedom(telmur60::eDegreeOfFreedomEnum value) noexcept {
-    return static_cast<DegreeOfFreedom>(numberOf(value, kDegreesOfFreedom));
-}
-
-// ---------------------------------------------------------------------------------------------
-// TELMUR_OptionalDouble
-// ---------------------------------------------------------------------------------------------
-
-TELMUR_OptionalDouble::~TELMUR_OptionalDouble() {
-    BaseDLL::FastFree(m_value);
-}
-
-void TELMUR_OptionalDouble::assign(double value) noexcept {
-    if (!m_value)
-        m_value = static_cast<double*>(BaseDLL::FastMalloc(sizeof(double)));
-    if (m_value)
-        *m_value = value;
-}
+using TELMUR_OwnedLists::wrapAll;
 
 // ---------------------------------------------------------------------------------------------
 // TELMURWrapper_Constraint
@@ -118,12 +21,9 @@ void TELMUR_OptionalDouble::assign(double value) noexcept {
 TELMURWrapper_Constraint::TELMURWrapper_Constraint(telmur60::Constraint& element,
                                                    telmur_api::Result* result)
     : TELMURWrapper_GDE(element, result), m_type(Unset), m_jointData(nullptr) {
-    if (telmur60::JointData* jointData = element.GetJointData()) {
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_JointData));
-        if (block)
-            m_jointData = new (block) TELMURWrapper_JointData(*jointData, result);
-    }
-    m_type = static_cast<ConstraintType>(numberOf(element.GetType(), kConstraintTypes));
+    if (telmur60::JointData* jointData = element.GetJointData())
+        m_jointData = TELMURWrapper_JointData::create(*jointData, result);
+    m_type = TELMUR_Enumerations::toConstraintType(element.GetType());
 }
 
 TELMURWrapper_Constraint::~TELMURWrapper_Constraint() {
@@ -132,8 +32,7 @@ TELMURWrapper_Constraint::~TELMURWrapper_Constraint() {
 
 TELMURWrapper_Constraint* TELMURWrapper_Constraint::create(telmur60::Constraint& element,
                                                            telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_Constraint));
-    return block ? new (block) TELMURWrapper_Constraint(element, result) : nullptr;
+    return new TELMURWrapper_Constraint(element, result);
 }
 
 bool TELMURWrapper_Constraint::fitsMe(const telmur_api::Object& object) {
@@ -173,8 +72,7 @@ TELMURWrapper_JointData::~TELMURWrapper_JointData() = default;
 
 TELMURWrapper_JointData* TELMURWrapper_JointData::create(telmur60::JointData& element,
                                                          telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_JointData));
-    return block ? new (block) TELMURWrapper_JointData(element, result) : nullptr;
+    return new TELMURWrapper_JointData(element, result);
 }
 
 bool TELMURWrapper_JointData::fitsMe(const telmur_api::Object& object) {
@@ -206,11 +104,8 @@ TELMURWrapper_JointLimits::TELMURWrapper_JointLimits(telmur60::JointLimits& elem
                                                      telmur_api::Result* result)
     : TELMURWrapper_Property(element, result), m_range(nullptr),
       m_degreeOfFreedom(TELMURTypes::DegreeOfFreedom::Unset) {
-    if (telmur60::RangeWithUnit* range = element.GetRangeWithUnit()) {
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_RangeWithUnit));
-        if (block)
-            m_range = new (block) TELMURWrapper_RangeWithUnit(*range, result);
-    }
+    if (telmur60::RangeWithUnit* range = element.GetRangeWithUnit())
+        m_range = TELMURWrapper_RangeWithUnit::create(*range, result);
     m_degreeOfFreedom = TELMURTypes::toDegreeOfFreedom(element.GetDegreeOfFreedom());
 }
 
@@ -220,8 +115,7 @@ TELMURWrapper_JointLimits::~TELMURWrapper_JointLimits() {
 
 TELMURWrapper_JointLimits* TELMURWrapper_JointLimits::create(telmur60::JointLimits& element,
                                                              telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_JointLimits));
-    return block ? new (block) TELMURWrapper_JointLimits(element, result) : nullptr;
+    return new TELMURWrapper_JointLimits(element, result);
 }
 
 bool TELMURWrapper_JointLimits::fitsMe(const telmur_api::Object& object) {
@@ -281,8 +175,7 @@ TELMURWrapper_RangeWithUnit::~TELMURWrapper_RangeWithUnit() = default;
 
 TELMURWrapper_RangeWithUnit* TELMURWrapper_RangeWithUnit::create(telmur60::RangeWithUnit& element,
                                                                  telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_RangeWithUnit));
-    return block ? new (block) TELMURWrapper_RangeWithUnit(element, result) : nullptr;
+    return new TELMURWrapper_RangeWithUnit(element, result);
 }
 
 bool TELMURWrapper_RangeWithUnit::fitsMe(const telmur_api::Object& object) {
@@ -323,7 +216,7 @@ TELMURWrapper_DriverComponent::TELMURWrapper_DriverComponent(telmur60::DriverCom
         m_velocity.assign(element.GetVelocity());
     if (element.HasAcceleration() && element.GetAcceleration() != 0.0)
         m_acceleration.assign(element.GetAcceleration());
-    m_driverType = static_cast<DriverType>(numberOf(element.GetType(), kDriverTypes));
+    m_driverType = TELMUR_Enumerations::toDriverType(element.GetType());
 }
 
 TELMURWrapper_DriverComponent::~TELMURWrapper_DriverComponent() = default;
@@ -331,8 +224,7 @@ TELMURWrapper_DriverComponent::~TELMURWrapper_DriverComponent() = default;
 TELMURWrapper_DriverComponent*
 TELMURWrapper_DriverComponent::create(telmur60::DriverComponent& element,
                                       telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_DriverComponent));
-    return block ? new (block) TELMURWrapper_DriverComponent(element, result) : nullptr;
+    return new TELMURWrapper_DriverComponent(element, result);
 }
 
 bool TELMURWrapper_DriverComponent::fitsMe(const telmur_api::Object& object) {
@@ -368,15 +260,7 @@ void TELMURWrapper_DriverComponent::writeToJson(JsonObj& obj) const {
 TELMURWrapper_DriverData::TELMURWrapper_DriverData(telmur60::DriverData& element,
                                                    telmur_api::Result* result)
     : TELMURWrapper_AttribOwner(element, result), m_components() {
-    telmur_api::Array<telmur60::DriverComponent*> components;
-    element.GetDriverComponents(components);
-    for (telmur60::DriverComponent* component : components) {
-        if (!component)
-            continue;
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_DriverComponent));
-        if (block)
-            append(m_components, new (block) TELMURWrapper_DriverComponent(*component, result));
-    }
+    wrapAll(m_components, element, &telmur60::DriverData::GetDriverComponents, result);
 }
 
 TELMURWrapper_DriverData::~TELMURWrapper_DriverData() {
@@ -385,8 +269,7 @@ TELMURWrapper_DriverData::~TELMURWrapper_DriverData() {
 
 TELMURWrapper_DriverData* TELMURWrapper_DriverData::create(telmur60::DriverData& element,
                                                            telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_DriverData));
-    return block ? new (block) TELMURWrapper_DriverData(element, result) : nullptr;
+    return new TELMURWrapper_DriverData(element, result);
 }
 
 bool TELMURWrapper_DriverData::fitsMe(const telmur_api::Object& object) {
@@ -430,20 +313,9 @@ void TELMURWrapper_DriverData::writeToJson(JsonObj& obj) const {
 TELMURWrapper_ConstraintInstance::TELMURWrapper_ConstraintInstance(
     telmur60::ConstraintInstance& element, telmur_api::Result* result)
     : TELMURWrapper_GDEInstance(element, result), m_driverData(nullptr), m_targetRefs() {
-    if (telmur60::DriverData* driverData = element.GetDriverData()) {
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_DriverData));
-        if (block)
-            m_driverData = new (block) TELMURWrapper_DriverData(*driverData, result);
-    }
-    telmur_api::Array<telmur60::ConstraintTargetRef*> targetRefs;
-    element.GetConstraintTargetRefs(targetRefs);
-    for (telmur60::ConstraintTargetRef* targetRef : targetRefs) {
-        if (!targetRef)
-            continue;
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_ConstraintTargetRef));
-        if (block)
-            append(m_targetRefs, new (block) TELMURWrapper_ConstraintTargetRef(*targetRef, result));
-    }
+    if (telmur60::DriverData* driverData = element.GetDriverData())
+        m_driverData = TELMURWrapper_DriverData::create(*driverData, result);
+    wrapAll(m_targetRefs, element, &telmur60::ConstraintInstance::GetConstraintTargetRefs, result);
 }
 
 TELMURWrapper_ConstraintInstance::~TELMURWrapper_ConstraintInstance() {
@@ -454,8 +326,7 @@ TELMURWrapper_ConstraintInstance::~TELMURWrapper_ConstraintInstance() {
 TELMURWrapper_ConstraintInstance*
 TELMURWrapper_ConstraintInstance::create(telmur60::ConstraintInstance& element,
                                          telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_ConstraintInstance));
-    return block ? new (block) TELMURWrapper_ConstraintInstance(element, result) : nullptr;
+    return new TELMURWrapper_ConstraintInstance(element, result);
 }
 
 bool TELMURWrapper_ConstraintInstance::fitsMe(const telmur_api::Object& object) {
@@ -493,12 +364,9 @@ void TELMURWrapper_ConstraintInstance::writeToJson(JsonObj& obj) const {
 
 TELMURWrapper_ConstraintTargetRef::TELMURWrapper_ConstraintTargetRef(
     telmur60::ConstraintTargetRef& element, telmur_api::Result* result)
-    : TELMURWrapper_GDEReference(element, result),
-      m_target(CrossReference<TELMURWrapper_AttribOwner>::initial(element.HasTargetURI() != 0)) {
-    resolveTargetRef(result);
-    // The document's resolution pass comes back to a target that is still open.
-    if (m_target.isUnresolved())
-        clearReferencesResolved();
+    : TELMURWrapper_GDEReference(element, result) {
+    openReference(m_target, element.HasTargetURI(),
+                  &TELMURWrapper_ConstraintTargetRef::resolveTargetRef, result);
 }
 
 TELMURWrapper_ConstraintTargetRef::~TELMURWrapper_ConstraintTargetRef() = default;
@@ -506,8 +374,7 @@ TELMURWrapper_ConstraintTargetRef::~TELMURWrapper_ConstraintTargetRef() = defaul
 TELMURWrapper_ConstraintTargetRef*
 TELMURWrapper_ConstraintTargetRef::create(telmur60::ConstraintTargetRef& element,
                                           telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_ConstraintTargetRef));
-    return block ? new (block) TELMURWrapper_ConstraintTargetRef(element, result) : nullptr;
+    return new TELMURWrapper_ConstraintTargetRef(element, result);
 }
 
 bool TELMURWrapper_ConstraintTargetRef::fitsMe(const telmur_api::Object& object) {

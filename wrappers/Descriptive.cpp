@@ -1,52 +1,14 @@
 // Descriptive wrappers: optional strings, application references, user values, description
 // objects, attribute owners, attributes and user data.
+#include <telmur/wrappers/Descriptive.h>
+
 #include <telmur/Wrappers.h>
 
 #include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
-#include <new>
-#include <utility>
-
 using namespace TELMUR_Strings;
-
-// ---------------------------------------------------------------------------------------------
-// TELMUR_OptionalString
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// A heap ACL_String from the host allocator holding value, or null when memory runs out.
-ACL_String* newHeapString(ACL_String&& value) noexcept {
-    void* block = BaseDLL::FastMalloc(sizeof(ACL_String));
-    return block ? ::new (block) ACL_String(std::move(value)) : nullptr;
-}
-
-void deleteHeapString(ACL_String* string) noexcept {
-    if (!string)
-        return;
-    string->~ACL_String();
-    BaseDLL::FastFree(string);
-}
-
-} // namespace
-
-TELMUR_OptionalString::TELMUR_OptionalString(const TELMUR_OptionalString& other) noexcept
-    : m_string(other.m_string ? newHeapString(ACL_String(*other.m_string)) : nullptr) {}
-
-TELMUR_OptionalString::~TELMUR_OptionalString() {
-    deleteHeapString(m_string);
-}
-
-void TELMUR_OptionalString::assign(const char* chars) noexcept {
-    deleteHeapString(m_string);
-    m_string = newHeapString(ACL_String(chars));
-}
-
-const ACL_String& TELMUR_OptionalString::get() const noexcept {
-    return m_string ? *m_string : s_null;
-}
 
 // ---------------------------------------------------------------------------------------------
 // TELMURWrapper_ApplicationRef
@@ -55,9 +17,9 @@ const ACL_String& TELMUR_OptionalString::get() const noexcept {
 TELMURWrapper_ApplicationRef::TELMURWrapper_ApplicationRef(telmur60::ApplicationRef& element)
     : TELMURWrapper_Object(element) {
     if (element.HasApplication())
-        m_application.assign(element.GetApplication());
+        m_application.assign(ACL_String(element.GetApplication().c_str()));
     if (element.HasLabel())
-        m_label.assign(element.GetLabel());
+        m_label.assign(ACL_String(element.GetLabel().c_str()));
 }
 
 TELMURWrapper_ApplicationRef::TELMURWrapper_ApplicationRef(
@@ -111,9 +73,9 @@ void TELMURWrapper_ApplicationRef::writeToJson(JsonObj& obj) const {
 TELMURWrapper_UserValue::TELMURWrapper_UserValue(telmur60::UserValue& element)
     : TELMURWrapper_Object(element) {
     if (element.HasTitle())
-        m_title.assign(element.GetTitle());
+        m_title.assign(ACL_String(element.GetTitle().c_str()));
     if (element.HasValue())
-        m_value.assign(element.GetValue());
+        m_value.assign(ACL_String(element.GetValue().c_str()));
 }
 
 TELMURWrapper_UserValue::TELMURWrapper_UserValue(const TELMURWrapper_UserValue& other) = default;
@@ -157,7 +119,7 @@ TELMURWrapper_DescriptionObject::TELMURWrapper_DescriptionObject(
     telmur60::DescriptionObject& element)
     : TELMURWrapper_IdObject(element) {
     if (element.HasName())
-        m_name.assign(element.GetName());
+        m_name.assign(ACL_String(element.GetName().c_str()));
     telmur_api::Array<telmur60::ApplicationRef*> refs;
     element.GetApplicationRefs(refs);
     for (telmur60::ApplicationRef* ref : refs)
@@ -223,24 +185,15 @@ void TELMURWrapper_DescriptionObject::writeToJson(JsonObj& obj) const {
 // ---------------------------------------------------------------------------------------------
 
 TELMURWrapper_AttribOwner::TELMURWrapper_AttribOwner(telmur60::AttribOwner& element,
-                                                     telmur_api::Result*)
+                                                     telmur_api::Result* result)
     : TELMURWrapper_DescriptionObject(element) {
-    telmur_api::Array<telmur60::Attribute*> attributes;
-    element.GetAttributes(attributes);
-    for (telmur60::Attribute* attribute : attributes) {
-        if (!attribute)
-            continue;
-        TELMURWrapper_Attribute* wrapper =
-            attribute->IsSubClass(telmur60::telmurClassUserData)
-                ? new TELMURWrapper_UserData(static_cast<telmur60::UserData&>(*attribute))
-                : new TELMURWrapper_Attribute(*attribute);
-        TELMUR_OwnedLists::append(m_attributes, wrapper);
-    }
+    // User data gets a user data wrapper, any other attribute an attribute wrapper.
+    TELMUR_OwnedLists::wrapAll(m_attributes, element, &telmur60::AttribOwner::GetAttributes,
+                               result);
 }
 
 TELMURWrapper_AttribOwner::~TELMURWrapper_AttribOwner() {
-    for (TELMURWrapper_Attribute* attribute : m_attributes)
-        delete attribute;
+    TELMUR_OwnedLists::deleteAll(m_attributes);
 }
 
 TELMURWrapper_AttribOwner* TELMURWrapper_AttribOwner::create(telmur60::AttribOwner& element,

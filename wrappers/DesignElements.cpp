@@ -1,58 +1,16 @@
 // Design-element and reference wrappers: design elements and their instances, design-element
 // references, entity and locator references, external references, properties and property
 // groups.
+#include <telmur/wrappers/DesignElements.h>
+
 #include <telmur/Wrappers.h>
 
 #include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
-
-#include <new>
+#include "wrappers/Enumerations.h"
 
 using namespace TELMUR_Strings;
-
-namespace {
-
-// The relationship types in the order of their numbers (1 to 23): a value takes the number of
-// the first constant it equals.
-constexpr const telmur60::eGDERelationshipType* kRelationshipTypes[] = {
-    &telmur60::eGDERelationshipTypeProcessVariableValue,
-    &telmur60::eGDERelationshipTypeRoute,
-    &telmur60::eGDERelationshipTypeProcessVariable,
-    &telmur60::eGDERelationshipTypeRealisation,
-    &telmur60::eGDERelationshipTypeConnection,
-    &telmur60::eGDERelationshipTypeAttached,
-    &telmur60::eGDERelationshipTypeMass,
-    &telmur60::eGDERelationshipTypeMisc,
-    &telmur60::eGDERelationshipTypeSignalTransmitter,
-    &telmur60::eGDERelationshipTypeSoftware,
-    &telmur60::eGDERelationshipTypeProcessorGateway,
-    &telmur60::eGDERelationshipTypeSignalValue,
-    &telmur60::eGDERelationshipTypeSharedAssociated,
-    &telmur60::eGDERelationshipTypeSignalSource,
-    &telmur60::eGDERelationshipTypeImplementation,
-    &telmur60::eGDERelationshipTypeSignalTarget,
-    &telmur60::eGDERelationshipTypeRelated,
-    &telmur60::eGDERelationshipTypeRedundancy,
-    &telmur60::eGDERelationshipTypeComponent,
-    &telmur60::eGDERelationshipTypeImplements,
-    &telmur60::eGDERelationshipTypeAssociated,
-    &telmur60::eGDERelationshipTypeStart,
-    &telmur60::eGDERelationshipTypeLinked,
-};
-
-TELMURWrapper_GDEReference::RelationshipType
-toRelationshipType(const telmur60::eGDERelationshipType& value) {
-    int number = 1;
-    for (const telmur60::eGDERelationshipType* constant : kRelationshipTypes) {
-        if (value == *constant)
-            return static_cast<TELMURWrapper_GDEReference::RelationshipType>(number);
-        ++number;
-    }
-    return TELMURWrapper_GDEReference::Unset;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TELMURWrapper_GDE
@@ -64,14 +22,10 @@ TELMURWrapper_GDE::TELMURWrapper_GDE(telmur60::GDE& element, telmur_api::Result*
 TELMURWrapper_GDE::~TELMURWrapper_GDE() = default;
 
 TELMURWrapper_GDE* TELMURWrapper_GDE::create(telmur60::GDE& element, telmur_api::Result* result) {
-    if (element.IsSubClass(telmur60::telmurClassConstraint)) {
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_Constraint));
-        return block ? new (block) TELMURWrapper_Constraint(
-                           static_cast<telmur60::Constraint&>(element), result)
-                     : nullptr;
-    }
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_GDE));
-    return block ? new (block) TELMURWrapper_GDE(element, result) : nullptr;
+    if (element.IsSubClass(telmur60::telmurClassConstraint))
+        return TELMURWrapper_Constraint::create(static_cast<telmur60::Constraint&>(element),
+                                                result);
+    return new TELMURWrapper_GDE(element, result);
 }
 
 bool TELMURWrapper_GDE::fitsMe(const telmur_api::Object& object) {
@@ -102,14 +56,10 @@ TELMURWrapper_GDEInstance::~TELMURWrapper_GDEInstance() = default;
 
 TELMURWrapper_GDEInstance* TELMURWrapper_GDEInstance::create(telmur60::GDEInstance& element,
                                                              telmur_api::Result* result) {
-    if (element.IsSubClass(telmur60::telmurClassConstraintInstance)) {
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_ConstraintInstance));
-        return block ? new (block) TELMURWrapper_ConstraintInstance(
-                           static_cast<telmur60::ConstraintInstance&>(element), result)
-                     : nullptr;
-    }
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_GDEInstance));
-    return block ? new (block) TELMURWrapper_GDEInstance(element, result) : nullptr;
+    if (element.IsSubClass(telmur60::telmurClassConstraintInstance))
+        return TELMURWrapper_ConstraintInstance::create(
+            static_cast<telmur60::ConstraintInstance&>(element), result);
+    return new TELMURWrapper_GDEInstance(element, result);
 }
 
 bool TELMURWrapper_GDEInstance::fitsMe(const telmur_api::Object& object) {
@@ -139,18 +89,12 @@ TELMURWrapper_GDEReference::TELMURWrapper_GDEReference(telmur60::GDEReference& e
     // Nothing that concerns the entity reference is reported.
     if (telmur60::EntityRef* entity = element.GetEntityRef())
         m_entityRef = TELMURWrapper_EntityRef::create(*entity, nullptr);
-    m_type = toRelationshipType(element.GetType());
+    m_type = TELMUR_Enumerations::toRelationshipType(element.GetType());
 
-    m_occurrence = CrossReference<TELMURWrapper_Managed>::initial(element.HasOccurrenceURI() != 0);
-    resolveOccurrenceRef(result);
-    if (m_occurrence.isUnresolved())
-        clearReferencesResolved();
-
-    const int paths = element.NumberOfPathURIs();
-    m_pathRefs.sizeTo(paths > 0 ? static_cast<unsigned>(paths) : 0u);
-    resolvePathRefs(result);
-    if (!m_pathRefs.isResolved())
-        clearReferencesResolved();
+    openReference(m_occurrence, element.HasOccurrenceURI(),
+                  &TELMURWrapper_GDEReference::resolveOccurrenceRef, result);
+    openReferenceList(m_pathRefs, element.NumberOfPathURIs(),
+                      &TELMURWrapper_GDEReference::resolvePathRefs, result);
 }
 
 TELMURWrapper_GDEReference::~TELMURWrapper_GDEReference() {
@@ -160,14 +104,10 @@ TELMURWrapper_GDEReference::~TELMURWrapper_GDEReference() {
 
 TELMURWrapper_GDEReference* TELMURWrapper_GDEReference::create(telmur60::GDEReference& element,
                                                                telmur_api::Result* result) {
-    if (element.IsSubClass(telmur60::telmurClassConstraintTargetRef)) {
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_ConstraintTargetRef));
-        return block ? new (block) TELMURWrapper_ConstraintTargetRef(
-                           static_cast<telmur60::ConstraintTargetRef&>(element), result)
-                     : nullptr;
-    }
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_GDEReference));
-    return block ? new (block) TELMURWrapper_GDEReference(element, result) : nullptr;
+    if (element.IsSubClass(telmur60::telmurClassConstraintTargetRef))
+        return TELMURWrapper_ConstraintTargetRef::create(
+            static_cast<telmur60::ConstraintTargetRef&>(element), result);
+    return new TELMURWrapper_GDEReference(element, result);
 }
 
 bool TELMURWrapper_GDEReference::fitsMe(const telmur_api::Object& object) {
@@ -236,8 +176,7 @@ TELMURWrapper_EntityRef* TELMURWrapper_EntityRef::create(telmur60::EntityRef& el
     if (element.IsSubClass(telmur60::telmurClassLocatorRef))
         return TELMURWrapper_LocatorRef::create(static_cast<telmur60::LocatorRef&>(element),
                                                 result);
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_EntityRef));
-    return block ? new (block) TELMURWrapper_EntityRef(element) : nullptr;
+    return new TELMURWrapper_EntityRef(element);
 }
 
 bool TELMURWrapper_EntityRef::fitsMe(const telmur_api::Object& object) {
@@ -263,8 +202,7 @@ TELMURWrapper_LocatorRef::~TELMURWrapper_LocatorRef() = default;
 
 TELMURWrapper_LocatorRef* TELMURWrapper_LocatorRef::create(telmur60::LocatorRef& element,
                                                            telmur_api::Result*) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_LocatorRef));
-    return block ? new (block) TELMURWrapper_LocatorRef(element) : nullptr;
+    return new TELMURWrapper_LocatorRef(element);
 }
 
 bool TELMURWrapper_LocatorRef::fitsMe(const telmur_api::Object& object) {
@@ -296,8 +234,7 @@ TELMURWrapper_ExternalReference::~TELMURWrapper_ExternalReference() = default;
 TELMURWrapper_ExternalReference*
 TELMURWrapper_ExternalReference::create(telmur60::ExternalReference& element,
                                         telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_ExternalReference));
-    return block ? new (block) TELMURWrapper_ExternalReference(element, result) : nullptr;
+    return new TELMURWrapper_ExternalReference(element, result);
 }
 
 bool TELMURWrapper_ExternalReference::fitsMe(const telmur_api::Object& object) {
@@ -329,14 +266,10 @@ TELMURWrapper_Property::~TELMURWrapper_Property() = default;
 
 TELMURWrapper_Property* TELMURWrapper_Property::create(telmur60::Property& element,
                                                        telmur_api::Result* result) {
-    if (element.IsSubClass(telmur60::telmurClassJointLimits)) {
-        void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_JointLimits));
-        return block ? new (block) TELMURWrapper_JointLimits(
-                           static_cast<telmur60::JointLimits&>(element), result)
-                     : nullptr;
-    }
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_Property));
-    return block ? new (block) TELMURWrapper_Property(element, result) : nullptr;
+    if (element.IsSubClass(telmur60::telmurClassJointLimits))
+        return TELMURWrapper_JointLimits::create(static_cast<telmur60::JointLimits&>(element),
+                                                 result);
+    return new TELMURWrapper_Property(element, result);
 }
 
 bool TELMURWrapper_Property::fitsMe(const telmur_api::Object& object) {
@@ -362,25 +295,17 @@ const ACL_String& TELMURWrapper_Property::getObjectTypeName() const {
 TELMURWrapper_PropertyGroup::TELMURWrapper_PropertyGroup(telmur60::PropertyGroup& element,
                                                          telmur_api::Result* result)
     : TELMURWrapper_AttribOwner(element, result), m_properties() {
-    telmur_api::Array<telmur60::Property*> properties;
-    element.GetProperties(properties);
-    for (telmur60::Property* property : properties) {
-        if (!property)
-            continue;
-        TELMUR_OwnedLists::append(m_properties, TELMURWrapper_Property::create(*property, result));
-    }
+    TELMUR_OwnedLists::wrapAll(m_properties, element, &telmur60::PropertyGroup::GetProperties,
+                               result);
 }
 
 TELMURWrapper_PropertyGroup::~TELMURWrapper_PropertyGroup() {
-    for (TELMURWrapper_Property* property : m_properties)
-        delete property;
-    m_properties.removeAllFreeBuf();
+    TELMUR_OwnedLists::deleteAll(m_properties);
 }
 
 TELMURWrapper_PropertyGroup* TELMURWrapper_PropertyGroup::create(telmur60::PropertyGroup& element,
                                                                  telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_PropertyGroup));
-    return block ? new (block) TELMURWrapper_PropertyGroup(element, result) : nullptr;
+    return new TELMURWrapper_PropertyGroup(element, result);
 }
 
 bool TELMURWrapper_PropertyGroup::fitsMe(const telmur_api::Object& object) {

@@ -5,28 +5,7 @@
 #include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
-
-#include <new>
-
-namespace {
-
-// The marker kind for the SDK's enumeration, compared in the order of the kinds' numbers; a
-// kind the SDK does not know is Unset.
-TELMURWrapper_Marker::MarkerType markerTypeOf(const telmur60::eMarkerEnum& type) noexcept {
-    if (type == telmur60::eMarkerEnumReferenceFrame)
-        return TELMURWrapper_Marker::ReferenceFrame;
-    if (type == telmur60::eMarkerEnumToolFrame)
-        return TELMURWrapper_Marker::ToolFrame;
-    if (type == telmur60::eMarkerEnumLocator)
-        return TELMURWrapper_Marker::Locator;
-    if (type == telmur60::eMarkerEnumToolCentrePointFrame)
-        return TELMURWrapper_Marker::ToolCentrePointFrame;
-    if (type == telmur60::eMarkerEnumBaseFrame)
-        return TELMURWrapper_Marker::BaseFrame;
-    return TELMURWrapper_Marker::Unset;
-}
-
-} // namespace
+#include "wrappers/Enumerations.h"
 
 // ---------------------------------------------------------------------------------------------
 // TELMURWrapper_Marker
@@ -34,8 +13,7 @@ TELMURWrapper_Marker::MarkerType markerTypeOf(const telmur60::eMarkerEnum& type)
 
 TELMURWrapper_Marker* TELMURWrapper_Marker::create(telmur60::Marker& element,
                                                    telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_Marker));
-    return block ? new (block) TELMURWrapper_Marker(element, result) : nullptr;
+    return new TELMURWrapper_Marker(element, result);
 }
 
 bool TELMURWrapper_Marker::fitsMe(const telmur_api::Object& object) {
@@ -44,7 +22,7 @@ bool TELMURWrapper_Marker::fitsMe(const telmur_api::Object& object) {
 
 TELMURWrapper_Marker::TELMURWrapper_Marker(telmur60::Marker& element, telmur_api::Result* result)
     : TELMURWrapper_AttribOwner(element, result), m_type(Unset), m_transform(nullptr) {
-    m_type = markerTypeOf(element.GetType());
+    m_type = TELMUR_Enumerations::toMarkerType(element.GetType());
     // Problems of the transform's numbers go into the marker's result.
     if (telmur60::Transform* transform = element.GetTransform())
         m_transform = TELMURWrapper_Transform::create(*transform, result);
@@ -73,30 +51,13 @@ void TELMURWrapper_Marker::writeToJson(JsonObj& obj) const {
         writeObjectToJson(obj, TELMUR_Strings::s_Transform, *m_transform);
 }
 
-void TELMURWrapper_Marker::appendMarkers(ACL_PointerVector<TELMURWrapper_Marker>& list,
-                                         const telmur_api::Array<telmur60::Marker*>& markers,
-                                         telmur_api::Result* result) {
-    for (telmur60::Marker* element : markers) {
-        if (!element)
-            continue;
-        TELMUR_OwnedLists::append(list, create(*element, result));
-    }
-}
-
-void TELMURWrapper_Marker::deleteMarkers(ACL_PointerVector<TELMURWrapper_Marker>& list) noexcept {
-    for (TELMURWrapper_Marker* marker : list)
-        delete marker;
-    list.removeAllFreeBuf();
-}
-
 // ---------------------------------------------------------------------------------------------
 // TELMURWrapper_Mechanism
 // ---------------------------------------------------------------------------------------------
 
 TELMURWrapper_Mechanism* TELMURWrapper_Mechanism::create(telmur60::Mechanism& element,
                                                          telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_Mechanism));
-    return block ? new (block) TELMURWrapper_Mechanism(element, result) : nullptr;
+    return new TELMURWrapper_Mechanism(element, result);
 }
 
 bool TELMURWrapper_Mechanism::fitsMe(const telmur_api::Object& object) {
@@ -128,8 +89,7 @@ const ACL_String& TELMURWrapper_Mechanism::getObjectTypeName() const {
 TELMURWrapper_MechanismRevision*
 TELMURWrapper_MechanismRevision::create(telmur60::MechanismRevision& element,
                                         telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_MechanismRevision));
-    return block ? new (block) TELMURWrapper_MechanismRevision(element, result) : nullptr;
+    return new TELMURWrapper_MechanismRevision(element, result);
 }
 
 bool TELMURWrapper_MechanismRevision::fitsMe(const telmur_api::Object& object) {
@@ -162,8 +122,7 @@ const ACL_String& TELMURWrapper_MechanismRevision::getObjectTypeName() const {
 TELMURWrapper_MechanismRevisionView*
 TELMURWrapper_MechanismRevisionView::create(telmur60::MechanismRevisionView& element,
                                             telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_MechanismRevisionView));
-    return block ? new (block) TELMURWrapper_MechanismRevisionView(element, result) : nullptr;
+    return new TELMURWrapper_MechanismRevisionView(element, result);
 }
 
 bool TELMURWrapper_MechanismRevisionView::fitsMe(const telmur_api::Object& object) {
@@ -173,13 +132,12 @@ bool TELMURWrapper_MechanismRevisionView::fitsMe(const telmur_api::Object& objec
 TELMURWrapper_MechanismRevisionView::TELMURWrapper_MechanismRevisionView(
     telmur60::MechanismRevisionView& element, telmur_api::Result* result)
     : TELMURWrapper_StructureRevisionView(element, result) {
-    telmur_api::Array<telmur60::Marker*> markers;
-    element.GetMarkers(markers);
-    TELMURWrapper_Marker::appendMarkers(m_markers, markers, result);
+    TELMUR_OwnedLists::wrapAll(m_markers, element, &telmur60::MechanismRevisionView::GetMarkers,
+                               result);
 }
 
 TELMURWrapper_MechanismRevisionView::~TELMURWrapper_MechanismRevisionView() {
-    TELMURWrapper_Marker::deleteMarkers(m_markers);
+    TELMUR_OwnedLists::deleteAll(m_markers);
 }
 
 telmur60::MechanismRevisionView&
@@ -208,8 +166,7 @@ void TELMURWrapper_MechanismRevisionView::writeToJson(JsonObj& obj) const {
 TELMURWrapper_MechanismInstance*
 TELMURWrapper_MechanismInstance::create(telmur60::MechanismInstance& element,
                                         telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_MechanismInstance));
-    return block ? new (block) TELMURWrapper_MechanismInstance(element, result) : nullptr;
+    return new TELMURWrapper_MechanismInstance(element, result);
 }
 
 bool TELMURWrapper_MechanismInstance::fitsMe(const telmur_api::Object& object) {
@@ -219,13 +176,12 @@ bool TELMURWrapper_MechanismInstance::fitsMe(const telmur_api::Object& object) {
 TELMURWrapper_MechanismInstance::TELMURWrapper_MechanismInstance(
     telmur60::MechanismInstance& element, telmur_api::Result* result)
     : TELMURWrapper_Instance(element, result) {
-    telmur_api::Array<telmur60::Marker*> markers;
-    element.GetMarkers(markers);
-    TELMURWrapper_Marker::appendMarkers(m_markers, markers, result);
+    TELMUR_OwnedLists::wrapAll(m_markers, element, &telmur60::MechanismInstance::GetMarkers,
+                               result);
 }
 
 TELMURWrapper_MechanismInstance::~TELMURWrapper_MechanismInstance() {
-    TELMURWrapper_Marker::deleteMarkers(m_markers);
+    TELMUR_OwnedLists::deleteAll(m_markers);
 }
 
 telmur60::MechanismInstance& TELMURWrapper_MechanismInstance::getTELMURMechanismInstance() {
@@ -253,8 +209,7 @@ void TELMURWrapper_MechanismInstance::writeToJson(JsonObj& obj) const {
 TELMURWrapper_MechanismOccurrence*
 TELMURWrapper_MechanismOccurrence::create(telmur60::MechanismOccurrence& element,
                                           telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_MechanismOccurrence));
-    return block ? new (block) TELMURWrapper_MechanismOccurrence(element, result) : nullptr;
+    return new TELMURWrapper_MechanismOccurrence(element, result);
 }
 
 bool TELMURWrapper_MechanismOccurrence::fitsMe(const telmur_api::Object& object) {
@@ -264,13 +219,12 @@ bool TELMURWrapper_MechanismOccurrence::fitsMe(const telmur_api::Object& object)
 TELMURWrapper_MechanismOccurrence::TELMURWrapper_MechanismOccurrence(
     telmur60::MechanismOccurrence& element, telmur_api::Result* result)
     : TELMURWrapper_Occurrence(element, result) {
-    telmur_api::Array<telmur60::Marker*> markers;
-    element.GetMarkers(markers);
-    TELMURWrapper_Marker::appendMarkers(m_markers, markers, result);
+    TELMUR_OwnedLists::wrapAll(m_markers, element, &telmur60::MechanismOccurrence::GetMarkers,
+                               result);
 }
 
 TELMURWrapper_MechanismOccurrence::~TELMURWrapper_MechanismOccurrence() {
-    TELMURWrapper_Marker::deleteMarkers(m_markers);
+    TELMUR_OwnedLists::deleteAll(m_markers);
 }
 
 telmur60::MechanismOccurrence& TELMURWrapper_MechanismOccurrence::getTELMURMechanismOccurrence() {

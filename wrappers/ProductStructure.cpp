@@ -1,23 +1,14 @@
 // Product-structure wrappers: 3D entities, managed elements, structures, revisions, revision
 // views, view controls and document headers. Usages are in ProductStructureUsage.cpp.
+#include <telmur/wrappers/ProductStructure.h>
+
 #include <telmur/Wrappers.h>
 
 #include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
-#include <new>
-
 using namespace TELMUR_Strings;
-
-namespace {
-
-// A list size from an SDK count, which is never negative in a sound SDK.
-unsigned entryCount(int count) {
-    return count > 0 ? static_cast<unsigned>(count) : 0u;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TELMURWrapper_Entity3D
@@ -59,7 +50,7 @@ const ACL_String& TELMURWrapper_Entity3D::getObjectTypeName() const {
 TELMURWrapper_Managed::TELMURWrapper_Managed(telmur60::Managed& element, telmur_api::Result* result)
     : TELMURWrapper_Entity3D(element, result) {
     if (element.HasSubType())
-        m_subType.assign(element.GetSubType());
+        m_subType.assign(ACL_String(element.GetSubType().c_str()));
 }
 
 TELMURWrapper_Managed::~TELMURWrapper_Managed() = default;
@@ -145,11 +136,9 @@ TELMURWrapper_StructureRevision::TELMURWrapper_StructureRevision(
     telmur60::StructureRevision& element, telmur_api::Result* result)
     : TELMURWrapper_Managed(element, result) {
     if (element.HasRevision())
-        m_revision.assign(element.GetRevision());
-    m_master = CrossReference<TELMURWrapper_Structure>::initial(element.HasMasterURI() != 0);
-    resolveMasterRef(result);
-    if (m_master.isUnresolved())
-        clearReferencesResolved();
+        m_revision.assign(ACL_String(element.GetRevision().c_str()));
+    openReference(m_master, element.HasMasterURI(),
+                  &TELMURWrapper_StructureRevision::resolveMasterRef, result);
 }
 
 TELMURWrapper_StructureRevision::~TELMURWrapper_StructureRevision() = default;
@@ -210,35 +199,18 @@ void TELMURWrapper_StructureRevision::writeToJson(JsonObj& obj) const {
 TELMURWrapper_StructureRevisionView::TELMURWrapper_StructureRevisionView(
     telmur60::StructureRevisionView& element, telmur_api::Result* result)
     : TELMURWrapper_Managed(element, result) {
-    {
-        telmur_api::Array<telmur60::Occurrence*> occurrences;
-        element.GetOccurrences(occurrences);
-        for (telmur60::Occurrence* occurrence : occurrences)
-            if (occurrence)
-                TELMUR_OwnedLists::append(m_occurrences,
-                                          TELMURWrapper_Occurrence::create(*occurrence, result));
-    }
-
-    m_revision =
-        CrossReference<TELMURWrapper_StructureRevision>::initial(element.HasRevisionURI() != 0);
-    resolveRevisionRef(result);
-    if (m_revision.isUnresolved())
-        clearReferencesResolved();
-
-    m_requiredInstances.sizeTo(entryCount(element.NumberOfInstanceRefs()));
-    resolveInstanceRefs(result);
-    if (!m_requiredInstances.isResolved())
-        clearReferencesResolved();
-
-    m_gdeInstances.sizeTo(entryCount(element.NumberOfGdeInstanceURIs()));
-    resolveGDEInstanceRefs(result);
-    if (!m_gdeInstances.isResolved())
-        clearReferencesResolved();
+    TELMUR_OwnedLists::wrapAll(m_occurrences, element,
+                               &telmur60::StructureRevisionView::GetOccurrences, result);
+    openReference(m_revision, element.HasRevisionURI(),
+                  &TELMURWrapper_StructureRevisionView::resolveRevisionRef, result);
+    openReferenceList(m_requiredInstances, element.NumberOfInstanceRefs(),
+                      &TELMURWrapper_StructureRevisionView::resolveInstanceRefs, result);
+    openReferenceList(m_gdeInstances, element.NumberOfGdeInstanceURIs(),
+                      &TELMURWrapper_StructureRevisionView::resolveGDEInstanceRefs, result);
 }
 
 TELMURWrapper_StructureRevisionView::~TELMURWrapper_StructureRevisionView() {
-    for (TELMURWrapper_Occurrence* occurrence : m_occurrences)
-        delete occurrence;
+    TELMUR_OwnedLists::deleteAll(m_occurrences);
 }
 
 TELMURWrapper_StructureRevisionView*
@@ -347,10 +319,8 @@ const ACL_String& TELMURWrapper_ViewControl::getObjectTypeName() const {
 TELMURWrapper_DocumentHeader::TELMURWrapper_DocumentHeader(telmur60::DocumentHeader& element,
                                                            telmur_api::Result* result)
     : TELMURWrapper_IdObject(element) {
-    m_traverseRoots.sizeTo(entryCount(element.NumberOfTraverseRootURIs()));
-    resolveTraverseRoots(result);
-    if (!m_traverseRoots.isResolved())
-        clearReferencesResolved();
+    openReferenceList(m_traverseRoots, element.NumberOfTraverseRootURIs(),
+                      &TELMURWrapper_DocumentHeader::resolveTraverseRoots, result);
 }
 
 TELMURWrapper_DocumentHeader::~TELMURWrapper_DocumentHeader() = default;

@@ -1,12 +1,12 @@
 // Product-structure wrappers of usages: structure usages with their property groups and
 // design-element references, instances and occurrences.
+#include <telmur/wrappers/ProductStructureUsage.h>
+
 #include <telmur/Wrappers.h>
 
 #include "model/OwnedLists.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
-
-#include <new>
 
 using namespace TELMUR_Strings;
 
@@ -20,30 +20,17 @@ TELMURWrapper_StructureUsage::TELMURWrapper_StructureUsage(telmur60::StructureUs
     if (telmur60::PropertyGroup* group = element.GetPropertyGroup())
         m_propertyGroup = TELMURWrapper_PropertyGroup::create(*group, result);
 
-    {
-        telmur_api::Array<telmur60::GDEReference*> references;
-        element.GetReferences(references);
-        for (telmur60::GDEReference* reference : references)
-            if (reference)
-                TELMUR_OwnedLists::append(m_references,
-                                          TELMURWrapper_GDEReference::create(*reference, result));
-    }
-
-    m_part = CrossReference<TELMURWrapper_Managed>::initial(element.HasPartURI() != 0);
-    resolvePartRef(result);
-    if (m_part.isUnresolved())
-        clearReferencesResolved();
-
-    m_instanced = CrossReference<TELMURWrapper_Managed>::initial(element.HasInstancedURI() != 0);
-    resolveInstancedRef(result);
-    if (m_instanced.isUnresolved())
-        clearReferencesResolved();
+    TELMUR_OwnedLists::wrapAll(m_references, element, &telmur60::StructureUsage::GetReferences,
+                               result);
+    openReference(m_part, element.HasPartURI(), &TELMURWrapper_StructureUsage::resolvePartRef,
+                  result);
+    openReference(m_instanced, element.HasInstancedURI(),
+                  &TELMURWrapper_StructureUsage::resolveInstancedRef, result);
 }
 
 TELMURWrapper_StructureUsage::~TELMURWrapper_StructureUsage() {
     delete m_propertyGroup;
-    for (TELMURWrapper_GDEReference* reference : m_references)
-        delete reference;
+    TELMUR_OwnedLists::deleteAll(m_references);
 }
 
 TELMURWrapper_StructureUsage*
@@ -165,11 +152,8 @@ const ACL_String& TELMURWrapper_Instance::getObjectTypeName() const {
 TELMURWrapper_Occurrence::TELMURWrapper_Occurrence(telmur60::Occurrence& element,
                                                    telmur_api::Result* result)
     : TELMURWrapper_StructureUsage(element, result) {
-    const int count = element.NumberOfInstanceURIs();
-    m_instances.sizeTo(count > 0 ? static_cast<unsigned>(count) : 0u);
-    resolveInstanceRefs(result);
-    if (!m_instances.isResolved())
-        clearReferencesResolved();
+    openReferenceList(m_instances, element.NumberOfInstanceURIs(),
+                      &TELMURWrapper_Occurrence::resolveInstanceRefs, result);
 }
 
 TELMURWrapper_Occurrence::~TELMURWrapper_Occurrence() = default;

@@ -1,12 +1,12 @@
 // Transforms and matrices: reading a placement's numbers, reducing them to the most compact
 // representation, answering it as a matrix and writing it as JSON.
+#include <telmur/wrappers/Optional.h>
 #include <telmur/wrappers/Transforms.h>
 
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
 #include <cmath>
-#include <new>
 
 namespace {
 
@@ -98,8 +98,7 @@ void TELMUR_Matrix_4x4::multiplyBy(double factor) noexcept {
 
 TELMURWrapper_Transform* TELMURWrapper_Transform::create(telmur60::Transform& element,
                                                          telmur_api::Result* result) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMURWrapper_Transform));
-    return block ? new (block) TELMURWrapper_Transform(element, result) : nullptr;
+    return new TELMURWrapper_Transform(element, result);
 }
 
 bool TELMURWrapper_Transform::fitsMe(const telmur_api::Object& object) {
@@ -203,27 +202,21 @@ void TELMURWrapper_Transform::store(TransformationType kind, const TELMUR_Matrix
 // Each store keeps the identity when the block cannot be allocated, so that data and type
 // always agree.
 void TELMURWrapper_Transform::storeScaling(double factor) {
-    void* block = BaseDLL::FastMalloc(sizeof(double));
-    if (!block)
-        return;
-    m_data = ::new (block) double(factor);
-    m_type = UniformScaling;
+    m_data = TELMUR_HostBlock::make<double>(factor);
+    if (m_data)
+        m_type = UniformScaling;
 }
 
 void TELMURWrapper_Transform::storeTranslation(double x, double y, double z) {
-    void* block = BaseDLL::FastMalloc(sizeof(DCoordinate3d));
-    if (!block)
-        return;
-    m_data = ::new (block) DCoordinate3d{x, y, z};
-    m_type = Translation;
+    m_data = TELMUR_HostBlock::make<DCoordinate3d>(DCoordinate3d{x, y, z});
+    if (m_data)
+        m_type = Translation;
 }
 
 void TELMURWrapper_Transform::storeMatrix(const TELMUR_Matrix_4x4& m) {
-    void* block = BaseDLL::FastMalloc(sizeof(TELMUR_Matrix_4x4));
-    if (!block)
-        return;
-    m_data = ::new (block) TELMUR_Matrix_4x4(m);
-    m_type = TrafoMatrix;
+    m_data = TELMUR_HostBlock::make<TELMUR_Matrix_4x4>(m);
+    if (m_data)
+        m_type = TrafoMatrix;
 }
 
 telmur60::Transform& TELMURWrapper_Transform::getTELMURTransform() {

@@ -311,6 +311,16 @@ protected:
     virtual bool resolveReferences_internal(telmur_api::Result* result);
     // Marks the wrapper as having unresolved references (constructors that leave one so).
     void clearReferencesResolved() noexcept { m_referencesResolved = false; }
+    // How a constructor starts one reference of its element: unresolved when the element has
+    // it, else absent; then tried once by `tryNow` (the wrapper's resolve operation for it). A
+    // reference left unresolved marks the wrapper for the resolution pass.
+    template <class W, class T>
+    void openReference(CrossReference<T>& entry, bool present,
+                       void (W::*tryNow)(telmur_api::Result*), telmur_api::Result* result);
+    // The same for a list of count entries (none for a count below 1).
+    template <class W, class T>
+    void openReferenceList(CrossReferenceVector<T>& list, int count,
+                           void (W::*tryNow)(telmur_api::Result*), telmur_api::Result* result);
 
     // Writes list as an object under key with one member per wrapper, keyed by its id;
     // writes nothing for an empty list.
@@ -485,6 +495,28 @@ void TELMURWrapper_IdObject::writeCrossReferenceToJson(JsonObj& obj, const ACL_S
     static_assert(std::is_base_of_v<TELMURWrapper_IdObject, T>,
                   "references point to identified wrappers");
     writeCrossReferenceMember(obj, key, reference.isUnresolved(), reference.target());
+}
+
+template <class W, class T>
+void TELMURWrapper_IdObject::openReference(CrossReference<T>& entry, bool present,
+                                           void (W::*tryNow)(telmur_api::Result*),
+                                           telmur_api::Result* result) {
+    static_assert(std::is_base_of_v<TELMURWrapper_IdObject, W>, "a wrapper's own operation");
+    entry = CrossReference<T>::initial(present);
+    (static_cast<W*>(this)->*tryNow)(result);
+    if (entry.isUnresolved())
+        clearReferencesResolved();
+}
+
+template <class W, class T>
+void TELMURWrapper_IdObject::openReferenceList(CrossReferenceVector<T>& list, int count,
+                                               void (W::*tryNow)(telmur_api::Result*),
+                                               telmur_api::Result* result) {
+    static_assert(std::is_base_of_v<TELMURWrapper_IdObject, W>, "a wrapper's own operation");
+    list.sizeTo(count > 0 ? static_cast<unsigned>(count) : 0u);
+    (static_cast<W*>(this)->*tryNow)(result);
+    if (!list.isResolved())
+        clearReferencesResolved();
 }
 
 template <class T>

@@ -7,6 +7,7 @@
 
 #include <telmur/wrappers/Descriptive.h>
 #include <telmur/wrappers/ProductStructure.h>
+#include <telmur/wrappers/ProductStructureUsage.h>
 #include <telmur/wrappers/DesignElements.h>
 #include <telmur/wrappers/Transforms.h>
 #include <telmur/wrappers/Constraints.h>

@@ -14,27 +14,6 @@
 
 class JsonObj;
 
-// An optional number of a wrapper: one owning pointer to a heap double (host allocator), null
-// when the element lacks the value. Not copyable.
-class TELMUR_OptionalDouble {
-public:
-    constexpr TELMUR_OptionalDouble() noexcept : m_value(nullptr) {}
-    TELMUR_OptionalDouble(const TELMUR_OptionalDouble&) = delete;
-    TELMUR_OptionalDouble& operator=(const TELMUR_OptionalDouble&) = delete;
-    ~TELMUR_OptionalDouble();
-
-    // Stores value; left absent when memory runs out.
-    void assign(double value) noexcept;
-    // True when the element has the value.
-    bool has() const noexcept { return m_value != nullptr; }
-    // The value, or 0.0 when absent.
-    double get() const noexcept { return m_value ? *m_value : 0.0; }
-
-private:
-    double* m_value; // owned, null when absent
-};
-static_assert(sizeof(TELMUR_OptionalDouble) == sizeof(void*));
-
 class TELMURWrapper_JointData;
 class TELMURWrapper_RangeWithUnit;
 class TELMURWrapper_DriverData;
@@ -115,8 +94,6 @@ public:
 protected:
     TELMURWrapper_Constraint(telmur60::Constraint& element, telmur_api::Result* result);
 
-    friend class TELMURWrapper_GDE;
-
 private:
     ConstraintType m_type;
     TELMURWrapper_JointData* m_jointData; // owned, null when none
@@ -148,8 +125,6 @@ public:
 
 protected:
     TELMURWrapper_JointData(telmur60::JointData& element, telmur_api::Result* result);
-
-    friend class TELMURWrapper_Constraint;
 
 private:
     TELMURTypes::JointType m_type;
@@ -191,8 +166,6 @@ public:
 protected:
     TELMURWrapper_JointLimits(telmur60::JointLimits& element, telmur_api::Result* result);
 
-    friend class TELMURWrapper_Property;
-
 private:
     TELMURWrapper_RangeWithUnit* m_range; // owned, null when none
     TELMURTypes::DegreeOfFreedom m_degreeOfFreedom;
@@ -229,8 +202,6 @@ public:
 
 protected:
     TELMURWrapper_RangeWithUnit(telmur60::RangeWithUnit& element, telmur_api::Result* result);
-
-    friend class TELMURWrapper_JointLimits;
 
 private:
     TELMUR_OptionalDouble m_lowerLimit;
@@ -285,9 +256,6 @@ public:
 protected:
     TELMURWrapper_DriverComponent(telmur60::DriverComponent& element, telmur_api::Result* result);
 
-    friend class TELMURWrapper_AttribOwner;
-    friend class TELMURWrapper_DriverData;
-
 private:
     DriverType m_driverType;
     TELMURTypes::DegreeOfFreedom m_degreeOfFreedom;
@@ -327,9 +295,6 @@ public:
 
 protected:
     TELMURWrapper_DriverData(telmur60::DriverData& element, telmur_api::Result* result);
-
-    friend class TELMURWrapper_AttribOwner;
-    friend class TELMURWrapper_ConstraintInstance;
 
 private:
     ACL_PointerVector<TELMURWrapper_DriverComponent> m_components; // owned
@@ -374,8 +339,6 @@ protected:
     TELMURWrapper_ConstraintInstance(telmur60::ConstraintInstance& element,
                                      telmur_api::Result* result);
 
-    friend class TELMURWrapper_GDEInstance;
-
 private:
     TELMURWrapper_DriverData* m_driverData;                            // owned, null when none
     ACL_PointerVector<TELMURWrapper_ConstraintTargetRef> m_targetRefs; // owned
@@ -419,10 +382,6 @@ public:
 protected:
     TELMURWrapper_ConstraintTargetRef(telmur60::ConstraintTargetRef& element,
                                       telmur_api::Result* result);
-
-    friend class TELMURWrapper_GDEReference;
-    friend class TELMURWrapper_StructureUsage;
-    friend class TELMURWrapper_ConstraintInstance;
 
 private:
     CrossReference<TELMURWrapper_AttribOwner> m_target;

@@ -8,33 +8,11 @@
 
 #include <telmur/Containers.h>
 #include <telmur/Model.h>
+#include <telmur/wrappers/Optional.h>
 
 #include <telmur60.h>
 
 class JsonObj;
-
-// An optional string of a wrapper: one owning pointer to a heap ACL_String (host allocator),
-// null when the element lacks the attribute. Copies own their own ACL_String, which shares the
-// character block of the source.
-class TELMUR_OptionalString {
-public:
-    constexpr TELMUR_OptionalString() noexcept : m_string(nullptr) {}
-    TELMUR_OptionalString(const TELMUR_OptionalString& other) noexcept;
-    TELMUR_OptionalString& operator=(const TELMUR_OptionalString&) = delete;
-    ~TELMUR_OptionalString();
-
-    // Sets the string from the characters of an SDK string; null characters give the null
-    // string. Left absent when memory runs out.
-    void assign(const char* chars) noexcept;
-    // True when the element has the attribute.
-    bool has() const noexcept { return m_string != nullptr; }
-    // The string, or the null string when absent.
-    const ACL_String& get() const noexcept;
-
-private:
-    ACL_String* m_string; // owned, null when absent
-};
-static_assert(sizeof(TELMUR_OptionalString) == sizeof(void*));
 
 // An application's name for an element: application and label. Not identified; held by value
 // inside its owner.
@@ -75,6 +53,7 @@ public:
 protected:
     explicit TELMURWrapper_ApplicationRef(telmur60::ApplicationRef& element);
 
+    // Held by value: its description object constructs it in its own list.
     friend class TELMURWrapper_DescriptionObject;
 
 private:
@@ -115,6 +94,7 @@ public:
 protected:
     explicit TELMURWrapper_UserValue(telmur60::UserValue& element);
 
+    // Held by value: its user data constructs it in its own list.
     friend class TELMURWrapper_UserData;
 
 private:
@@ -215,8 +195,6 @@ public:
 
 protected:
     explicit TELMURWrapper_Attribute(telmur60::Attribute& element);
-
-    friend class TELMURWrapper_AttribOwner;
 };
 
 // The attribute that carries a list of user values.
@@ -243,9 +221,6 @@ public:
 
 protected:
     explicit TELMURWrapper_UserData(telmur60::UserData& element);
-
-    friend class TELMURWrapper_AttribOwner;
-    friend class TELMURWrapper_Attribute;
 
 private:
     ACL_Vector<TELMURWrapper_UserValue> m_userValues; // owned, by value

@@ -7,7 +7,7 @@
 // elements belong to the loaded data (TELMUR_Data) and are never released here.
 #pragma once
 
-#include <telmur/wrappers/ProductStructure.h>
+#include <telmur/wrappers/ProductStructureUsage.h>
 
 #include <cstdint>
 
@@ -150,9 +150,6 @@ protected:
     // True when neither the occurrence nor any path reference is unresolved.
     bool gdeReferencesResolved() const noexcept;
 
-    // A usage constructs its design-element references directly.
-    friend class TELMURWrapper_StructureUsage;
-
 private:
     RelationshipType m_type;
     TELMURWrapper_EntityRef* m_entityRef; // owned, null when none
@@ -285,9 +282,6 @@ public:
 
 protected:
     TELMURWrapper_PropertyGroup(telmur60::PropertyGroup& element, telmur_api::Result* result);
-
-    // A usage constructs its property group directly.
-    friend class TELMURWrapper_StructureUsage;
 
 private:
     ACL_PointerVector<TELMURWrapper_Property> m_properties; // owned

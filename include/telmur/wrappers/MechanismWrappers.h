@@ -7,7 +7,7 @@
 // structure classes these derive from.
 #pragma once
 
-#include <telmur/wrappers/ProductStructure.h>
+#include <telmur/wrappers/ProductStructureUsage.h>
 #include <telmur/wrappers/Transforms.h>
 
 #include <cstdint>
@@ -54,19 +54,7 @@ public:
 protected:
     TELMURWrapper_Marker(telmur60::Marker& element, telmur_api::Result* result);
 
-    friend class TELMURWrapper_MechanismRevisionView;
-    friend class TELMURWrapper_MechanismInstance;
-    friend class TELMURWrapper_MechanismOccurrence;
-
 private:
-    // Appends a new marker wrapper for each SDK marker, in order (a marker that cannot be
-    // allocated is left out).
-    static void appendMarkers(ACL_PointerVector<TELMURWrapper_Marker>& list,
-                              const telmur_api::Array<telmur60::Marker*>& markers,
-                              telmur_api::Result* result);
-    // Deletes every marker of list and frees its buffer.
-    static void deleteMarkers(ACL_PointerVector<TELMURWrapper_Marker>& list) noexcept;
-
     MarkerType m_type;
     TELMURWrapper_Transform* m_transform; // owned, null when none
 };
@@ -92,9 +80,6 @@ public:
 
 protected:
     TELMURWrapper_Mechanism(telmur60::Mechanism& element, telmur_api::Result* result);
-
-    friend class TELMURWrapper_Structure;
-    friend class TELMUR_Document;
 };
 
 // A revision of a mechanism; no content of its own.
@@ -119,9 +104,6 @@ public:
 protected:
     TELMURWrapper_MechanismRevision(telmur60::MechanismRevision& element,
                                     telmur_api::Result* result);
-
-    friend class TELMURWrapper_StructureRevision;
-    friend class TELMUR_Document;
 };
 
 // A view of a mechanism revision: a revision view with its markers.
@@ -152,8 +134,6 @@ public:
 protected:
     TELMURWrapper_MechanismRevisionView(telmur60::MechanismRevisionView& element,
                                         telmur_api::Result* result);
-
-    friend class TELMURWrapper_StructureRevisionView;
 
 private:
     ACL_PointerVector<TELMURWrapper_Marker> m_markers; // owned
@@ -188,8 +168,6 @@ protected:
     TELMURWrapper_MechanismInstance(telmur60::MechanismInstance& element,
                                     telmur_api::Result* result);
 
-    friend class TELMURWrapper_Instance;
-
 private:
     ACL_PointerVector<TELMURWrapper_Marker> m_markers; // owned
 };
@@ -223,9 +201,6 @@ public:
 protected:
     TELMURWrapper_MechanismOccurrence(telmur60::MechanismOccurrence& element,
                                       telmur_api::Result* result);
-
-    friend class TELMURWrapper_Occurrence;
-    friend class TELMURWrapper_StructureRevisionView;
 
 private:
     ACL_PointerVector<TELMURWrapper_Marker> m_markers; // owned

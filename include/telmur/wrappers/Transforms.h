@@ -100,9 +100,6 @@ protected:
     // Reads and checks the element's numbers (see create).
     TELMURWrapper_Transform(telmur60::Transform& element, telmur_api::Result* result);
 
-    // A marker constructs the transform it owns directly.
-    friend class TELMURWrapper_Marker;
-
 private:
     // 16 values read as a 4x4 matrix (value i into element i), kept as `kind` (Translation or
     // TrafoMatrix) unless it is singular, the identity or has no homogeneous factor.

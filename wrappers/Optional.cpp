@@ -1,0 +1,13 @@
+// Optional values: what an absent one answers.
+#include <telmur/wrappers/Optional.h>
+
+#include "module/StaticStrings.h"
+
+template <> const ACL_String& TELMUR_Optional<ACL_String>::get() const noexcept {
+    return m_value ? *m_value : TELMUR_Strings::s_null;
+}
+
+template <> const double& TELMUR_Optional<double>::get() const noexcept {
+    static constexpr double kNone = 0.0;
+    return m_value ? *m_value : kNone;
+}
