@@ -30,4 +30,17 @@ TEST(HostAPI, JsonOperationsCopyTheirTexts) {
               R"({"Name":"Arm","Obj":{"I":-42,"Name":0.5,"A":[1.5,"",{"":"v"},["Arm"]]}})");
 }
 
+TEST(HostAPI, ADocumentOverItsLimitAnswersNull) {
+    HostAPI& host = *getQuendarAPI();
+    Halvoran::JsonDocument doc;
+    doc.setLimit(15);
+    JsonObj* obj = host.addObject(doc.root(), ACL_String("Obj")); // {"Obj":{}}: 10 bytes
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(host.addArray(*obj, ACL_String("A")), nullptr); // {"Obj":{"A":[]}}: 16
+    EXPECT_TRUE(doc.overLimit());
+    EXPECT_EQ(host.addObject(*obj, ACL_String()), nullptr);
+    host.writeInteger(*obj, ACL_String("I"), 1);
+    EXPECT_EQ(doc.toString(false), "");
+}
+
 } // namespace

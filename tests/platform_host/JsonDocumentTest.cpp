@@ -256,6 +256,130 @@ TEST(JsonDocument, IndentationStopsGrowingAtThirtyTwoLevels) {
     std::fclose(file);
 }
 
+// Fills a document with members and elements of every kind, escapes, text to
+// repair, non-finite reals, empty containers and nesting past the depth where
+// indentation stops growing; stops early once the document refuses a node.
+void fillMixed(JsonDocument& doc) {
+    JsonObj& root = doc.root();
+    writeString(root, "name", "plain");
+    writeInteger(root, "min", std::numeric_limits<std::int64_t>::min());
+    writeInteger(root, "zero", 0);
+    writeReal(root, "third", 1.0 / 3);
+    writeReal(root, "nan", std::nan(""));
+    writeString(root, "esc\"\n", "tab\t ctl\x01 bad\xFF\xE2\x82 ok\xC3\xA9");
+    addObject(root, "emptyObject");
+    JsonArray* list = addArray(root, "list");
+    if (!list)
+        return;
+    addArray(*list);
+    writeReal(*list, -2.5e-300);
+    writeString(*list, nullptr);
+    JsonObj* obj = &root;
+    for (int i = 0; i < 40 && obj; ++i) {
+        writeInteger(*obj, "i", i);
+        JsonArray* inner = addArray(*obj, "a");
+        if (inner)
+            writeReal(*inner, i * 0.5);
+        obj = addObject(*obj, "c");
+    }
+    for (int i = 0; i < 50; ++i)
+        writeString(root, "tail", "a text");
+}
+
+std::string fileText(std::FILE* file) {
+    std::rewind(file);
+    std::string read;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        read.append(chunk, n);
+    return read;
+}
+
+TEST(JsonDocument, CountsTheExactSizeOfItsTextInBothForms) {
+    JsonDocument doc;
+    EXPECT_EQ(doc.size(false), 2u);
+    EXPECT_EQ(doc.size(true), 2u);
+    fillMixed(doc);
+    EXPECT_EQ(doc.size(false), doc.toString(false).size());
+    EXPECT_EQ(doc.size(true), doc.toString(true).size());
+    EXPECT_FALSE(doc.overLimit());
+}
+
+TEST(JsonDocument, RefusesContentPastItsLimitAndThenWritesNothing) {
+    JsonDocument unlimited;
+    fillMixed(unlimited);
+    for (const bool indented : {false, true}) {
+        const std::string full = unlimited.toString(indented);
+        for (std::uint64_t limit = 2; limit <= full.size() + 1; ++limit) {
+            JsonDocument doc;
+            doc.setLimit(limit, indented);
+            fillMixed(doc);
+            SCOPED_TRACE(::testing::Message()
+                         << "limit " << limit << (indented ? " indented" : ""));
+            ASSERT_LE(doc.size(indented), limit);
+            ASSERT_EQ(doc.overLimit(), limit < full.size());
+            if (!doc.overLimit()) {
+                ASSERT_EQ(doc.toString(indented), full);
+                continue;
+            }
+            // Refusal is sticky: even a member that would fit is dropped.
+            const std::uint64_t held = doc.size(indented);
+            EXPECT_EQ(addObject(doc.root(), ""), nullptr);
+            EXPECT_EQ(addArray(doc.root(), ""), nullptr);
+            writeInteger(doc.root(), "", 1);
+            EXPECT_EQ(doc.size(indented), held);
+            EXPECT_EQ(doc.toString(false), "");
+            EXPECT_EQ(doc.toString(true), "");
+            if (limit % 97 == 0) {
+                std::FILE* file = std::tmpfile();
+                ASSERT_NE(file, nullptr);
+                EXPECT_FALSE(doc.write(file, indented));
+                EXPECT_EQ(fileText(file), "");
+                std::fclose(file);
+            }
+        }
+    }
+}
+
+TEST(JsonDocument, WritesNothingInTheUncountedFormWhenItIsPastTheLimit) {
+    JsonDocument unlimited;
+    fillMixed(unlimited);
+    const std::uint64_t compact = unlimited.size(false);
+    const std::uint64_t indented = unlimited.size(true);
+    ASSERT_LT(compact, indented);
+    {
+        // The compact text fits, the indented one does not.
+        JsonDocument doc;
+        doc.setLimit(compact);
+        fillMixed(doc);
+        EXPECT_FALSE(doc.overLimit());
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        EXPECT_FALSE(doc.write(file, true));
+        EXPECT_EQ(fileText(file), "");
+        std::fclose(file);
+        EXPECT_TRUE(doc.overLimit());
+        EXPECT_EQ(doc.toString(false), "");
+    }
+    {
+        JsonDocument doc;
+        doc.setLimit(indented, true);
+        fillMixed(doc);
+        EXPECT_EQ(doc.toString(false), unlimited.toString(false));
+        EXPECT_EQ(doc.toString(true), unlimited.toString(true));
+    }
+    {
+        // A limit below what the document already holds, then lifted.
+        JsonDocument doc;
+        fillMixed(doc);
+        doc.setLimit(compact - 1);
+        EXPECT_TRUE(doc.overLimit());
+        doc.setLimit(0);
+        EXPECT_TRUE(doc.overLimit());
+        EXPECT_EQ(doc.toString(false), "");
+    }
+}
+
 TEST(JsonDocument, WritesToAFileAndReportsAFailingStream) {
     JsonDocument doc;
     for (int i = 0; i < 20000; ++i) // more than one buffer
@@ -263,13 +387,8 @@ TEST(JsonDocument, WritesToAFileAndReportsAFailingStream) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(doc.write(file, true));
-    std::rewind(file);
-    std::string read;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        read.append(chunk, n);
+    EXPECT_EQ(fileText(file), doc.toString(true));
     std::fclose(file);
-    EXPECT_EQ(read, doc.toString(true));
 
     EXPECT_FALSE(doc.write(nullptr, false));
     if (std::FILE* full = std::fopen("/dev/full", "w")) {

@@ -19,14 +19,21 @@ class NodeStore;
 
 enum class ItemKind : std::uint8_t { Integer, Real, String, Object, Array };
 
+// A text held by the document, with the size it takes when written as a
+// JSON string.
+struct StoredText {
+    std::string_view chars;
+    std::uint64_t jsonSize;
+};
+
 // One member of an object (with its key) or one element of an array (no key).
 struct JsonItem {
     JsonItem* next;
-    const std::string_view* key; // null in an array
+    const StoredText* key; // null in an array
     union {
         std::int64_t integer;
         double real;
-        const std::string_view* string;
+        const StoredText* string;
         JsonObj* object;
         JsonArray* array;
     };
@@ -38,6 +45,7 @@ struct JsonContainer {
     NodeStore* store;
     JsonItem* first = nullptr;
     JsonItem* last = nullptr;
+    std::uint32_t depth = 0; // the root's; capped where indentation stops growing
 };
 
 } // namespace Halvoran::detail
@@ -51,6 +59,10 @@ namespace Halvoran::detail {
 // once per document (keys and type names repeat on every element); the table
 // stops growing at a fixed size so that unique texts (ids, names) do not
 // make it large.
+//
+// The store also keeps the exact size of the document's text, compact and
+// indented, and refuses content that would take the counted form past the
+// limit; once it has refused, it refuses everything after.
 class NodeStore {
 public:
     NodeStore() : m_arena(kFirstChunk) {}
@@ -58,11 +70,22 @@ public:
     NodeStore& operator=(const NodeStore&) = delete;
 
     // A copy of the text that lives as long as the store.
-    const std::string_view* text(std::string_view chars);
-    // A new item appended to the container.
-    JsonItem* append(JsonContainer& container, const std::string_view* key, ItemKind kind);
-    JsonObj* newObject();
-    JsonArray* newArray();
+    const StoredText* text(std::string_view chars);
+    // A new item appended to the container, its value written in valueSize
+    // bytes; null, and nothing added, when it would take the document past
+    // its limit.
+    JsonItem* append(JsonContainer& container, const StoredText* key, ItemKind kind,
+                     std::uint64_t valueSize);
+    JsonObj* newObject(const JsonContainer& parent);
+    JsonArray* newArray(const JsonContainer& parent);
+
+    void setLimit(std::uint64_t bytes, bool indented);
+    bool refused() const { return m_refused; }
+    // Marks the document as over its limit for good (its writer found the
+    // form it was asked for too large).
+    void refuse() const { m_refused = true; }
+    std::uint64_t limit() const { return m_limit; }
+    std::uint64_t size(bool indented) const { return indented ? m_indentedSize : m_compactSize; }
 
 private:
     static constexpr std::size_t kFirstChunk = 4096;
@@ -73,15 +96,24 @@ private:
     // a power-of-two size at most twice the number of texts it may hold).
     struct SharedSlot {
         std::size_t hash;
-        const std::string_view* text; // null: empty slot
+        const StoredText* text; // null: empty slot
     };
 
-    const std::string_view* copy(std::string_view chars);
+    const StoredText* copy(std::string_view chars);
     void growSharedTable();
+    // Counts an item in the container: false, and nothing counted, when it
+    // would take the document past its limit.
+    bool admit(const JsonContainer& container, const StoredText* key, std::uint64_t valueSize);
 
     std::pmr::monotonic_buffer_resource m_arena;
     std::vector<SharedSlot> m_shared;
     std::size_t m_sharedCount = 0;
+    // The root object alone: "{}".
+    std::uint64_t m_compactSize = 2;
+    std::uint64_t m_indentedSize = 2;
+    std::uint64_t m_limit = 0; // 0: none
+    bool m_limitIndented = false;
+    mutable bool m_refused = false;
 };
 
 } // namespace Halvoran::detail

@@ -1,6 +1,7 @@
 // Writing a JSON document as text: RapidJSON's writers fed straight from the
 // node tree, with an explicit stack so that depth costs no recursion.
 #include "JsonModel.h"
+#include "JsonText.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
@@ -14,12 +15,6 @@
 namespace Halvoran::detail {
 
 namespace {
-
-// Indentation grows by two spaces per level up to this many levels; deeper
-// values are written at the indentation of the last one, so a deep tree
-// costs output in proportion to its size, not to the square of its depth.
-constexpr std::size_t kMaxIndentLevels = 32;
-constexpr std::size_t kMaxIndent = 2 * kMaxIndentLevels;
 
 // A buffered stream over a FILE that remembers whether a write failed.
 class FileStream {
@@ -77,84 +72,6 @@ void PutN(StringStream& stream, char c, std::size_t n) {
     stream.PutN(c, std::min(n, kMaxIndent));
 }
 
-// The bytes of one well-formed UTF-8 sequence at the start of text, or, when
-// the text starts with an ill-formed one, its maximal subpart (the longest
-// start of a well-formed sequence, at least one byte), which is replaced by
-// one U+FFFD. Byte ranges as in the Unicode table of well-formed sequences.
-struct Utf8Unit {
-    std::size_t length;
-    bool valid;
-};
-
-Utf8Unit nextUtf8Unit(const unsigned char* text, std::size_t size) {
-    const unsigned char lead = text[0];
-    if (lead < 0x80)
-        return {1, true};
-    std::size_t trailing;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trailing = 1;
-    } else if (lead == 0xE0) {
-        trailing = 2;
-        low = 0xA0; // no overlong forms
-    } else if (lead == 0xED) {
-        trailing = 2;
-        high = 0x9F; // no surrogates
-    } else if (lead >= 0xE1 && lead <= 0xEF) {
-        trailing = 2;
-    } else if (lead == 0xF0) {
-        trailing = 3;
-        low = 0x90; // no overlong forms
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-        trailing = 3;
-    } else if (lead == 0xF4) {
-        trailing = 3;
-        high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return {1, false}; // a continuation byte, C0, C1 or F5-FF
-    }
-    for (std::size_t i = 1; i <= trailing; ++i) {
-        if (i >= size || text[i] < low || text[i] > high)
-            return {i, false};
-        low = 0x80;
-        high = 0xBF;
-    }
-    return {trailing + 1, true};
-}
-
-// The text itself when it is valid UTF-8, otherwise a copy in scratch with
-// each ill-formed sequence replaced by U+FFFD.
-std::string_view validUtf8(std::string_view text, std::string& scratch) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    bool repairing = false;
-    while (i < size) {
-        if (bytes[i] < 0x80) {
-            const std::size_t start = i;
-            while (i < size && bytes[i] < 0x80)
-                ++i;
-            if (repairing)
-                scratch.append(text, start, i - start);
-            continue;
-        }
-        const Utf8Unit unit = nextUtf8Unit(bytes + i, size - i);
-        if (!unit.valid && !repairing) {
-            repairing = true;
-            scratch.assign(text, 0, i);
-        }
-        if (repairing) {
-            if (unit.valid)
-                scratch.append(text, i, unit.length);
-            else
-                scratch.append("\xEF\xBF\xBD");
-        }
-        i += unit.length;
-    }
-    return repairing ? std::string_view(scratch) : text;
-}
-
 template <class Writer> class TreeWriter {
 public:
     explicit TreeWriter(Writer& writer) : m_writer(writer) {}
@@ -179,7 +96,7 @@ public:
                 continue;
             }
             top.next = item->next;
-            if (item->key && !text(*item->key, true))
+            if (item->key && !text(item->key->chars, true))
                 return false;
             switch (item->kind) {
             case ItemKind::Integer:
@@ -192,7 +109,7 @@ public:
                     m_writer.Null();
                 break;
             case ItemKind::String:
-                if (!text(*item->string, false))
+                if (!text(item->string->chars, false))
                     return false;
                 break;
             case ItemKind::Object:
@@ -242,8 +159,19 @@ template <class Stream> bool writeJson(const JsonObj& root, Stream& out, bool in
 
 namespace Halvoran {
 
+bool JsonDocument::fits(bool indented) const {
+    const detail::NodeStore& store = impl_->store;
+    if (store.refused())
+        return false;
+    if (store.limit() && store.size(indented) > store.limit()) {
+        store.refuse();
+        return false;
+    }
+    return true;
+}
+
 bool JsonDocument::write(std::FILE* out, bool indented) const {
-    if (!out)
+    if (!out || !fits(indented))
         return false;
     auto stream = std::make_unique<detail::FileStream>(out); // the buffer is large
     const bool complete = detail::writeJson(impl_->root, *stream, indented);
@@ -253,6 +181,9 @@ bool JsonDocument::write(std::FILE* out, bool indented) const {
 
 std::string JsonDocument::toString(bool indented) const {
     std::string text;
+    if (!fits(indented))
+        return text;
+    text.reserve(impl_->store.size(indented));
     detail::StringStream stream(text);
     if (!detail::writeJson(impl_->root, stream, indented))
         text.clear(); // no half-written document

@@ -30,6 +30,8 @@ public:
     virtual void writeReal(JsonArray& array, double value);
     virtual void writeString(JsonObj& obj, const ACL_String& key, const ACL_String& value);
     virtual void writeString(JsonArray& array, const ACL_String& value);
+    // The writes of a document that is over its limit are dropped, and its
+    // addObject and addArray answer null (see Halvoran::JsonDocument).
     // New empty object under the key / appended; stays valid while its document lives.
     virtual JsonObj* addObject(JsonObj& obj, const ACL_String& key);
     virtual JsonObj* addObject(JsonArray& array);
@@ -47,6 +49,20 @@ namespace Halvoran {
 
 // A JSON document owned by the host: a root object and every node below it.
 // Nodes never move once handed out.
+//
+// Size and limit. The document counts, as it is built, the exact size in
+// bytes of its text in both forms that write() produces: compact (every
+// key, value, quote, escape, colon, comma and bracket) and indented (the
+// same with the line ends, the indentation and the space after each colon).
+// A limit bounds one of the two (compact unless told otherwise): a write
+// that would take that size past the limit is refused, and so is
+// everything after it; addObject and addArray answer null, the other writes
+// are dropped, and overLimit() is true. What the document holds is always
+// a complete document within its limit, but an over-limit document is
+// never written: write() and toString() write nothing, so no output is ever
+// cut short by the limit. Writing in the form that is not counted checks its
+// size before the first byte; if it is past the limit, the document is over
+// its limit from then on.
 class JsonDocument {
 public:
     JsonDocument();
@@ -55,14 +71,28 @@ public:
     JsonDocument& operator=(const JsonDocument&) = delete;
 
     JsonObj& root();
+    // Limits the size of the compact (or indented) text to bytes; 0 lifts
+    // the limit. A document already past the new limit is over it at once;
+    // being over the limit is never undone, since content was lost.
+    void setLimit(std::uint64_t bytes, bool indented = false);
+    // True once the document has refused content (or a write found the form
+    // asked for past the limit).
+    bool overLimit() const;
+    // The exact size of the text write() produces in the given form.
+    std::uint64_t size(bool indented) const;
     // Writes the document as text, indented by two spaces per level (up to 32
     // levels; deeper values at the indentation of level 32) or on one line,
-    // with no line end after it; false when the stream reports an error.
+    // with no line end after it; false, with nothing written, when the
+    // document is over its limit, and false when the stream reports an error.
     bool write(std::FILE* out, bool indented) const;
     // The same text as a string (empty if the document cannot be written).
     std::string toString(bool indented) const;
 
 private:
+    // False when the document is over its limit or its text in that form
+    // would pass it.
+    bool fits(bool indented) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
