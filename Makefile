@@ -1,8 +1,10 @@
-# Quick start: `make run` and `make test`. Both install missing Debian packages first.
+# Quick start: `make run` and `make test`; `make bench` runs the benchmarks. Each installs
+# missing Debian packages first.
 BUILD   ?= build
 TYPE    ?= RelWithDebInfo
 JOBS    ?= $(shell nproc)
 EXAMPLE ?= examples/robot-arm.xml
+BENCH_BUILD ?= build-perf
 
 .PHONY: all setup configure build run test bench clean
 
@@ -23,8 +25,14 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
-	$(BUILD)/bin/telmur-bench-sdk
+# Every benchmark program, from a Release build of its own; BENCH_ARGS go to each
+# (for example BENCH_ARGS=--benchmark_filter=N:1000/).
+bench: setup
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELMUR_TESTS=OFF $(CMAKE_ARGS) > /dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for program in $(BENCH_BUILD)/bin/telmur-bench-*; do \
+	    echo "== $$program"; $$program $(BENCH_ARGS) || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)

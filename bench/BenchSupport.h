@@ -10,6 +10,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
 
 namespace telmur_bench {
 
@@ -28,6 +33,35 @@ inline const char* configureHeap(const char* defaultMode) {
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     return "warm";
 }
+
+// A folder of this run's generated documents and outputs, under TELMUR_BENCH_TMP or the system's
+// temporary folder, made on first use and removed with everything in it at exit.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string name) : m_name(std::move(name)) {}
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& dir() const {
+        if (m_dir.empty()) {
+            const char* root = std::getenv("TELMUR_BENCH_TMP");
+            m_dir = std::filesystem::path(root && *root ? root
+                                                        : std::filesystem::temp_directory_path()) /
+                    (m_name + "-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(m_dir);
+        }
+        return m_dir;
+    }
+
+private:
+    std::string m_name;
+    mutable std::filesystem::path m_dir;
+};
 
 // The body of a benchmark program's main, with the heap in the given default mode.
 inline int runBenchmarks(int argc, char** argv, const char* defaultHeapMode) {

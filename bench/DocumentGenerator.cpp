@@ -21,7 +21,7 @@ bool isTranslational(std::size_t i) {
     return i % 5 == 0;
 }
 
-void writeOccurrence(std::ostream& out, std::size_t i) {
+void writeOccurrence(std::ostream& out, std::size_t i, bool jtPart) {
     out << "    <MechanismOccurrence id=\"o" << i << "\" name=\"Link" << i << "\">\n";
     if (i == 0)
         out << "      <Marker id=\"mk-world\" name=\"World frame\" type=\"baseFrame\"/>\n";
@@ -33,9 +33,10 @@ void writeOccurrence(std::ostream& out, std::size_t i) {
         out << "      <Marker id=\"mk" << i << "-tool\" type=\"toolCentrePointFrame\">\n"
             << "        <Transform>1 0 0 0 0 0 -1 0 0 1 0 0 0.1 0 0.05 1</Transform>\n"
             << "      </Marker>\n";
-    out << "      <GDEReference id=\"impl" << i << "\" type=\"implementation\" pathRefs=\"#ext" << i
-        << "\"/>\n"
-        << "    </MechanismOccurrence>\n";
+    if (jtPart)
+        out << "      <GDEReference id=\"impl" << i << "\" type=\"implementation\" pathRefs=\"#ext"
+            << i << "\"/>\n";
+    out << "    </MechanismOccurrence>\n";
 }
 
 void writeJoint(std::ostream& out, std::size_t i, std::size_t parent) {
@@ -77,9 +78,9 @@ void writeDocument(std::ostream& out, const GeneratorOptions& options) {
         out << (i % 16 == 0 ? "\n                           #j" : " #j") << i;
     out << "\">\n";
     for (std::size_t i = 0; i < n; ++i)
-        writeOccurrence(out, i);
+        writeOccurrence(out, i, options.jtParts);
     out << "  </MechanismRevisionView>\n";
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < (options.jtParts ? n : 0); ++i)
         out << "  <ExternalReference id=\"ext" << i << "\" location=\"parts/link" << i
             << ".jt\" format=\"JT\">\n"
             << "    <ApplicationRef application=\"JT_property\" label=\"parts/link" << i
@@ -97,6 +98,30 @@ void writeDocument(std::ostream& out, const GeneratorOptions& options) {
     for (std::size_t i = 1; i < n; ++i)
         writeJoint(out, i, parentOf(i, options));
     out << "</Document>\n";
+}
+
+std::size_t countElements(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char c = text[i + 1];
+        if (text[i] == '<' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            ++count;
+    }
+    return count;
+}
+
+std::size_t occurrencesForElements(std::size_t elements, const GeneratorOptions& options) {
+    // Every occurrence adds the same elements on average over a period of ten, beside a fixed
+    // part; two sample documents give both.
+    GeneratorOptions sample = options;
+    sample.occurrences = 10;
+    const std::size_t small = countElements(generateDocument(sample));
+    sample.occurrences = 110;
+    const std::size_t large = countElements(generateDocument(sample));
+    const double perOccurrence = double(large - small) / 100.0;
+    const double fixed = double(small) - 10.0 * perOccurrence;
+    const double wanted = (double(elements) - fixed) / perOccurrence;
+    return wanted < 1.0 ? 1 : static_cast<std::size_t>(wanted + 0.5);
 }
 
 std::string generateDocument(const GeneratorOptions& options) {
