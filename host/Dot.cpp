@@ -1,5 +1,5 @@
 // The --dot output: links as nodes, joints as labelled edges, one cluster per hierarchy,
-// walked with an explicit stack so that deep trees need no recursion.
+// walked in output order with the links' walk, so that deep trees need no recursion.
 #include "Dot.h"
 
 #include <ostream>
@@ -54,7 +54,7 @@ std::string nodeLabel(const TELMUR_MechanismLink& link) {
 }
 
 std::string edgeLabel(const TELMUR_MechanismLink& link) {
-    std::string label = jointTypeName(link.getJointType());
+    std::string label = TELMUR_nameOf(link.getJointType());
     if (link.getConstraint())
         label += " " + text(link.getConstraint()->getID());
     label = dotEscape(label);
@@ -98,7 +98,7 @@ std::string dotEscape(const std::string& s) {
 }
 
 void writeDot(std::ostream& out, const MechanismAnalysis& analysis) {
-    const TELMUR_MechanismRoot* root = analysis.root.get();
+    const TELMUR_MechanismRoot* root = analysis.root();
     out << "digraph mechanism {\n"
         << "  graph [rankdir=TB, fontname=\"Helvetica\", labelloc=t, label=\"";
     if (root)
@@ -112,39 +112,30 @@ void writeDot(std::ostream& out, const MechanismAnalysis& analysis) {
         out << "}\n";
         return;
     }
-    // Nodes are numbered in the order they are written; each pending link knows its parent's
-    // number.
-    struct Pending {
-        const TELMUR_MechanismLink* link;
-        long parent; // -1 for a root link
-    };
+    // Nodes are numbered in the order they are written; ids[d] is the number of the link last
+    // written at depth d, the parent of the links of depth d + 1 that follow it.
     long next = 0;
+    std::vector<long> ids;
     const int count = root->getHierarchies().size();
     for (int h = 0; h < count; ++h) {
         const TELMUR_MechanismLink& top = *root->getHierarchies()[h];
         out << "  subgraph cluster_" << h + 1 << " {\n"
             << "    label=\"Hierarchy " << h + 1 << ": " << dotEscape(text(top.getName()))
             << "\";\n";
-        std::vector<Pending> stack{{&top, -1}};
-        while (!stack.empty()) {
-            const Pending pending = stack.back();
-            stack.pop_back();
-            const TELMUR_MechanismLink& link = *pending.link;
+        top.walk([&](const TELMUR_MechanismLink& link, int depth) {
             const long id = next++;
+            ids.resize(static_cast<std::size_t>(depth));
             out << "    n" << id << " [label=\"" << nodeLabel(link) << "\"];\n";
-            if (pending.parent >= 0) {
-                out << "    n" << pending.parent << " -> n" << id << " [label=\"" << edgeLabel(link)
+            if (depth > 0) {
+                out << "    n" << ids.back() << " -> n" << id << " [label=\"" << edgeLabel(link)
                     << "\"];\n";
             } else if (link.getConstraint()) {
                 out << "    g" << id << " [shape=point, width=0.15, label=\"\"];\n"
                     << "    g" << id << " -> n" << id << " [style=dashed, arrowhead=none, "
                     << "label=\"" << edgeLabel(link) << "\"];\n";
             }
-            ACL_PointerVector<const TELMUR_MechanismLink> children;
-            link.getChildren(children);
-            for (int i = children.size() - 1; i >= 0; --i)
-                stack.push_back({children[i], id});
-        }
+            ids.push_back(id);
+        });
         out << "  }\n";
     }
     out << "}\n";

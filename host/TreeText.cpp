@@ -1,6 +1,6 @@
 // The --tree output: one line per link, indented by depth with box-drawing connectors, walked
-// with an explicit stack (children in order, depth first), so a chain of any depth prints
-// without recursion and, past kMaxTreeIndent levels, without growing its indentation.
+// in output order with the links' walk, so a chain of any depth prints without recursion and,
+// past kMaxTreeIndent levels, without growing its indentation.
 #include "TreeText.h"
 
 #include <charconv>
@@ -24,7 +24,7 @@ std::string componentLabel(const TELMUR_MechanismComponent& component) {
 }
 
 std::string limitsText(const TELMURWrapper_JointLimits& limits) {
-    std::string s = std::string("limits ") + degreeOfFreedomName(limits.getDegreeOfFreedom());
+    std::string s = std::string("limits ") + TELMUR_nameOf(limits.getDegreeOfFreedom());
     if (limits.hasLowerLimit() && limits.hasUpperLimit())
         s += " " + formatNumber(limits.getLowerLimit()) + " to " +
              formatNumber(limits.getUpperLimit());
@@ -38,8 +38,8 @@ std::string limitsText(const TELMURWrapper_JointLimits& limits) {
 }
 
 std::string driverText(const TELMURWrapper_DriverComponent& driver) {
-    std::string s = std::string("driver ") + driverTypeName(driver.getDriverType()) + " " +
-                    degreeOfFreedomName(driver.getDegreeOfFreedom());
+    std::string s = std::string("driver ") + TELMUR_nameOf(driver.getDriverType()) + " " +
+                    TELMUR_nameOf(driver.getDegreeOfFreedom());
     if (driver.hasVelocity())
         s += " velocity " + formatNumber(driver.getVelocity());
     if (driver.hasAcceleration())
@@ -67,7 +67,7 @@ std::string jtText(const TELMUR_MechanismLink& link) {
 std::string linkLine(const TELMUR_MechanismLink& link) {
     std::vector<std::string> parts;
     const TELMUR_MechanismConstraint* constraint = link.getConstraint();
-    std::string joint = jointTypeName(link.getJointType());
+    std::string joint = TELMUR_nameOf(link.getJointType());
     if (constraint)
         joint += " " + text(constraint->getID());
     else
@@ -99,44 +99,30 @@ std::string linkLine(const TELMUR_MechanismLink& link) {
 void printHierarchy(std::ostream& out, const TELMUR_MechanismLink& root,
                     std::set<const TELMUR_MechanismComponent*>& placed,
                     std::set<const TELMUR_MechanismConstraint*>& used) {
-    struct Pending {
-        const TELMUR_MechanismLink* link;
-        int depth;
-        bool last; // the last child of its parent
-    };
-    std::vector<Pending> stack{{&root, 0, true}};
     std::string prefix;
     std::vector<std::size_t> ends{0}; // ends[k]: the prefix's length with k segments
-    while (!stack.empty()) {
-        const Pending pending = stack.back();
-        stack.pop_back();
-        const TELMUR_MechanismLink& link = *pending.link;
+    root.walk([&](const TELMUR_MechanismLink& link, int depth) {
         placed.insert(link.getComponent());
         used.insert(link.getConstraint());
+        const bool last = link.isLastChild();
 
         // The prefix holds a segment for each ancestor between the root and the parent.
         const std::size_t segments =
-            static_cast<std::size_t>(std::min(std::max(pending.depth - 1, 0), kMaxTreeIndent));
+            static_cast<std::size_t>(std::min(std::max(depth - 1, 0), kMaxTreeIndent));
         prefix.resize(ends[std::min(segments, ends.size() - 1)]);
         ends.resize(std::min(segments, ends.size() - 1) + 1);
         std::string line = prefix;
-        if (pending.depth > 0)
-            line += pending.last ? "└─ " : "├─ ";
-        if (pending.depth > kMaxTreeIndent)
-            line += "[level " + std::to_string(pending.depth) + "] ";
+        if (depth > 0)
+            line += last ? "└─ " : "├─ ";
+        if (depth > kMaxTreeIndent)
+            line += "[level " + std::to_string(depth) + "] ";
         out << line << linkLine(link) << '\n';
 
-        ACL_PointerVector<const TELMUR_MechanismLink> children;
-        link.getChildren(children);
-        if (children.isEmpty())
-            continue;
-        if (pending.depth >= 1 && pending.depth <= kMaxTreeIndent) {
-            prefix += pending.last ? "   " : "│  ";
+        if (!link.isLeaf() && depth >= 1 && depth <= kMaxTreeIndent) {
+            prefix += last ? "   " : "│  ";
             ends.push_back(prefix.size());
         }
-        for (int i = children.size() - 1; i >= 0; --i)
-            stack.push_back({children[i], pending.depth + 1, i == children.size() - 1});
-    }
+    });
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -146,43 +132,84 @@ std::string joined(const std::vector<std::string>& items) {
     return s;
 }
 
-void printLeftovers(std::ostream& out, const MechanismAnalysis& analysis,
+// Why a constraint is not a valid supported joint, in words.
+std::string whyNotSupported(const TELMUR_MechanismConstraint& constraint) {
+    using Support = TELMUR_MechanismConstraint::JointSupport;
+    const TELMURTypes::JointType type = constraint.getJointType();
+    const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " marker" : " markers"); };
+    switch (constraint.getJointSupport()) {
+    case Support::Supported:
+        return {};
+    case Support::NoDefinition:
+        return "its constraint definition is missing or is not a constraint";
+    case Support::NoJointData:
+        return "its constraint has no joint data";
+    case Support::UnsupportedJointType:
+        return std::string("its joint type, ") + TELMUR_nameOf(type) + ", is not supported";
+    case Support::WrongNumberOfMarkers:
+        break;
+    }
+    const int required = TELMUR_MechanismConstraint::getRequiredNumMarkers(type);
+    return std::string("a ") + TELMUR_nameOf(type) + " joint needs " + count(required) +
+           ", it has " + count(constraint.getNumMarkers());
+}
+
+std::string candidateLine(const TELMUR_MechanismRoot::Candidate& candidate) {
+    std::string line = componentLabel(*candidate.component);
+    if (candidate.constraint)
+        line += ", held by fixed joint " + text(candidate.constraint->getID());
+    else
+        line += ", the open end of a joint chain";
+    if (candidate.outcome == TELMUR_MechanismRoot::CandidateOutcome::OutOfMemory)
+        line += ", out of memory";
+    return line;
+}
+
+// What took no part in the hierarchies: the constraints, the candidates whose hierarchy was not
+// built, the components no hierarchy placed.
+void printLeftovers(std::ostream& out, const TELMUR_MechanismRoot* root,
                     const std::set<const TELMUR_MechanismComponent*>& placed,
                     const std::set<const TELMUR_MechanismConstraint*>& used) {
     std::vector<std::string> constraints;
-    for (const TELMUR_MechanismConstraint* constraint : analysis.constraints()) {
-        const std::string why = whyNotSupported(*constraint);
-        if (!why.empty())
-            constraints.push_back(text(constraint->getID()) +
-                                  ": not a valid supported joint: " + why);
-        else if (!used.count(constraint))
-            constraints.push_back(text(constraint->getID()) + ": valid " +
-                                  jointTypeName(constraint->getJointType()) +
-                                  " joint, but no link uses it");
-    }
+    if (root)
+        for (const TELMUR_MechanismConstraint* constraint : root->getConstraints()) {
+            if (!constraint->isValidSupportedJoint())
+                constraints.push_back(
+                    text(constraint->getID()) +
+                    ": not a valid supported joint: " + whyNotSupported(*constraint));
+            else if (!used.count(constraint))
+                constraints.push_back(text(constraint->getID()) + ": valid " +
+                                      TELMUR_nameOf(constraint->getJointType()) +
+                                      " joint, but no link uses it");
+        }
     out << "\nConstraints that took no part:" << (constraints.empty() ? " none" : "") << '\n';
     for (const std::string& line : constraints)
         out << "  " << line << '\n';
 
-    out << "Candidates whose hierarchy failed:" << (analysis.failed.empty() ? " none" : "") << '\n';
-    for (const Candidate& candidate : analysis.failed) {
-        out << "  " << candidate.name;
-        if (!candidate.occurrence.empty())
-            out << " (" << candidate.occurrence << ")";
-        if (!candidate.fixedJoint.empty())
-            out << ", held by fixed joint " << candidate.fixedJoint;
-        else if (!candidate.occurrence.empty())
-            out << ", the open end of a joint chain";
-        out << '\n';
-    }
+    std::vector<std::string> failed;
+    if (root)
+        for (const TELMUR_MechanismRoot::Candidate& candidate : root->getCandidates())
+            if (candidate.outcome != TELMUR_MechanismRoot::CandidateOutcome::Built)
+                failed.push_back(candidateLine(candidate));
+    out << "Candidates whose hierarchy failed:" << (failed.empty() ? " none" : "") << '\n';
+    for (const std::string& line : failed)
+        out << "  " << line << '\n';
 
     std::vector<std::string> unplaced;
-    for (const TELMUR_MechanismComponent* component : analysis.components())
-        if (!placed.count(component))
-            unplaced.push_back(componentLabel(*component));
+    if (root)
+        for (const TELMUR_MechanismComponent* component : root->getComponents())
+            if (!placed.count(component))
+                unplaced.push_back(componentLabel(*component));
     out << "Components that no hierarchy placed:" << (unplaced.empty() ? " none" : "") << '\n';
     for (const std::string& line : unplaced)
         out << "  " << line << '\n';
+}
+
+std::vector<std::string> viewIds(const TELMUR_MechanismAnalysis::Views& views) {
+    std::vector<std::string> ids;
+    for (const TELMURWrapper_MechanismRevisionView* view : views)
+        ids.push_back(text(view->getID()));
+    return ids;
 }
 
 } // namespace
@@ -194,44 +221,60 @@ std::string formatNumber(double value) {
 }
 
 void printTree(std::ostream& out, const MechanismAnalysis& analysis) {
-    const TELMUR_MechanismRoot* root = analysis.root.get();
-    if (!root) {
-        if (analysis.views.empty()) {
-            out << "No mechanism root: the document lists no mechanism revision view with "
-                   "occurrences.\n";
-            return;
-        }
-        if (analysis.views.size() > 1) {
-            out << "No mechanism root: the document lists " << analysis.views.size()
-                << " mechanism revision views with occurrences (" << joined(analysis.views)
-                << "); the analysis needs exactly one.\n";
-            return;
-        }
-        out << "No mechanism root for view " << analysis.views[0] << ": "
-            << (analysis.potentialRoots.empty() ? "no component qualifies as a root"
-                                                : "no hierarchy could be built")
-            << ".\n";
-    } else {
+    if (!analysis.library)
+        return;
+    using Status = TELMUR_MechanismAnalysis::Status;
+    const TELMUR_MechanismAnalysis& library = *analysis.library;
+    const std::vector<std::string> views = viewIds(library.getViews());
+    const ACL_StringVector& names = library.getNamesOfPotentialHierarchyRoots();
+    const TELMUR_MechanismRoot* root = library.getRoot();
+    switch (library.getStatus()) {
+    case Status::Built:
         out << "Mechanism " << text(root->getName());
         if (root->getRevisionView())
             out << " (view " << text(root->getRevisionView()->getID()) << ")";
         out << ": " << root->getComponents().size() << " components, "
             << root->getConstraints().size() << " constraints, " << root->getHierarchies().size()
-            << " of " << analysis.potentialRoots.size() << " candidate hierarchies built\n";
+            << " of " << names.size() << " candidate hierarchies built\n";
+        break;
+    case Status::NoMechanismView:
+        out << "No mechanism root: the document lists no mechanism revision view with "
+               "occurrences.\n";
+        return;
+    case Status::SeveralMechanismViews:
+        out << "No mechanism root: the document lists " << views.size()
+            << " mechanism revision views with occurrences (" << joined(views)
+            << "); the analysis needs exactly one.\n";
+        return;
+    case Status::NoCandidate:
+    case Status::NoHierarchy:
+    case Status::OutOfMemory:
+        out << "No mechanism root for view " << (views.empty() ? std::string("?") : views[0])
+            << ": "
+            << (library.getStatus() == Status::NoCandidate   ? "no component qualifies as a root"
+                : library.getStatus() == Status::NoHierarchy ? "no hierarchy could be built"
+                                                             : "memory ran out")
+            << ".\n";
+        break;
     }
-    if (!analysis.potentialRoots.empty())
-        out << "Potential hierarchy roots: " << joined(analysis.potentialRoots) << '\n';
+    if (!names.isEmpty()) {
+        out << "Potential hierarchy roots: ";
+        for (int i = 0; i < names.size(); ++i)
+            out << (i == 0 ? "" : ", ") << names[i].c_str();
+        out << '\n';
+    }
 
     std::set<const TELMUR_MechanismComponent*> placed;
     std::set<const TELMUR_MechanismConstraint*> used;
-    if (root) {
-        const int count = root->getHierarchies().size();
+    const TELMUR_MechanismRoot* built = analysis.root();
+    if (built) {
+        const int count = built->getHierarchies().size();
         for (int i = 0; i < count; ++i) {
             out << "\nHierarchy " << (i + 1) << " of " << count << ":\n";
-            printHierarchy(out, *root->getHierarchies()[i], placed, used);
+            printHierarchy(out, *built->getHierarchies()[i], placed, used);
         }
     }
-    printLeftovers(out, analysis, placed, used);
+    printLeftovers(out, root, placed, used);
 }
 
 } // namespace telmur_import

@@ -66,16 +66,30 @@ TELMUR_MechanismConstraint::TELMUR_MechanismConstraint(
 TELMUR_MechanismConstraint::~TELMUR_MechanismConstraint() = default;
 
 bool TELMUR_MechanismConstraint::isValidSupportedJoint() const {
-    if (!m_constraint || !m_constraint->hasJointData())
-        return false;
-    switch (m_constraint->getJointData().getType()) {
+    return getJointSupport() == JointSupport::Supported;
+}
+
+TELMUR_MechanismConstraint::JointSupport TELMUR_MechanismConstraint::getJointSupport() const {
+    if (!m_constraint)
+        return JointSupport::NoDefinition;
+    if (!m_constraint->hasJointData())
+        return JointSupport::NoJointData;
+    const int required = getRequiredNumMarkers(m_constraint->getJointData().getType());
+    if (required == 0)
+        return JointSupport::UnsupportedJointType;
+    return m_markers.size() == required ? JointSupport::Supported
+                                        : JointSupport::WrongNumberOfMarkers;
+}
+
+int TELMUR_MechanismConstraint::getRequiredNumMarkers(TELMURTypes::JointType type) noexcept {
+    switch (type) {
     case TELMURTypes::JointType::Revolute:
     case TELMURTypes::JointType::Translational:
-        return m_markers.size() == 2;
+        return 2;
     case TELMURTypes::JointType::Fixed:
-        return m_markers.size() == 1;
+        return 1;
     default:
-        return false;
+        return 0;
     }
 }
 

@@ -336,3 +336,9 @@ void TELMUR_ApplicationRefPathCollector::place(Slot* slots, std::uint32_t count,
         s = (s + 1) & mask;
     slots[s] = slot;
 }
+
+const ACL_String& TELMUR_ApplicationRefPath::getLabel(int i) const noexcept {
+    const TELMURWrapper_ApplicationRef* reference = (*this)[i];
+    return reference && !reference->getLabel().isNull() ? reference->getLabel()
+                                                        : TELMUR_Strings::s_emptyText;
+}

@@ -5,21 +5,17 @@
 #include "mechanism/RootCandidates.h"
 #include "module/StaticStrings.h"
 
+#include <memory>
 #include <utility>
 
 namespace {
 
 using View = TELMURWrapper_MechanismRevisionView;
+using Outcome = TELMUR_MechanismRoot::CandidateOutcome;
 
 template <class T, class W> const T* asKind(const W* object) {
     return object && object->isKindOf(T::Class()) ? static_cast<const T*>(object) : nullptr;
 }
-
-// Deletes a root that a callback left by throwing.
-struct RootGuard {
-    TELMUR_MechanismRoot* root;
-    ~RootGuard() { delete root; }
-};
 
 } // namespace
 
@@ -46,31 +42,48 @@ TELMUR_MechanismRoot::~TELMUR_MechanismRoot() {
         delete link;
 }
 
-void TELMUR_MechanismRoot::addCandidate(TELMUR_MechanismLink* link) {
-    if (link)
-        m_hierarchies.push_back(link);
+void TELMUR_MechanismRoot::addCandidate(const TELMUR_MechanismConstraint* constraint,
+                                        const TELMUR_MechanismComponent* component) {
+    const int index = m_candidates.size();
+    m_candidates.push_back({component, constraint, Outcome::OutOfMemory});
+    if (m_candidates.size() == index)
+        return; // not even the record could be kept
+    TELMUR_MechanismLink* link = constraint ? TELMUR_MechanismLink::create(constraint, component)
+                                            : TELMUR_MechanismLink::create(component);
+    if (!link)
+        return;
+    // The hierarchy and its candidate's index enter their lists together, or neither does.
+    const int count = m_hierarchies.size();
+    m_hierarchies.push_back(link);
+    m_hierarchyCandidates.push_back(index);
+    if (m_hierarchies.size() == count + 1 && m_hierarchyCandidates.size() == count + 1) {
+        m_candidates[index].outcome = Outcome::Unresolved;
+        return;
+    }
+    if (m_hierarchies.size() > count)
+        m_hierarchies.removeLast();
+    if (m_hierarchyCandidates.size() > count)
+        m_hierarchyCandidates.removeLast();
+    delete link;
 }
 
 void TELMUR_MechanismRoot::findCandidates() {
     TELMUR_RootCandidates::Candidates candidates;
     TELMUR_RootCandidates::find(m_constraints, m_components, candidates);
     for (const TELMUR_RootCandidates::Candidate& candidate : candidates)
-        addCandidate(candidate.constraint
-                         ? TELMUR_MechanismLink::create(candidate.constraint, candidate.component)
-                         : TELMUR_MechanismLink::create(candidate.component));
+        addCandidate(candidate.constraint, candidate.component);
 }
 
-TELMUR_MechanismRoot* TELMUR_MechanismRoot::createUnresolved(const TELMUR_Document& document) {
-    // The views that the headers list as traverse roots (or, without headers, the attribute
-    // owners that are views); a view listed twice counts twice.
-    ACL_PointerVector<const View> views;
+bool TELMUR_MechanismRoot::collectViews(const TELMUR_Document& document,
+                                        ACL_PointerVector<const View>& views) {
     int found = 0;
     const auto collect = [&](const View* view) {
-        if (!view)
+        if (!view || view->getOccurrences().isEmpty())
             return;
         ++found;
         views.push_back(view);
     };
+    const int before = views.size();
     const ACL_PointerVector<TELMURWrapper_DocumentHeader>& headers = document.getHeaders();
     if (!headers.isEmpty()) {
         for (const TELMURWrapper_DocumentHeader* header : headers)
@@ -80,47 +93,64 @@ TELMUR_MechanismRoot* TELMUR_MechanismRoot::createUnresolved(const TELMUR_Docume
         for (const TELMURWrapper_AttribOwner* owner : document.getAttribOwners())
             collect(asKind<View>(owner));
     }
-    if (views.size() != found)
-        return nullptr; // memory ran out: the views cannot be counted
-    for (int i = views.size() - 1; i >= 0; --i)
-        if (views[i]->getOccurrences().isEmpty()) {
-            views[i] = views.last();
-            views.removeLast();
-        }
-    if (views.size() != 1)
+    return views.size() - before == found; // else memory ran out: the views cannot be counted
+}
+
+TELMUR_MechanismRoot* TELMUR_MechanismRoot::createUnresolved(const TELMUR_Document& document) {
+    ACL_PointerVector<const View> views;
+    if (!collectViews(document, views) || views.size() != 1)
         return nullptr;
     return new TELMUR_MechanismRoot(*views[0]);
+}
+
+void TELMUR_MechanismRoot::exchangeHierarchies(int i, int j) noexcept {
+    std::swap(m_hierarchies[i], m_hierarchies[j]);
+    std::swap(m_hierarchyCandidates[i], m_hierarchyCandidates[j]);
+}
+
+void TELMUR_MechanismRoot::setOutcome(int i, CandidateOutcome outcome) noexcept {
+    m_candidates[m_hierarchyCandidates[i]].outcome = outcome;
 }
 
 bool TELMUR_MechanismRoot::resolveHierarchies() {
     // The working list starts as a copy of the components; the root's own list keeps its
     // order. One resolver serves every hierarchy.
     Components working(m_components);
-    if (working.size() != m_components.size())
+    if (working.size() != m_components.size()) {
+        for (int i = m_hierarchies.size() - 1; i >= 0; --i) {
+            setOutcome(i, Outcome::OutOfMemory);
+            delete m_hierarchies.pop_back();
+            m_hierarchyCandidates.removeLast();
+        }
         return false;
+    }
     int placed = 0;
     TELMUR_MechanismLinkResolver resolver(m_constraints, working, placed);
     for (int i = m_hierarchies.size() - 1; i >= 0; --i) {
         TELMUR_MechanismLink* link = m_hierarchies[i];
-        if (link->resolveChildren(resolver))
+        if (link->resolveChildren(resolver)) {
+            setOutcome(i, Outcome::Built);
             continue;
-        m_hierarchies[i] = m_hierarchies.last();
+        }
+        setOutcome(i, Outcome::Dropped);
+        exchangeHierarchies(i, m_hierarchies.size() - 1);
         m_hierarchies.removeLast();
+        m_hierarchyCandidates.removeLast();
         delete link;
     }
     return !m_hierarchies.isEmpty();
 }
 
+bool TELMUR_MechanismRoot::complete(const Callback* callback) {
+    if (callback && m_hierarchies.size() >= 2)
+        (*callback)(*this); // an empty function object throws std::bad_function_call
+    return resolveHierarchies();
+}
+
 TELMUR_MechanismRoot* TELMUR_MechanismRoot::create(const TELMUR_Document& document,
                                                    const Callback* callback) {
-    RootGuard guard{createUnresolved(document)};
-    if (!guard.root)
-        return nullptr;
-    if (callback && guard.root->m_hierarchies.size() >= 2)
-        (*callback)(*guard.root); // an empty function object throws std::bad_function_call
-    if (!guard.root->resolveHierarchies())
-        return nullptr;
-    return std::exchange(guard.root, nullptr);
+    std::unique_ptr<TELMUR_MechanismRoot> root(createUnresolved(document));
+    return root && root->complete(callback) ? root.release() : nullptr;
 }
 
 TELMUR_MechanismRoot* TELMUR_MechanismRoot::create(const TELMUR_Document& document) {
@@ -132,15 +162,29 @@ TELMUR_MechanismRoot* TELMUR_MechanismRoot::create(const TELMUR_Document& docume
     return create(document, &callback);
 }
 
+TELMUR_MechanismRoot* TELMUR_MechanismRoot::createForView(const View& view,
+                                                          const Callback* callback) {
+    std::unique_ptr<TELMUR_MechanismRoot> root(new TELMUR_MechanismRoot(view));
+    return root && root->complete(callback) ? root.release() : nullptr;
+}
+
+TELMUR_MechanismRoot* TELMUR_MechanismRoot::createForView(const View& view) {
+    return createForView(view, static_cast<const Callback*>(nullptr));
+}
+
+TELMUR_MechanismRoot* TELMUR_MechanismRoot::createForView(const View& view,
+                                                          const Callback& callback) {
+    return createForView(view, &callback);
+}
+
 void TELMUR_MechanismRoot::getNamesOfPotentialHierarchyRoots(const TELMUR_Document& document,
                                                              ACL_StringVector& names) {
     names.removeAll();
-    TELMUR_MechanismRoot* root = createUnresolved(document);
+    std::unique_ptr<TELMUR_MechanismRoot> root(createUnresolved(document));
     if (!root)
         return;
     for (int i = 0; i < root->m_hierarchies.size(); ++i)
         names.push_back(root->hierarchyName(i));
-    delete root;
 }
 
 const ACL_String& TELMUR_MechanismRoot::hierarchyName(int i) const {
@@ -153,7 +197,7 @@ void TELMUR_MechanismRoot::preferHierarchy(const ACL_String& name) {
         return;
     for (int i = 0; i < count - 1; ++i)
         if (hierarchyName(i) == name) {
-            std::swap(m_hierarchies[i], m_hierarchies[count - 1]);
+            exchangeHierarchies(i, count - 1);
             return;
         }
 }
@@ -164,7 +208,7 @@ void TELMUR_MechanismRoot::deferHierarchy(const ACL_String& name) {
         return;
     for (int i = count - 1; i >= 1; --i)
         if (hierarchyName(i) == name) {
-            std::swap(m_hierarchies[i], m_hierarchies[0]);
+            exchangeHierarchies(i, 0);
             return;
         }
 }
@@ -172,7 +216,7 @@ void TELMUR_MechanismRoot::deferHierarchy(const ACL_String& name) {
 void TELMUR_MechanismRoot::reverseOrderOfHierarchies() {
     const int count = m_hierarchies.size();
     for (int i = 0; i < count / 2; ++i)
-        std::swap(m_hierarchies[i], m_hierarchies[count - 1 - i]);
+        exchangeHierarchies(i, count - 1 - i);
 }
 
 void TELMUR_MechanismRoot::getChildren(

@@ -11,4 +11,5 @@
 #include <telmur/mechanism/Constraint.h>
 #include <telmur/mechanism/Link.h>
 #include <telmur/mechanism/Root.h>
+#include <telmur/mechanism/EnumNames.h>
 // clang-format on

@@ -267,7 +267,10 @@ TEST(HostTree, SaysWhyThereIsNoRoot) {
     EXPECT_EQ(loop.status, 0);
     EXPECT_EQ(loop.out.substr(0, loop.out.find('\n')),
               "No mechanism root for view linkage-view: no hierarchy could be built.");
-    EXPECT_NE(loop.out.find("Candidates whose hierarchy failed:\n  Ground\n"), std::string::npos);
+    EXPECT_NE(
+        loop.out.find("Candidates whose hierarchy failed:\n  Ground (occ-ground), held by fixed "
+                      "joint fix-ground\n"),
+        std::string::npos);
     EXPECT_NE(loop.out.find("  j-close: valid revolute joint, but no link uses it\n"),
               std::string::npos);
     EXPECT_NE(loop.out.find("Components that no hierarchy placed:\n  Ground (occ-ground)\n  Crank "

@@ -8,6 +8,7 @@ using links_test::Mechanism;
 namespace {
 
 using JointType = TELMURTypes::JointType;
+using Support = TELMUR_MechanismConstraint::JointSupport;
 
 // A view listing one constraint instance "c" whose content is given; markers m1, m2, m3 on
 // occurrences A and B, and the constraint definitions "rev" (revolute) and "plain" (not a
@@ -28,29 +29,30 @@ TEST(MechanismConstraint, SupportedJointsByTypeAndMarkerCount) {
     struct Case {
         const char* joints;
         JointType type;
-        bool valid;
+        Support support;
     };
     const Case cases[] = {
-        {"revolute a1 b1", JointType::Revolute, true},
-        {"revolute a1 b1 c1", JointType::Revolute, false},
-        {"revolute a1", JointType::Revolute, false},
-        {"fixed a1", JointType::Fixed, true},
-        {"fixed a1 b1", JointType::Fixed, false},
-        {"fixed", JointType::Fixed, false},
-        {"translational a1 b1", JointType::Translational, true},
-        {"translational a1 b1 c1 a1 b1", JointType::Translational, false},
-        {"cylindrical a1 b1", JointType::Cylindrical, false},
-        {"spherical a1 b1", JointType::Spherical, false},
-        {"planar a1 b1", JointType::Planar, false},
-        {"revolute a1 a1", JointType::Revolute, true},
-        {"none a1 b1", JointType::Unset, false},
+        {"revolute a1 b1", JointType::Revolute, Support::Supported},
+        {"revolute a1 b1 c1", JointType::Revolute, Support::WrongNumberOfMarkers},
+        {"revolute a1", JointType::Revolute, Support::WrongNumberOfMarkers},
+        {"fixed a1", JointType::Fixed, Support::Supported},
+        {"fixed a1 b1", JointType::Fixed, Support::WrongNumberOfMarkers},
+        {"fixed", JointType::Fixed, Support::WrongNumberOfMarkers},
+        {"translational a1 b1", JointType::Translational, Support::Supported},
+        {"translational a1 b1 c1 a1 b1", JointType::Translational, Support::WrongNumberOfMarkers},
+        {"cylindrical a1 b1", JointType::Cylindrical, Support::UnsupportedJointType},
+        {"spherical a1 b1", JointType::Spherical, Support::UnsupportedJointType},
+        {"planar a1", JointType::Planar, Support::UnsupportedJointType},
+        {"revolute a1 a1", JointType::Revolute, Support::Supported},
+        {"none a1 b1", JointType::Unset, Support::NoDefinition},
     };
     for (const Case& c : cases) {
         Mechanism mechanism("A: a1; B: b1; C: c1", c.joints);
         const TELMUR_MechanismConstraint* constraint = mechanism.constraint("j0");
         ASSERT_TRUE(constraint) << c.joints;
         EXPECT_EQ(constraint->getJointType(), c.type) << c.joints;
-        EXPECT_EQ(constraint->isValidSupportedJoint(), c.valid) << c.joints;
+        EXPECT_EQ(constraint->getJointSupport(), c.support) << c.joints;
+        EXPECT_EQ(constraint->isValidSupportedJoint(), c.support == Support::Supported) << c.joints;
         EXPECT_EQ(constraint->getNumMarkers(),
                   static_cast<int>(links_test::words(c.joints).size()) - 1)
             << c.joints;
@@ -73,23 +75,24 @@ TEST(MechanismConstraint, WithoutDefinitionNothingIsSupported) {
     struct Case {
         const char* instance;
         bool hasDefinition;
+        Support support;
     };
     const Case cases[] = {
         // Unresolved instanced reference.
         {R"(<ConstraintInstance id="c" instancedRef="#missing">
               <ConstraintTargetRef id="t1" targetRef="#m1"/>
               <ConstraintTargetRef id="t2" targetRef="#m3"/></ConstraintInstance>)",
-         false},
+         false, Support::NoDefinition},
         // Resolved to something that is not a constraint.
         {R"(<ConstraintInstance id="c" instancedRef="#plain">
               <ConstraintTargetRef id="t1" targetRef="#m1"/>
               <ConstraintTargetRef id="t2" targetRef="#m3"/></ConstraintInstance>)",
-         false},
+         false, Support::NoDefinition},
         // A constraint without joint data.
         {R"(<ConstraintInstance id="c" instancedRef="#nojoint">
               <ConstraintTargetRef id="t1" targetRef="#m1"/>
               <ConstraintTargetRef id="t2" targetRef="#m3"/></ConstraintInstance>)",
-         true},
+         true, Support::NoJointData},
     };
     for (const Case& c : cases) {
         Mechanism mechanism(oneConstraint(c.instance));
@@ -97,6 +100,7 @@ TEST(MechanismConstraint, WithoutDefinitionNothingIsSupported) {
         ASSERT_TRUE(constraint);
         EXPECT_EQ(constraint->getJointType(), JointType::Unset) << c.instance;
         EXPECT_FALSE(constraint->isValidSupportedJoint()) << c.instance;
+        EXPECT_EQ(constraint->getJointSupport(), c.support) << c.instance;
         EXPECT_EQ(constraint->getConstraint() != nullptr, c.hasDefinition) << c.instance;
         EXPECT_STREQ(constraint->getID().c_str(), "c");
         const rapidjson::Document json = links_test::jsonOf(*constraint);

@@ -197,6 +197,31 @@ TEST_P(Resolution, ComponentsWithHundredsOfMarkers) {
                   links_test::nameOf(*child) + "(L" + links_test::nameOf(*child).substr(1) + ")");
 }
 
+TEST(MechanismLink, WalkVisitsInOutputOrderAndCanLeaveOutASubtree) {
+    const Mechanism mechanism("A: a1 a2; B: b0 b1 b2; C: c0; D: d0; E: e0",
+                              "revolute a1 b0; revolute b1 c0; revolute b2 d0; revolute a2 e0");
+    OwnedLink root = makeRoot(mechanism, "A");
+    ASSERT_TRUE(resolve(mechanism, *root, Lookup::Indexed).built);
+    ASSERT_EQ(treeOf(*root), "A(B(D C) E)");
+    // Each link as name, depth and "." when it is the last child of its parent.
+    const auto walked = [&](const char* skip) {
+        std::string text;
+        EXPECT_TRUE(root->walk([&](const TELMUR_MechanismLink& link, int depth) {
+            text += links_test::nameOf(link) + std::to_string(depth) +
+                    (link.isLastChild() ? ". " : " ");
+            return links_test::nameOf(link) != skip;
+        }));
+        return text;
+    };
+    EXPECT_EQ(walked(""), "A0. B1 D2 C2. E1. ");
+    EXPECT_EQ(walked("B"), "A0. B1 E1. ");
+    EXPECT_EQ(walked("A"), "A0. ");
+    // A visitor that answers nothing walks everything.
+    int count = 0;
+    root->walk([&](const TELMUR_MechanismLink&, int) { ++count; });
+    EXPECT_EQ(count, 5);
+}
+
 TEST(MechanismLink, CreationFillsExitMarkersAndBindingMarker) {
     Mechanism mechanism("A: a0 a1 a2; B: b1 b2",
                         "fixed a0; revolute a1 b1; revolute b2 a2; revolute; fixed");

@@ -10,32 +10,6 @@ using Root = TELMUR_MechanismRoot;
 
 namespace {
 
-// A mechanism revision view with id p + "view": occurrences A and B (ids p + "A", p + "B")
-// held together by a revolute joint, A held by a fixed joint; without occurrences when empty.
-std::string viewXml(const std::string& p, bool empty = false) {
-    std::string xml = "<MechanismRevisionView id=\"" + p + "view\" gdeInstanceRefs=\"#" + p +
-                      "fix #" + p + "rev\">";
-    if (!empty)
-        xml += "<MechanismOccurrence id=\"" + p + "A\"><Marker id=\"" + p + "a0\"/><Marker id=\"" +
-               p + "a1\"/></MechanismOccurrence><MechanismOccurrence id=\"" + p +
-               "B\"><Marker id=\"" + p + "b0\"/></MechanismOccurrence>";
-    xml += "</MechanismRevisionView>\n";
-    xml += "<ConstraintInstance id=\"" + p +
-           "fix\" instancedRef=\"#fixed\"><ConstraintTargetRef "
-           "id=\"" +
-           p + "t0\" targetRef=\"#" + p + "a0\"/></ConstraintInstance>\n";
-    xml += "<ConstraintInstance id=\"" + p +
-           "rev\" instancedRef=\"#revolute\">"
-           "<ConstraintTargetRef id=\"" +
-           p + "t1\" targetRef=\"#" + p + "a1\"/><ConstraintTargetRef id=\"" + p +
-           "t2\" targetRef=\"#" + p + "b0\"/></ConstraintInstance>\n";
-    return xml;
-}
-
-const char* const kDefinitions =
-    "<Constraint id=\"revolute\" type=\"joint\"><JointData type=\"revolute\"/></Constraint>\n"
-    "<Constraint id=\"fixed\" type=\"joint\"><JointData type=\"fixed\"/></Constraint>\n";
-
 struct ViewCase {
     const char* what;
     std::string body;
@@ -131,6 +105,10 @@ TEST(RootHierarchies, CandidatesAndTheTreesBuiltFromThem) {
         const Model model(c.components, c.joints, c.instances);
         EXPECT_EQ(candidateNames(model.document()), c.names);
         EXPECT_EQ(createdTrees(model.document()), c.trees);
+        // The analysis finds and builds the same.
+        const TELMUR_MechanismAnalysis analysis(model.document());
+        EXPECT_EQ(joined(analysis.getNamesOfPotentialHierarchyRoots()), c.names);
+        EXPECT_EQ(analysedTrees(analysis), c.trees);
     }
 }
 

@@ -28,9 +28,24 @@ public:
     // Frees the marker list's buffer.
     ~TELMUR_MechanismConstraint() override;
 
+    // Whether the tree building can use the constraint, and if not, why.
+    enum class JointSupport : std::int32_t {
+        Supported = 0,            // a revolute or translational joint with two markers, or a
+                                  // fixed joint with one
+        NoDefinition = 1,         // the instanced definition is unresolved or not a constraint
+        NoJointData = 2,          // the constraint definition has no joint data
+        UnsupportedJointType = 3, // a joint type other than revolute, translational and fixed
+        WrongNumberOfMarkers = 4, // a supported joint type with another number of markers
+    };
+
     // True for a revolute or translational joint with exactly two markers and for a fixed joint
     // with exactly one; false without a constraint definition or joint data.
     bool isValidSupportedJoint() const;
+    // Supported when isValidSupportedJoint, else the first reason in the order listed above.
+    JointSupport getJointSupport() const;
+    // The number of markers a joint of the type needs to be supported: 2 for revolute and
+    // translational, 1 for fixed, 0 for a type that is not supported.
+    static int getRequiredNumMarkers(TELMURTypes::JointType type) noexcept;
     // The joint data's type; Unset without a constraint definition or joint data.
     TELMURTypes::JointType getJointType() const;
     // The one joint limits object of the instance's property group; null when there is none or

@@ -144,6 +144,9 @@ public:
     bool operator!=(const TELMUR_ApplicationRefPath& other) const { return !(*this == other); }
     // A hash consistent with operator==: equal paths hash alike.
     std::uint64_t hash() const noexcept;
+    // The label of entry i (0 to size() - 1); the empty string when the entry is absent or has
+    // no label, so that a path written as its labels keeps its length.
+    const ACL_String& getLabel(int i) const noexcept;
 };
 
 using TELMUR_ApplicationRefPathVector = ACL_Vector<TELMUR_ApplicationRefPath>;

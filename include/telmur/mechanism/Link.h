@@ -11,6 +11,7 @@
 #include <telmur/mechanism/Constraint.h>
 
 #include <cstdint>
+#include <type_traits>
 
 class JsonObj;
 class TELMUR_MechanismLink;
@@ -160,6 +161,16 @@ public:
     // marker is absent or has no transform.
     void getTransformations(TELMURWrapper_Transform*& entrance,
                             TELMURWrapper_Transform*& binding) const;
+    // Calls visit(link, depth) for this link (depth 0) and for each link of its subtree, in
+    // output order: each link before its children, first child first, without recursion. When
+    // visit answers a bool, false leaves out the subtree below that link. False when memory for
+    // the walk ran out (the walk stops there).
+    template <class Visit> bool walk(Visit&& visit) const;
+    // True for a root link and for the last child of its parent.
+    bool isLastChild() const noexcept {
+        return !m_parent ||
+               m_parent->m_elements.last() == static_cast<const TELMUR_ObjectBase*>(this);
+    }
     // The unique JT reference paths of the subtree, parents before children, depth first,
     // appended unless the vector holds an equal path already.
     void addJtReferencePaths(TELMUR_ApplicationRefPathVector& paths) const;
@@ -209,3 +220,36 @@ private:
     const TELMUR_MechanismComponent* m_component;   // not owned
     Elements m_elements; // exit markers (not owned) or child links (owned)
 };
+
+template <class Visit> bool TELMUR_MechanismLink::walk(Visit&& visit) const {
+    struct Step {
+        const TELMUR_MechanismLink* link;
+        int depth;
+    };
+    // The links still to visit, each link's children stacked last to first.
+    ACL_ScalarVector<Step> pending;
+    Step* first = pending.push_back_allocate();
+    if (!first)
+        return false;
+    *first = {this, 0};
+    while (!pending.isEmpty()) {
+        const Step step = pending.pop_back();
+        if constexpr (std::is_void_v<
+                          std::invoke_result_t<Visit&, const TELMUR_MechanismLink&, int>>) {
+            visit(*step.link, step.depth);
+        } else {
+            if (!visit(*step.link, step.depth))
+                continue;
+        }
+        const Elements& elements = step.link->m_elements;
+        for (int i = elements.size() - 1; i >= 0; --i) {
+            if (!isLink(elements[i]))
+                continue;
+            Step* slot = pending.push_back_allocate();
+            if (!slot)
+                return false;
+            *slot = {static_cast<const TELMUR_MechanismLink*>(elements[i]), step.depth + 1};
+        }
+    }
+    return true;
+}
