@@ -5,10 +5,21 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <map>
 
 namespace telmur_import {
 
 static const char* const s_version = "telmur-import 0.1.0";
+
+namespace {
+
+int usageError(const std::string& message) {
+    std::cerr << "telmur-import: " << message << "\nRun with --help for more information."
+              << std::endl;
+    return 2;
+}
+
+} // namespace
 
 int parseOptions(int argc, char** argv, Options& options) {
     CLI::App app{"Imports a TELMUR document and writes it as JSON.", "telmur-import"};
@@ -40,6 +51,14 @@ int parseOptions(int argc, char** argv, Options& options) {
         app.add_flag("--check", options.check, "only the diagnostics and their summary, no JSON");
     app.add_flag("-q,--quiet", options.quiet, "no diagnostics on standard error");
 
+    app.add_option("-j,--jobs", options.jobs, "with several files, run N at a time")
+        ->check(CLI::Range(1, kMaxJobs))
+        ->option_text("N");
+    // Hidden: how a batch run hands one file to each of its child processes.
+    app.add_option("--batch-index", options.batchIndex)->group("");
+    app.add_option("--batch-output", options.batchOutput)->group("");
+    app.add_option("--counts-fd", options.countsFd)->group("");
+
     checkOpt->excludes(outputOpt)->excludes(dotOpt)->excludes(treeOpt);
 
     try {
@@ -62,9 +81,44 @@ int parseOptions(int argc, char** argv, Options& options) {
         else if (opt == reverseOpt)
             options.reorderings.push_back({Reordering::Reverse, {}});
     }
-    if (options.files.size() == 1)
+    if (options.batchIndex >= 0) {
+        if (static_cast<std::size_t>(options.batchIndex) >= options.files.size())
+            return usageError("--batch-index is out of range");
+        options.file = options.files[static_cast<std::size_t>(options.batchIndex)];
+        options.output = options.batchOutput;
+        return -1;
+    }
+    if (options.files.size() == 1) {
         options.file = options.files.front();
+        return -1;
+    }
+    // Several files: each gets its own output in the folder given by -o.
+    if (options.output.empty() && !options.check)
+        return usageError("several files need -o DIR, the folder for their outputs (or --check)");
+    if (!options.dotFile.empty() || options.dump)
+        return usageError("--dot and --dump take one file");
+    for (const std::string& file : options.files)
+        if (file == "-")
+            return usageError("- (standard input) cannot be one of several files");
+    // Two inputs with the same output name would overwrite each other's output.
+    std::map<std::string, const std::string*> names;
+    for (const std::string& file : options.files) {
+        const auto [at, added] =
+            names.emplace(outputNameFor(file, options.tree ? ".txt" : ".json"), &file);
+        if (!added)
+            return usageError("'" + *at->second + "' and '" + file + "' would both write " +
+                              at->first);
+    }
     return -1;
+}
+
+std::string outputNameFor(const std::string& file, const char* extension) {
+    const std::size_t slash = file.rfind('/');
+    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        base.erase(dot);
+    return base + extension;
 }
 
 } // namespace telmur_import

@@ -6,6 +6,9 @@
 
 namespace telmur_import {
 
+// The most child processes a batch runs at a time.
+constexpr int kMaxJobs = 256;
+
 // One reordering step for the callback of TELMUR_MechanismRoot::create, in
 // command-line order.
 struct Reordering {
@@ -26,6 +29,14 @@ struct Options {
     bool strict = false; // status 4 when a diagnostic has severity 3 or more
     bool check = false;  // diagnostics only, no JSON
     bool quiet = false;  // no diagnostics on standard error
+    int jobs = 1;        // with several files, how many run at a time
+
+    // Set by a batch run for each of its child processes, which parse the same command line:
+    // the index in files of the one file to import, where its output goes, and a descriptor
+    // to write its counts of errors, warnings and notes to (-1 when none).
+    int batchIndex = -1;
+    std::string batchOutput;
+    int countsFd = -1;
     std::vector<Reordering> reorderings;
 };
 
@@ -33,5 +44,9 @@ struct Options {
 // status (0 after --help or --version, 2 after a usage error, with its
 // message on standard error).
 int parseOptions(int argc, char** argv, Options& options);
+
+// The name of the output of FILE in the folder DIR of a batch: the file's base name with its
+// extension (if any) replaced by EXTENSION.
+std::string outputNameFor(const std::string& file, const char* extension);
 
 } // namespace telmur_import

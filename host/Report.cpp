@@ -172,6 +172,17 @@ private:
     int m_slot = -1;
 };
 
+// Tells the batch that started this process how many errors, warnings and notes there were.
+void writeCounts(int fd, const std::vector<Diagnostic>& diagnostics) {
+    int errors = 0, warnings = 0, notes = 0;
+    for (const Diagnostic& d : diagnostics)
+        (d.severity >= 3 ? errors : d.severity == 2 ? warnings : notes) += 1;
+    const std::string text = std::to_string(errors) + " " + std::to_string(warnings) + " " +
+                             std::to_string(notes) + "\n";
+    while (::write(fd, text.data(), text.size()) < 0 && errno == EINTR) {
+    }
+}
+
 // The status of a run: the worst of what happened, in the order of exitRank.
 int worse(int a, int b) {
     return exitRank(a) >= exitRank(b) ? a : b;
@@ -245,6 +256,8 @@ int run(const Options& options) {
         const std::string lines = diagnosticLines(input.displayName(), diagnostics);
         std::cerr << lines << std::flush;
     }
+    if (options.countsFd >= 0)
+        writeCounts(options.countsFd, diagnostics);
 
     // The analysis points into the model, the model into the data: delete in that order.
     mechanism.reset();

@@ -1,5 +1,6 @@
 // telmur-import: drives the loader as the host application does and writes
 // what it produced as one JSON object.
+#include "Batch.h"
 #include "Options.h"
 #include "OutputFile.h"
 #include "Report.h"
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <sys/stat.h>
 
 int main(int argc, char** argv) {
     telmur_import::prepareProcess();
@@ -15,6 +17,14 @@ int main(int argc, char** argv) {
     if (status >= 0)
         return status;
     try {
+        if (options.batchIndex < 0 && options.files.size() > 1)
+            return telmur_import::runBatch(options, argc, argv);
+        // One file and -o naming a folder: its output goes into the folder, as in a batch.
+        struct stat info {};
+        if (!options.output.empty() && ::stat(options.output.c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode))
+            options.output +=
+                "/" + telmur_import::outputNameFor(options.file, options.tree ? ".txt" : ".json");
         return telmur_import::run(options);
     } catch (const std::exception& e) {
         std::cerr << "telmur-import: " << options.file << ": " << e.what() << std::endl;

@@ -42,7 +42,7 @@ TEST(HostOutput, FailuresLeaveTheOldFileAndNoTemporaryFile) {
          "cannot write '" + (dir / "missing/g.dot") + "': No such file or directory"},
         {"closed standard output", "--dot " + old + " >&-",
          "cannot write standard output: Bad file descriptor"},
-        {"a folder as output", "-o " + dir.path(),
+        {"a folder as the graph", "--dot " + dir.path(),
          "cannot write '" + dir.path() + "': Is a directory"},
     };
     for (const auto& c : cases) {

@@ -35,9 +35,10 @@ public:
     std::string path() const { return path_.string(); }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     // The names in the folder, hidden ones too, in order.
-    std::set<std::string> names() const {
+    std::set<std::string> names() const { return namesIn(path_.string()); }
+    static std::set<std::string> namesIn(const std::string& folder) {
         std::set<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             found.insert(entry.path().filename().string());
         return found;
     }
