@@ -116,11 +116,60 @@ const TELMUR_MechanismRoot* MechanismAnalysis::root() const {
 }
 
 MechanismAnalysis analyseMechanism(const TELMUR_Document& document,
-                                   const std::vector<Reordering>& reorderings) {
+                                   const std::vector<Reordering>& reorderings,
+                                   const std::string& view) {
     const TELMUR_MechanismRoot::Callback callback = [&](TELMUR_MechanismRoot& root) {
         applyReorderings(root, reorderings);
     };
-    return MechanismAnalysis{std::make_unique<TELMUR_MechanismAnalysis>(document, callback)};
+    MechanismAnalysis analysis;
+    TELMUR_MechanismAnalysis::getMechanismViews(document, analysis.documentViews);
+    if (view.empty()) {
+        analysis.library = std::make_unique<TELMUR_MechanismAnalysis>(document, callback);
+    } else if (const TELMUR_MechanismRoot::View* chosen =
+                   TELMUR_MechanismAnalysis::findMechanismView(document, toAcl(view))) {
+        analysis.library = std::make_unique<TELMUR_MechanismAnalysis>(*chosen, callback);
+    } else {
+        analysis.missingView = view;
+    }
+    return analysis;
+}
+
+std::string viewsText(const TELMUR_MechanismAnalysis::Views& views) {
+    std::string list;
+    for (const TELMURWrapper_MechanismRevisionView* view : views) {
+        const int occurrences = view->getOccurrences().size();
+        list += (list.empty() ? "" : ", ") + text(view->getID()) + " (" +
+                (occurrences == 0 ? std::string("no") : std::to_string(occurrences)) +
+                (occurrences == 1 ? " occurrence)" : " occurrences)");
+    }
+    return list;
+}
+
+std::vector<std::string> mechanismWarnings(const MechanismAnalysis& analysis,
+                                           const std::vector<Reordering>& reorderings) {
+    std::vector<std::string> warnings;
+    if (!analysis.missingView.empty())
+        warnings.push_back("no mechanism revision view '" + analysis.missingView + "'; " +
+                           (analysis.documentViews.isEmpty()
+                                ? std::string("the document has none")
+                                : "the document's mechanism revision views are " +
+                                      viewsText(analysis.documentViews)));
+    if (!analysis.library)
+        return warnings;
+    // The reordering options compare names as the root does: exactly.
+    const ACL_StringVector& names = analysis.library->getNamesOfPotentialHierarchyRoots();
+    std::string candidates;
+    for (const ACL_String& name : names)
+        candidates += (candidates.empty() ? "" : ", ") + text(name);
+    for (const Reordering& step : reorderings) {
+        if (step.kind == Reordering::Reverse || names.contains(toAcl(step.name)))
+            continue;
+        warnings.push_back(std::string(step.kind == Reordering::Prefer ? "--prefer" : "--defer") +
+                           " " + step.name + ": no candidate root has this name; " +
+                           (names.isEmpty() ? std::string("there are no candidates")
+                                            : "the candidates are " + candidates));
+    }
+    return warnings;
 }
 
 void writeMechanism(JsonObj& root, const MechanismAnalysis& analysis) {

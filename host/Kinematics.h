@@ -19,15 +19,32 @@ namespace telmur_import {
 // outlive it; reset() deletes it.
 struct MechanismAnalysis {
     std::unique_ptr<TELMUR_MechanismAnalysis> library; // null when none was run
+    // Every mechanism revision view of the document, with occurrences or not.
+    TELMUR_MechanismAnalysis::Views documentViews;
+    // The view asked for with --view when the document has no such view (library is then null).
+    std::string missingView;
 
     // The root create would answer: the analysis's root when it was built, else null.
     const TELMUR_MechanismRoot* root() const;
-    void reset() { library.reset(); }
+    void reset() {
+        library.reset();
+        documentViews.removeAll();
+    }
 };
 
-// Runs the analysis on the document, with a callback that applies the reorderings in order.
+// Runs the analysis on the document (on its view with the identifier view when that is not
+// empty), with a callback that applies the reorderings in order.
 MechanismAnalysis analyseMechanism(const TELMUR_Document& document,
-                                   const std::vector<Reordering>& reorderings);
+                                   const std::vector<Reordering>& reorderings,
+                                   const std::string& view = {});
+
+// What the run should warn about: a view asked for that the document lacks, a name to prefer
+// or defer that no candidate has; each with what there is to choose from.
+std::vector<std::string> mechanismWarnings(const MechanismAnalysis& analysis,
+                                           const std::vector<Reordering>& reorderings);
+
+// The document's views as "robot-view (3 occurrences), empty-view (no occurrences)".
+std::string viewsText(const TELMUR_MechanismAnalysis::Views& views);
 
 // Writes "PotentialHierarchyRoots", "MechanismRoot", "JtReferencePaths" and "Kinematics", each
 // under its condition.

@@ -44,6 +44,8 @@ int parseOptions(int argc, char** argv, Options& options) {
         app.add_option("--dot", options.dotFile, "also write the hierarchies as a Graphviz graph");
     CLI::Option* treeOpt =
         app.add_flag("--tree", options.tree, "print the hierarchies as an indented text tree");
+    app.add_option("--view", options.view,
+                   "analyse the mechanism revision view ID (for a document with several)");
     app.add_flag("--dump", options.dump, "also print the load result before the JSON");
     app.add_flag("--strict", options.strict,
                  "exit status 4 when a diagnostic has severity 3 or more");

@@ -38,6 +38,7 @@ struct Options {
     std::string batchOutput;
     int countsFd = -1;
     std::vector<Reordering> reorderings;
+    std::string view; // the mechanism revision view to analyse; empty: the document's one
 };
 
 // Parses argv. Returns -1 when the program should go on, otherwise the exit

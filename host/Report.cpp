@@ -228,7 +228,7 @@ int run(const Options& options) {
     // The mechanism analysis; its root points into the document.
     MechanismAnalysis mechanism;
     if (document && !options.noMechanism)
-        mechanism = analyseMechanism(*document, options.reorderings);
+        mechanism = analyseMechanism(*document, options.reorderings, options.view);
     const std::vector<Diagnostic> diagnostics = collectDiagnostics(
         loadResult.asSDKResult(), document ? &documentResult.asSDKResult() : nullptr);
 
@@ -253,6 +253,8 @@ int run(const Options& options) {
                          options.dotFile.empty() ? nullptr : &dot);
     }
     if (!options.quiet) {
+        for (const std::string& warning : mechanismWarnings(mechanism, options.reorderings))
+            std::cerr << input.displayName() << ": warning: " << warning << '\n';
         const std::string lines = diagnosticLines(input.displayName(), diagnostics);
         std::cerr << lines << std::flush;
     }

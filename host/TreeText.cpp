@@ -220,7 +220,20 @@ std::string formatNumber(double value) {
     return std::string(buffer, result.ptr);
 }
 
+// Which views there are to choose from, for a document without root.
+void printViews(std::ostream& out, const MechanismAnalysis& analysis) {
+    if (analysis.documentViews.isEmpty())
+        return;
+    out << "Mechanism revision views: " << viewsText(analysis.documentViews)
+        << (analysis.documentViews.size() > 1 ? "; choose one with --view ID" : "") << ".\n";
+}
+
 void printTree(std::ostream& out, const MechanismAnalysis& analysis) {
+    if (!analysis.missingView.empty()) {
+        out << "No mechanism revision view '" << analysis.missingView << "' in the document.\n";
+        printViews(out, analysis);
+        return;
+    }
     if (!analysis.library)
         return;
     using Status = TELMUR_MechanismAnalysis::Status;
@@ -240,11 +253,13 @@ void printTree(std::ostream& out, const MechanismAnalysis& analysis) {
     case Status::NoMechanismView:
         out << "No mechanism root: the document lists no mechanism revision view with "
                "occurrences.\n";
+        printViews(out, analysis);
         return;
     case Status::SeveralMechanismViews:
         out << "No mechanism root: the document lists " << views.size()
             << " mechanism revision views with occurrences (" << joined(views)
             << "); the analysis needs exactly one.\n";
+        printViews(out, analysis);
         return;
     case Status::NoCandidate:
     case Status::NoHierarchy:
@@ -255,6 +270,7 @@ void printTree(std::ostream& out, const MechanismAnalysis& analysis) {
                 : library.getStatus() == Status::NoHierarchy ? "no hierarchy could be built"
                                                              : "memory ran out")
             << ".\n";
+        printViews(out, analysis);
         break;
     }
     if (!names.isEmpty()) {

@@ -217,6 +217,50 @@ TEST(HostMechanism, NamesAreAskedInOutputOrderWhateverElseIsWritten) {
     EXPECT_EQ(count(dot, "[label=\"arm_1\\nx\"]"), 1u);
 }
 
+TEST(HostMechanism, ViewChoosesTheMechanismOfADocumentWithSeveral) {
+    const std::string cell = examplePath("welding-cell.xml");
+    const rapidjson::Document json = importJson("--no-document --view positioner-view", cell);
+    EXPECT_EQ(keysOf(json),
+              "File PotentialHierarchyRoots MechanismRoot JtReferencePaths Kinematics");
+    EXPECT_EQ(str(json["MechanismRoot"]["RevisionView"]["ClassType"]), "MechanismRevisionView");
+    EXPECT_EQ(chainOf(json["Kinematics"][0]), "Frame Slide Table");
+    EXPECT_EQ(str(importJson("--no-document --view robot-view", cell)["Kinematics"][0]["Name"]),
+              "Base_");
+
+    // A view that the document lacks: a warning naming the views, and no analysis.
+    const CommandOutput missing = runImport("--no-document --compact --view nope", cell);
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(keysOf(telmur_test::parseJson(missing.out)), "File");
+    EXPECT_EQ(runImport("--view nope -o /dev/null", cell + " 2>&1").out,
+              cell + ": warning: no mechanism revision view 'nope'; the document's mechanism "
+                     "revision views are robot-view (3 occurrences), positioner-view (3 "
+                     "occurrences)\n");
+    EXPECT_EQ(runImport("--tree --view nope", cell + " 2>/dev/null").out,
+              "No mechanism revision view 'nope' in the document.\n"
+              "Mechanism revision views: robot-view (3 occurrences), positioner-view (3 "
+              "occurrences); choose one with --view ID.\n");
+}
+
+TEST(HostMechanism, ReorderingNamesThatMatchNoCandidateAreWarnedAbout) {
+    const std::string chain = examplePath("free-chain.xml");
+    const auto warnings = [](const std::string& options, const std::string& file) {
+        return runImport(options + " -o /dev/null", file + " 2>&1").out;
+    };
+    EXPECT_EQ(warnings("--prefer Rail --defer Tool --reverse", chain), "");
+    EXPECT_EQ(warnings("--prefer rail --reverse --defer Tol", chain),
+              chain +
+                  ": warning: --prefer rail: no candidate root has this name; the candidates "
+                  "are Rail, Tool\n" +
+                  chain +
+                  ": warning: --defer Tol: no candidate root has this name; the "
+                  "candidates are Rail, Tool\n");
+    EXPECT_EQ(warnings("-q --prefer rail", chain), "");
+    const std::string cell = examplePath("welding-cell.xml");
+    EXPECT_EQ(warnings("--prefer Base", cell),
+              cell + ": warning: --prefer Base: no candidate root has this name; there are no "
+                     "candidates\n");
+}
+
 TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
     const CommandOutput run = runImport("--tree", examplePath("competing-roots.xml"));
     ASSERT_EQ(run.status, 0) << run.out;
@@ -280,7 +324,9 @@ TEST(HostTree, SaysWhyThereIsNoRoot) {
     const CommandOutput cell = runImport("--tree", examplePath("welding-cell.xml"));
     EXPECT_EQ(cell.out, "No mechanism root: the document lists 2 mechanism revision views with "
                         "occurrences (robot-view, positioner-view); the analysis needs exactly "
-                        "one.\n");
+                        "one.\n"
+                        "Mechanism revision views: robot-view (3 occurrences), positioner-view (3 "
+                        "occurrences); choose one with --view ID.\n");
 
     const CommandOutput off = runImport("--tree --no-mechanism", examplePath("welding-cell.xml"));
     EXPECT_NE(off.out.find("mechanism analysis left out"), std::string::npos);
