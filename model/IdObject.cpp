@@ -105,9 +105,17 @@ TELMURWrapper_IdObject::findTarget(const telmur_api::Object* target,
     return wrapper ? StepOutcome{true, wrapper} : StepOutcome{false, nullptr};
 }
 
-void TELMURWrapper_IdObject::reportTypeMismatch(telmur_api::Result* result) {
-    if (result)
-        result->Merge(telmur_api::Result(517, "The type of the referenced object does not fit."));
+void TELMURWrapper_IdObject::reportProblem(telmur_api::Result* result, int code,
+                                           const char* message) const {
+    if (!result)
+        return;
+    const telmur60::IdObject& element = getTELMURIdObject();
+    result->AddError(telmur_api::Error(code, telmur_api::eError, telmur_api::String(message),
+                                       element.GetLine(), element.GetId()));
+}
+
+void TELMURWrapper_IdObject::reportTypeMismatch(telmur_api::Result* result) const {
+    reportProblem(result, 517, "The type of the referenced object does not fit.");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,12 +33,6 @@ bool near(double value, double target) noexcept {
     return d > -kTolerance && d < kTolerance;
 }
 
-// Merges a problem with code 19 into result; dropped when there is no result.
-void report(telmur_api::Result* result, const char* message) {
-    if (result)
-        result->Merge(telmur_api::Result(kTransformProblem, telmur_api::String(message)));
-}
-
 // Merges the SDK's result of a failed read into result.
 void reportRead(telmur_api::Result* result, const telmur_api::Result& read) {
     if (result)
@@ -135,7 +129,7 @@ TELMURWrapper_Transform::TELMURWrapper_Transform(telmur60::Transform& element,
         } else if (count == 16) {
             readMatrix4x4(Translation, values, result);
         } else {
-            report(result, kTranslationCount);
+            reportProblem(result, kTransformProblem, kTranslationCount);
         }
     } else if (type == telmur60::eTransformationTypeRotate ||
                type == telmur60::eTransformationTypeGeneral3) {
@@ -146,18 +140,18 @@ TELMURWrapper_Transform::TELMURWrapper_Transform(telmur60::Transform& element,
                     m.at(r, c) = values[3 * r + c];
             const double det = m.determinant();
             if (near(det, 0.0))
-                report(result, kSingular);
+                reportProblem(result, kTransformProblem, kSingular);
             else if (!m.isIdentity())
                 storeMatrix(m);
         } else if (count == 16) {
             readMatrix4x4(TrafoMatrix, values, result);
         } else {
-            report(result, kMatrix3x3Count);
+            reportProblem(result, kTransformProblem, kMatrix3x3Count);
         }
     } else if (count == 16) {
         readMatrix4x4(TrafoMatrix, values, result);
     } else {
-        report(result, kMatrix4x4Count);
+        reportProblem(result, kTransformProblem, kMatrix4x4Count);
     }
 }
 
@@ -173,14 +167,14 @@ void TELMURWrapper_Transform::readMatrix4x4(TransformationType kind,
     for (int i = 0; i < 16; ++i)
         m[i] = values[i];
     if (near(m.determinant(), 0.0))
-        return report(result, kSingular);
+        return reportProblem(result, kTransformProblem, kSingular);
     if (m.isIdentity())
         return;
     const double factor = m[15];
     if (!near(factor, 1.0)) {
         // A factor of zero would turn every element into an infinity or a NaN.
         if (std::fabs(factor) <= kMinHomogeneousFactor)
-            return report(result, kNoHomogeneousFactor);
+            return reportProblem(result, kTransformProblem, kNoHomogeneousFactor);
         m.multiplyBy(1.0 / factor);
     }
     store(kind, m);

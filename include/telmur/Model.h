@@ -311,6 +311,9 @@ protected:
     virtual bool resolveReferences_internal(telmur_api::Result* result);
     // Marks the wrapper as having unresolved references (constructors that leave one so).
     void clearReferencesResolved() noexcept { m_referencesResolved = false; }
+    // Merges a problem of this element into result (nothing without one): the code, the message
+    // (severity 3), the element's line in its file and its id.
+    void reportProblem(telmur_api::Result* result, int code, const char* message) const;
     // How a constructor starts one reference of its element: unresolved when the element has
     // it, else absent; then tried once by `tryNow` (the wrapper's resolve operation for it). A
     // reference left unresolved marks the wrapper for the resolution pass.
@@ -386,13 +389,12 @@ private:
     // Steps 3 to 5 for the object the SDK gave (null for none).
     StepOutcome findTarget(const telmur_api::Object* target, const telmur_api::ClassToken& expected,
                            telmur_api::Result* result);
-    // Merges code 517, "The type of the referenced object does not fit." into result.
-    static void reportTypeMismatch(telmur_api::Result* result);
+    // Reports code 517, "The type of the referenced object does not fit.", for this element.
+    void reportTypeMismatch(telmur_api::Result* result) const;
     // Applies an outcome to a typed entry; a target wrapper of another class than T counts as a
     // target of the wrong type.
     template <class T>
-    static bool settle(CrossReference<T>& entry, const StepOutcome& outcome,
-                       telmur_api::Result* result);
+    bool settle(CrossReference<T>& entry, const StepOutcome& outcome, telmur_api::Result* result);
 
     static void writeIdObjectMember(JsonObj& members, const TELMURWrapper_IdObject& element);
     static void writeCrossReferenceEntry(JsonArray& array, bool unresolved,

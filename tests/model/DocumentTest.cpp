@@ -144,6 +144,7 @@ TEST_F(DocumentTest, BadReferencesGiveACompleteModelAndDiagnostics) {
     // The revision whose master is a view, and the view whose revision is itself, do not fit.
     EXPECT_EQ(messagesWithCode(result, 517),
               std::vector<std::string>(2, "The type of the referenced object does not fit."));
+    EXPECT_EQ(telmur_test::placesWithCode(result, 517), (std::vector<std::string>{"12 v", "8 r2"}));
     EXPECT_EQ(messagesWithCode(result, 10).size(), 1u);
     EXPECT_EQ(messagesWithCode(result, 11).size(), 1u);
     EXPECT_EQ(result.NumberOfErrors(), 4);

@@ -13,6 +13,7 @@ using telmur_test::jsonText;
 using telmur_test::kTypeMismatch;
 using telmur_test::LoadedData;
 using telmur_test::messagesWithCode;
+using telmur_test::placesWithCode;
 
 // A wrapper with nothing to resolve, standing for the target of a reference.
 class Target : public TELMURWrapper_IdObject {
@@ -142,7 +143,9 @@ TEST_P(SingleReferenceTest, ConstructorAttempt) {
         EXPECT_EQ(result.NumberOfErrors(), 0);
     }
     if (c.code == 517) {
+        // Reported for the revision whose reference does not fit.
         EXPECT_EQ(messagesWithCode(result, 517), std::vector<std::string>{kTypeMismatch});
+        EXPECT_EQ(placesWithCode(result, 517), std::vector<std::string>{"4 r"});
     }
 
     // A pass changes nothing that is settled, and a target that has no wrapper anywhere stays
@@ -201,6 +204,7 @@ TEST_F(ResolutionTest, TargetWrapperOfAnotherClassDoesNotFit) {
     EXPECT_EQ(wide->master.target(), s);
     EXPECT_TRUE(narrow->master.isAbsent());
     EXPECT_EQ(messagesWithCode(result, 517), std::vector<std::string>{kTypeMismatch});
+    EXPECT_EQ(placesWithCode(result, 517), std::vector<std::string>{"5 r2"});
     delete narrow;
     delete wide;
     delete s;
@@ -231,7 +235,7 @@ TEST_F(ResolutionTest, ListsSettleEachEntryOnItsOwn) {
     ASSERT_EQ(result.NumberOfErrors(), 4);
     EXPECT_NE(std::string(result.GetError(0)->GetMessage()).find("n2"), std::string::npos);
     EXPECT_NE(std::string(result.GetError(1)->GetMessage()).find("n1"), std::string::npos);
-    EXPECT_EQ(messagesWithCode(result, 517).size(), 2u);
+    EXPECT_EQ(placesWithCode(result, 517), std::vector<std::string>(2, "8 v"));
 
     auto* g2 = new Target(*owners[1]);
     auto* i2 = new Target(*owners[4]);

@@ -142,6 +142,20 @@ inline std::vector<std::string> errorsOf(const telmur_api::Result& result) {
     return errors;
 }
 
+// "line id" of every error of a result with the code, in order: the line of the element the
+// error concerns (0 when unknown) and its id (empty when unknown).
+inline std::vector<std::string> placesWithCode(const telmur_api::Result& result, int code) {
+    std::vector<std::string> places;
+    for (int i = 0; i < result.NumberOfErrors(); ++i) {
+        const telmur_api::Error* error = result.GetError(i);
+        if (error->GetCode() != code)
+            continue;
+        const char* id = error->GetElement();
+        places.push_back(std::to_string(error->GetLine()) + " " + (id ? id : ""));
+    }
+    return places;
+}
+
 // The message of a reference whose target is of the wrong class (code 517).
 inline const char* const kTypeMismatch = "The type of the referenced object does not fit.";
 

@@ -41,9 +41,9 @@ M16 elementsOf(const TELMUR_Matrix_4x4& m) {
     return out;
 }
 
-// A Transform element as the file's one root.
+// A Transform element as the file's one root, on line 3.
 std::string transformXml(const char* type, const char* content) {
-    std::string xml = "<Transform id=\"t\"";
+    std::string xml = "<!-- one -->\n<!-- two -->\n<Transform id=\"t\"";
     if (type)
         xml += std::string(" type=\"") + type + "\"";
     return xml + ">" + content + "</Transform>";
@@ -168,6 +168,10 @@ TEST_P(TransformCaseTest, ReducesNumbersAndReportsProblems) {
     if (c.problem) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind(c.problem, 0), 0u) << errors[0];
+        // The transform's own problems name its line and id.
+        if (errors[0].rfind("19: ", 0) == 0) {
+            EXPECT_EQ(telmur_test::placesWithCode(result, 19), std::vector<std::string>{"3 t"});
+        }
     } else {
         EXPECT_TRUE(errors.empty()) << errors[0];
     }
