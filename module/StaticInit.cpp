@@ -49,201 +49,103 @@ constinit const ACL_String s_null;
 // record. One line per class.
 // ---------------------------------------------------------------------------
 
-// 1. TELMUR_Base: takes an id, never registered.
+// TELMUR_Base takes an id and is never registered.
 constinit HCLRuntimeClass TELMUR_Base::myHCLRuntimeClass{
     nullptr, 0, 0, "TELMUR_Base", sizeof(TELMUR_Base), nullptr};
 std::int32_t TELMUR_Base::uniqueClassId = TELMUR_RuntimeClassDetail::takeClassId();
 
-// A class that has landed has its TELMUR_DEFINE_RUNTIME_CLASS line enabled;
-// the wrappers' type names (count 1, built here, released at unload) follow
+// The wrappers' type names (count 1, built here, released at unload) follow
 // their classes.
 #define TELMUR_DEFINE_TYPE_NAME(name) const ACL_String TELMUR_TypeNames::s_##name(#name)
 
-// 2.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_Document, TELMUR_ObjectBase);
-
-// 3.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_ObjectBase, TELMUR_Base);
-
-// 4.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismDefinition, TELMUR_ObjectBase);
-
-// 5.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismPartDefinitionElement, TELMUR_MechanismDefinition);
-
-// 6.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismComponent, TELMUR_ObjectBase);
-
-// 7.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismConstraint, TELMUR_ObjectBase);
-
-// 8.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismLink, TELMUR_ObjectBase);
-
-// 9.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMUR_MechanismRoot, TELMUR_MechanismDefinition);
-
-// 10.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Object, TELMUR_ObjectBase);
-
-// 11.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ApplicationRef, TELMURWrapper_Object);
 TELMUR_DEFINE_TYPE_NAME(ApplicationRef);
-
-// 12.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_IdObject, TELMURWrapper_Object);
 TELMUR_DEFINE_TYPE_NAME(IdObject);
-
-// 13.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DescriptionObject, TELMURWrapper_IdObject);
 TELMUR_DEFINE_TYPE_NAME(DescriptionObject);
-
-// 14.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_AttribOwner, TELMURWrapper_DescriptionObject);
 TELMUR_DEFINE_TYPE_NAME(AttribOwner);
-
-// 15.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DriverComponent, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(DriverComponent);
-
-// 16.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DriverData, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(DriverData);
-
-// 17.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Entity3D, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(Entity3D);
-
-// 18.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Managed, TELMURWrapper_Entity3D);
 TELMUR_DEFINE_TYPE_NAME(Managed);
-
-// 19.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDE, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(GDE);
-
-// 20.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Constraint, TELMURWrapper_GDE);
 TELMUR_DEFINE_TYPE_NAME(Constraint);
-
-// 21.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Structure, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(Structure);
-
-// 22.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Mechanism, TELMURWrapper_Structure);
 TELMUR_DEFINE_TYPE_NAME(Mechanism);
-
-// 23.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureRevision, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(StructureRevision);
-
-// 24.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismRevision, TELMURWrapper_StructureRevision);
 TELMUR_DEFINE_TYPE_NAME(MechanismRevision);
-
-// 25.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureRevisionView, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(StructureRevisionView);
-
-// 26.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismRevisionView,
                             TELMURWrapper_StructureRevisionView);
 TELMUR_DEFINE_TYPE_NAME(MechanismRevisionView);
-
-// 27.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_StructureUsage, TELMURWrapper_Managed);
 TELMUR_DEFINE_TYPE_NAME(StructureUsage);
-
-// 28.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Instance, TELMURWrapper_StructureUsage);
 TELMUR_DEFINE_TYPE_NAME(Instance);
-
-// 29.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDEInstance, TELMURWrapper_Instance);
 TELMUR_DEFINE_TYPE_NAME(GDEInstance);
-
-// 30.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ConstraintInstance, TELMURWrapper_GDEInstance);
 TELMUR_DEFINE_TYPE_NAME(ConstraintInstance);
-
-// 31.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismInstance, TELMURWrapper_Instance);
 TELMUR_DEFINE_TYPE_NAME(MechanismInstance);
-
-// 32.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Occurrence, TELMURWrapper_StructureUsage);
 TELMUR_DEFINE_TYPE_NAME(Occurrence);
-
-// 33.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_MechanismOccurrence, TELMURWrapper_Occurrence);
 TELMUR_DEFINE_TYPE_NAME(MechanismOccurrence);
-
-// 34.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ExternalReference, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(ExternalReference);
-
-// 35.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_GDEReference, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(GDEReference);
-
-// 36.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ConstraintTargetRef, TELMURWrapper_GDEReference);
 TELMUR_DEFINE_TYPE_NAME(ConstraintTargetRef);
-
-// 37.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_JointData, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(JointData);
-
-// 38.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Marker, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(Marker);
-
-// 39.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Property, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(Property);
-
-// 40.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_JointLimits, TELMURWrapper_Property);
 TELMUR_DEFINE_TYPE_NAME(JointLimits);
-
-// 41.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_PropertyGroup, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(PropertyGroup);
-
-// 42.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_RangeWithUnit, TELMURWrapper_AttribOwner);
 TELMUR_DEFINE_TYPE_NAME(RangeWithUnit);
-
-// 43.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Attribute, TELMURWrapper_DescriptionObject);
 TELMUR_DEFINE_TYPE_NAME(Attribute);
-
-// 44.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_UserData, TELMURWrapper_Attribute);
 TELMUR_DEFINE_TYPE_NAME(UserData);
-
-// 45.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_EntityRef, TELMURWrapper_DescriptionObject);
 TELMUR_DEFINE_TYPE_NAME(EntityRef);
-
-// 46.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_LocatorRef, TELMURWrapper_EntityRef);
 TELMUR_DEFINE_TYPE_NAME(LocatorRef);
-
-// 47.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_ViewControl, TELMURWrapper_DescriptionObject);
 TELMUR_DEFINE_TYPE_NAME(ViewControl);
-
-// 48.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_DocumentHeader, TELMURWrapper_IdObject);
 TELMUR_DEFINE_TYPE_NAME(DocumentHeader);
-
-// 49.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_Transform, TELMURWrapper_IdObject);
 TELMUR_DEFINE_TYPE_NAME(Transform);
-
-// 50.
 TELMUR_DEFINE_RUNTIME_CLASS(TELMURWrapper_UserValue, TELMURWrapper_Object);
 TELMUR_DEFINE_TYPE_NAME(UserValue);
 

@@ -1,5 +1,5 @@
-// Descriptive wrappers: optional strings, application references, user values, description
-// objects, attribute owners, attributes and user data.
+// Descriptive wrappers: application references, user values, description objects, attribute
+// owners, attributes and user data.
 #include <telmur/wrappers/Descriptive.h>
 
 #include <telmur/Wrappers.h>
