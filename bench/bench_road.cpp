@@ -13,15 +13,19 @@
 //             addJtReferencePaths, as telmur-import runs them;
 //   json      + the JSON of the document and of the root in one host document, written compact to
 //             a file: the whole road.
-// Counters: Elements and FileMB of the document; vsPugixml, the stage's time over load_file's
-// (interleaved pairs, the median; goal for json: at most 5, for load: at most 1.5 with a warm
-// heap); nsPerElement (goal for json: at 1 000 000 at most 1.3 times that at 10 000);
-// PeakPerFileByte, the memory the stage adds at its peak over the file size, measured as the
-// peak resident size of a new process of this program that runs the stage once, less that of
-// one that does nothing (goals: json at most 6, load at most 4).
+// The timed loop runs the stage again and again in this process. The counters come from new
+// processes of this program that each run pugixml's load_file or the stage once, in turn, as a
+// one-shot import does (the medians): Elements and FileMB of the document; vsPugixml, the
+// stage's time over load_file's (goal for json: at most 5); nsPerElement (goal for json: at
+// 1 000 000 at most 1.3 times that at 10 000); PeakPerFileByte, the memory the stage adds at its
+// peak over the file size: the process's peak resident size less that of one that does nothing
+// (goals: json at most 6, load at most 4). The goal for load's time, 1.5 times load_file's with a
+// warm heap, is read from the timed loops of Road/load and Road/pugixml with
+// TELMUR_BENCH_HEAP=warm.
 //
-// The heap: TELMUR_BENCH_HEAP=fresh (the default) gives every round its memory from the system
-// anew, as a host's one-shot import in a new process does; warm keeps freed memory.
+// The heap of the timed loops: TELMUR_BENCH_HEAP=fresh (the default) hands large blocks back to
+// the system after every round; warm keeps freed memory. The new processes use the C library's
+// defaults, as telmur-import does.
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
@@ -156,23 +160,26 @@ bool runStage(Stage stage, const std::string& path, const std::string& output) {
     return writeJson(*document, root.get(), output);
 }
 
-double secondsOf(Stage stage, const std::string& path, const std::string& output) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(runStage(stage, path, output));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 const char* const kStageNames[] = {"pugixml", "load", "model", "analysis", "json"};
 constexpr const char* kRunOnce = "--run-once";
 
-// The peak resident size of a new process of this program that runs the stage once on the file
-// (`kRunOnce STAGE FILE OUTPUT`), or does nothing (STAGE "none"), in bytes; 0 when it cannot be
-// measured. The process reports its own VmHWM on its standard output: the peak that wait4 reports
+// What a new process reports of one run of a stage.
+struct ProcessRun {
+    bool ok = false;
+    double seconds = 0;   // the stage alone, without the start of the process
+    double peakBytes = 0; // the peak resident size of the process (VmHWM)
+};
+
+// Runs the stage once in a new process of this program (`kRunOnce STAGE FILE OUTPUT`), or
+// nothing (STAGE "none"). A new process meets the heap as a one-shot import does: after another
+// run in the same process, pugixml finds memory already faulted in and looks up to twice as
+// fast. The process reports its own figures on its standard output; the peak that wait4 reports
 // would include the memory of this process, which the child shares until it starts anew.
-double peakBytesOfProcess(const char* stage, const std::string& path, const std::string& output) {
+ProcessRun runInNewProcess(const char* stage, const std::string& path, const std::string& output) {
+    ProcessRun run;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return 0;
+        return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -194,10 +201,10 @@ double peakBytesOfProcess(const char* stage, const std::string& path, const std:
         report.append(buffer, std::size_t(got));
     close(pipeEnds[0]);
     int status = 0;
-    if (!started || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return 0;
-    return std::strtod(report.c_str(), nullptr);
+    run.ok = started && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+             WEXITSTATUS(status) == 0 &&
+             std::sscanf(report.c_str(), "%lf %lf", &run.seconds, &run.peakBytes) == 2;
+    return run;
 }
 
 // The peak resident size of this process so far, in bytes (VmHWM).
@@ -214,15 +221,26 @@ double ownPeakBytes() {
     return kilobytes * 1024.0;
 }
 
-// The body of a process started by peakBytesOfProcess.
+// The body of a process started by runInNewProcess: the stage's time and the process's peak.
 int runOnce(const char* stageName, const char* path, const char* output) {
-    for (std::size_t i = 0; i < std::size(kStageNames); ++i)
-        if (std::strcmp(stageName, kStageNames[i]) == 0)
-            if (runStage(Stage(i), path, output))
-                return std::printf("%.0f\n", ownPeakBytes()) > 0 ? 0 : 1;
-    if (std::strcmp(stageName, "none") == 0)
-        return std::printf("%.0f\n", ownPeakBytes()) > 0 ? 0 : 1;
-    return 2;
+    double seconds = 0;
+    if (std::strcmp(stageName, "none") != 0) {
+        const auto* name =
+            std::find_if(std::begin(kStageNames), std::end(kStageNames),
+                         [&](const char* n) { return std::strcmp(n, stageName) == 0; });
+        if (name == std::end(kStageNames))
+            return 2;
+        const auto start = std::chrono::steady_clock::now();
+        if (!runStage(Stage(name - std::begin(kStageNames)), path, output))
+            return 1;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return std::printf("%.9f %.0f\n", seconds, ownPeakBytes()) > 0 ? 0 : 1;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void Road(benchmark::State& state, Stage stage) {
@@ -240,24 +258,28 @@ void Road(benchmark::State& state, Stage stage) {
     for (auto _ : state)
         benchmark::DoNotOptimize(runStage(stage, file.path, output));
 
-    // Interleaved pairs, so that both meet the same machine state; the medians.
+    // The counters come from new processes, pugixml's and the stage's in turn; the medians.
     const int pairs = file.elements > 200000 ? 3 : 9;
-    std::vector<double> ratios, perElement;
+    std::vector<double> ratios, perElement, peaks;
+    const ProcessRun idle = runInNewProcess("none", file.path, output);
     for (int i = 0; i < pairs; ++i) {
-        const double reference = secondsOf(Stage::Pugixml, file.path, output);
-        const double seconds = secondsOf(stage, file.path, output);
-        ratios.push_back(seconds / reference);
-        perElement.push_back(seconds / double(file.elements) * 1e9);
+        const ProcessRun reference = runInNewProcess(kStageNames[0], file.path, output);
+        const ProcessRun run = runInNewProcess(kStageNames[int(stage)], file.path, output);
+        if (!reference.ok || !run.ok)
+            continue;
+        ratios.push_back(run.seconds / reference.seconds);
+        perElement.push_back(run.seconds / double(file.elements) * 1e9);
+        peaks.push_back(run.peakBytes - idle.peakBytes);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(perElement.begin(), perElement.end());
-    const double idle = peakBytesOfProcess("none", file.path, output);
-    const double peak = peakBytesOfProcess(kStageNames[int(stage)], file.path, output);
+    if (!idle.ok || ratios.empty()) {
+        state.SkipWithError("the stage fails in a new process");
+        return;
+    }
     state.counters["Elements"] = double(file.elements);
     state.counters["FileMB"] = file.bytes / 1e6;
-    state.counters["vsPugixml"] = ratios[ratios.size() / 2];
-    state.counters["nsPerElement"] = perElement[perElement.size() / 2];
-    state.counters["PeakPerFileByte"] = peak > idle && idle > 0 ? (peak - idle) / file.bytes : 0;
+    state.counters["vsPugixml"] = median(ratios);
+    state.counters["nsPerElement"] = median(perElement);
+    state.counters["PeakPerFileByte"] = median(peaks) / file.bytes;
 }
 
 void documentSizes(benchmark::internal::Benchmark* bench) {
@@ -276,9 +298,7 @@ BENCHMARK_CAPTURE(Road, json, Stage::Json)->Apply(documentSizes);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], kRunOnce) == 0) {
-        telmur_bench::configureHeap("fresh");
+    if (argc == 5 && std::strcmp(argv[1], kRunOnce) == 0)
         return runOnce(argv[2], argv[3], argv[4]);
-    }
     return telmur_bench::runBenchmarks(argc, argv, "fresh");
 }
