@@ -4,6 +4,7 @@
 // warnings of the load result.
 #include "LoadedTree.h"
 #include "Numbers.h"
+#include "XmlText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -290,7 +291,8 @@ bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
     auto size = static_cast<std::size_t>(info.st_size);
     if (size > 0xFFFFFFF0u)
         return fail("file too large (4 GB or more)");
-    tree.buffer.reset(new (std::nothrow) char[size + 1]);
+    // Zeros past the end, for the word-wise reads of XmlText.
+    tree.buffer.reset(new (std::nothrow) char[size + 1 + kTextPadding]);
     if (!tree.buffer)
         return fail("not enough memory");
     std::size_t done = 0;
@@ -306,7 +308,7 @@ bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
         done += static_cast<std::size_t>(got);
     }
     tree.size = done;
-    tree.buffer[done] = '\0';
+    std::memset(tree.buffer.get() + done, 0, 1 + kTextPadding);
     return true;
 }
 
@@ -345,6 +347,29 @@ void indexLines(LoadedTree& tree) {
     }
 }
 
+// The index of the first attribute (from 0) of xml whose name an earlier
+// attribute has, or -1: a sort of the names, so that a million attributes on
+// one element cost no more than sorting them.
+long firstRepeatedAttribute(pugi::xml_node xml,
+                            std::vector<std::pair<const char*, std::size_t>>& sorted) {
+    sorted.clear();
+    for (pugi::xml_attribute a = xml.first_attribute(); a; a = a.next_attribute())
+        sorted.emplace_back(a.name(), sorted.size());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        int order = std::strcmp(a.first, b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    // Within a run of one name, the second entry is that name's first repeat.
+    long first = -1;
+    for (std::size_t k = 1; k < sorted.size(); ++k) {
+        bool secondOfRun = std::strcmp(sorted[k - 1].first, sorted[k].first) == 0 &&
+                           (k < 2 || std::strcmp(sorted[k - 2].first, sorted[k].first) != 0);
+        if (secondOfRun && (first < 0 || sorted[k].second < static_cast<std::size_t>(first)))
+            first = static_cast<long>(sorted[k].second);
+    }
+    return first;
+}
+
 // Builds the objects of one parsed file.
 class Builder {
 public:
@@ -352,8 +377,11 @@ public:
 
     // Builds every object, then the id index. Warnings come in the order of
     // their elements in the file, those of duplicate ids after all others.
+    // Stops at the first text that is not well-formed XML (see XmlText.h),
+    // leaving problem() set; the tree is then of no use.
     void run() {
-        walk();
+        if (!walk())
+            return;
         tree_.ids.build([this](Object& later, Object& first) {
             const char* id = ObjectBuilder::attribute(later, kId);
             int line = later.GetLine();
@@ -365,9 +393,11 @@ public:
         });
     }
 
-    void walk() {
+    // Every node is visited in document order: the text of ignored elements
+    // is checked all the same.
+    bool walk() {
         std::vector<Frame> stack;
-        stack.push_back({nullptr, tree_.xml.first_child(), nullptr, 0});
+        stack.push_back({nullptr, tree_.xml.first_child(), nullptr, 0, false});
         while (!stack.empty()) {
             Frame& top = stack.back();
             pugi::xml_node child = top.next;
@@ -376,15 +406,27 @@ public:
                 continue;
             }
             top.next = child.next_sibling();
-            if (child.type() != pugi::node_element)
+            pugi::xml_node_type type = child.type();
+            if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+                if (!convertCharacterData(const_cast<char*>(child.value()),
+                                          type == pugi::node_cdata, problem_))
+                    return false;
                 continue;
-            Object* obj = build(child, top);
-            if (obj && child.first_child())
-                stack.push_back({obj, child.first_child(), nullptr, 0});
+            }
+            if (type != pugi::node_element)
+                continue;
+            if (!convertAttributes(child))
+                return false;
+            Object* obj = top.ignored ? nullptr : build(child, top);
+            bool ignored = obj == nullptr;
+            if (pugi::xml_node grandchild = child.first_child())
+                stack.push_back({obj, grandchild, nullptr, 0, ignored});
         }
+        return true;
     }
 
     std::vector<Object*>& roots() { return roots_; }
+    const TextProblem& problem() const { return problem_; }
 
 private:
     struct Frame {
@@ -392,7 +434,39 @@ private:
         pugi::xml_node next;  // the next XML child to look at
         Object* lastKept;     // the owner's last kept child
         std::uint8_t singles; // the single-child groups already filled
+        bool ignored;         // inside an ignored element: checked, not built
     };
+
+    // Checks the attributes of xml, converting their values in place: false
+    // with problem_ set for a repeated name or a value that is not well-formed.
+    // Names are compared pairwise while there are few, sorted past that.
+    bool convertAttributes(pugi::xml_node xml) {
+        constexpr long kPairwise = 16;
+        names_.clear();
+        long index = 0;
+        long repeated = -1;
+        for (pugi::xml_attribute a = xml.first_attribute(); a; a = a.next_attribute(), ++index) {
+            const char* name = a.name();
+            bool again = false;
+            if (index < kPairwise) {
+                for (const char* earlier : names_)
+                    again = again || (earlier[0] == name[0] && std::strcmp(earlier, name) == 0);
+                names_.push_back(name);
+            } else {
+                if (index == kPairwise)
+                    repeated = firstRepeatedAttribute(xml, sorted_);
+                again = index == repeated;
+            }
+            if (again) {
+                problem_.at = name;
+                problem_.what = "Duplicate attribute '" + quoted(name) + "'";
+                return false;
+            }
+            if (!convertAttributeValue(const_cast<char*>(a.value()), problem_))
+                return false;
+        }
+        return true;
+    }
 
     // A warning about the element at line whose id is id (none when null or empty).
     void warn(int code, std::string&& message, int line, const char* id) {
@@ -575,6 +649,9 @@ private:
     Result& result_;
     std::vector<Object*> roots_;
     std::vector<const char*> scratch_;
+    std::vector<const char*> names_;
+    std::vector<std::pair<const char*, std::size_t>> sorted_;
+    TextProblem problem_;
 };
 
 } // namespace
@@ -598,26 +675,32 @@ Result loadFile(const String& fileName, Array<Handle>& roots) {
         return result;
     }
     indexLines(*tree);
+    auto xmlError = [&](std::ptrdiff_t at, const std::string& description) {
+        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(at, 0));
+        offset = std::min(offset, tree->size);
+        int line = tree->lineAt(tree->buffer.get() + offset);
+        result.AddError(Error(3, eSevere,
+                              String("XML error at line " + std::to_string(line) + ", column " +
+                                     std::to_string(tree->columnAt(offset)) + ": " + description),
+                              line, String()));
+        return result;
+    };
     // In place and as UTF-8 whatever the file declares: names and values stay
     // views into the buffer, bytes pass unchanged. pugixml neither expands a
-    // DOCTYPE nor reads anything but this buffer.
-    pugi::xml_parse_result parsed = tree->xml.load_buffer_inplace(
-        tree->buffer.get(), tree->size, pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed) {
-        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0));
-        offset = std::min(offset, tree->size);
-        auto line = std::upper_bound(tree->lineStarts.begin(), tree->lineStarts.end(),
-                                     static_cast<std::uint32_t>(offset)) -
-                    tree->lineStarts.begin();
-        result.AddError(
-            Error(3, eSevere,
-                  String("XML error at line " + std::to_string(line) + ", column " +
-                         std::to_string(tree->columnAt(offset)) + ": " + parsed.description()),
-                  static_cast<int>(line), String()));
-        return result;
-    }
+    // DOCTYPE nor reads anything but this buffer. Values and text are left raw
+    // for the builder to check and convert.
+    constexpr unsigned kOptions = pugi::parse_default & ~(pugi::parse_escapes | pugi::parse_eol |
+                                                          pugi::parse_wconv_attribute);
+    pugi::xml_parse_result parsed = tree->xml.load_buffer_inplace(tree->buffer.get(), tree->size,
+                                                                  kOptions, pugi::encoding_utf8);
+    if (!parsed)
+        return xmlError(parsed.offset, parsed.description());
     Builder builder(*tree, result);
     builder.run();
+    if (const char* at = builder.problem().at) {
+        result = Result(); // what was built and reported so far is void
+        return xmlError(at - tree->buffer.get(), builder.problem().what);
+    }
     std::vector<Object*>& kept = builder.roots();
     if (kept.empty())
         return result;
