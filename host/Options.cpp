@@ -4,6 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <iostream>
 #include <map>
 
@@ -56,6 +59,13 @@ int parseOptions(int argc, char** argv, Options& options) {
     app.add_option("-j,--jobs", options.jobs, "with several files, run N at a time")
         ->check(CLI::Range(1, kMaxJobs))
         ->option_text("N");
+    std::string maxOutput;
+    CLI::Option* maxOutputOpt =
+        app.add_option("--max-output", maxOutput,
+                       "write nothing (status 5) when the output would pass SIZE bytes (K, M, "
+                       "G suffixes; 0 lifts the limit); default 20 times the input's size, at "
+                       "least 256M")
+            ->option_text("SIZE");
     // Hidden: how a batch run hands one file to each of its child processes.
     app.add_option("--batch-index", options.batchIndex)->group("");
     app.add_option("--batch-output", options.batchOutput)->group("");
@@ -82,6 +92,12 @@ int parseOptions(int argc, char** argv, Options& options) {
             options.reorderings.push_back({Reordering::Defer, defer[nextDefer++]});
         else if (opt == reverseOpt)
             options.reorderings.push_back({Reordering::Reverse, {}});
+    }
+    if (maxOutputOpt->count()) {
+        options.maxOutput = parseSize(maxOutput);
+        if (!options.maxOutput)
+            return usageError("--max-output: '" + maxOutput +
+                              "' is not a size (digits with an optional K, M or G)");
     }
     if (options.batchIndex >= 0) {
         if (static_cast<std::size_t>(options.batchIndex) >= options.files.size())
@@ -112,6 +128,45 @@ int parseOptions(int argc, char** argv, Options& options) {
                               at->first);
     }
     return -1;
+}
+
+std::optional<std::uint64_t> parseSize(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [next, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || next == text.data())
+        return std::nullopt;
+    int shift = 0;
+    if (next + 1 == end) {
+        switch (*next) {
+        case 'k':
+        case 'K':
+            shift = 10;
+            break;
+        case 'm':
+        case 'M':
+            shift = 20;
+            break;
+        case 'g':
+        case 'G':
+            shift = 30;
+            break;
+        default:
+            return std::nullopt;
+        }
+    } else if (next != end) {
+        return std::nullopt;
+    }
+    if (value > (UINT64_MAX >> shift))
+        return std::nullopt;
+    return value << shift;
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    for (const auto& [shift, unit] : {std::pair{30, "GiB"}, {20, "MiB"}, {10, "KiB"}})
+        if (bytes && bytes % (std::uint64_t{1} << shift) == 0)
+            return std::to_string(bytes >> shift) + " " + unit;
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 std::string outputNameFor(const std::string& file, const char* extension) {

@@ -1,6 +1,8 @@
 // Command line of telmur-import.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,9 @@ namespace telmur_import {
 
 // The most child processes a batch runs at a time.
 constexpr int kMaxJobs = 256;
+// The output limit when none is given: 20 times the input's size, and at least this.
+constexpr std::uint64_t kMinOutputLimit = 256ull << 20;
+constexpr std::uint64_t kOutputPerInputByte = 20;
 
 // One reordering step for the callback of TELMUR_MechanismRoot::create, in
 // command-line order.
@@ -30,6 +35,9 @@ struct Options {
     bool check = false;  // diagnostics only, no JSON
     bool quiet = false;  // no diagnostics on standard error
     int jobs = 1;        // with several files, how many run at a time
+    // The most bytes one import writes (0: no limit); unset, 20 times the input's size and at
+    // least kMinOutputLimit.
+    std::optional<std::uint64_t> maxOutput;
 
     // Set by a batch run for each of its child processes, which parse the same command line:
     // the index in files of the one file to import, where its output goes, and a descriptor
@@ -45,6 +53,12 @@ struct Options {
 // status (0 after --help or --version, 2 after a usage error, with its
 // message on standard error).
 int parseOptions(int argc, char** argv, Options& options);
+
+// A size as --max-output takes it: digits with an optional K, M or G (powers of 1024, either
+// case); nothing when the text is not one or does not fit 64 bits.
+std::optional<std::uint64_t> parseSize(const std::string& text);
+// A size for people: "256 MiB", "64 KiB", "1000 bytes".
+std::string sizeText(std::uint64_t bytes);
 
 // The name of the output of FILE in the folder DIR of a batch: the file's base name with its
 // extension (if any) replaced by EXTENSION.

@@ -12,13 +12,16 @@
 
 #include <Halvoran/HostAPI.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +175,27 @@ private:
     int m_slot = -1;
 };
 
+// The most bytes the import may write: as given, or 20 times the input's size and at least
+// kMinOutputLimit; 0 for none.
+std::uint64_t outputLimit(const Options& options, const Input& input) {
+    if (options.maxOutput)
+        return *options.maxOutput;
+    struct stat info {};
+    const std::uint64_t size =
+        ::stat(input.path().c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return std::max(kMinOutputLimit, size * kOutputPerInputByte);
+}
+
+// Says that the output would pass its limit; nothing is written.
+bool overLimit(const Options& options, const Input& input, std::uint64_t limit) {
+    std::cerr << "telmur-import: " << input.displayName() << ": the output would pass its limit of "
+              << sizeText(limit)
+              << (options.maxOutput ? "" : " (20 times the input's size, at least 256 MiB)")
+              << "; nothing was written (--max-output SIZE sets the limit, 0 lifts it)"
+              << std::endl;
+    return false;
+}
+
 // Tells the batch that started this process how many errors, warnings and notes there were.
 void writeCounts(int fd, const std::vector<Diagnostic>& diagnostics) {
     int errors = 0, warnings = 0, notes = 0;
@@ -211,6 +235,7 @@ int run(const Options& options) {
     Input input(options.file);
     if (!input.prepare())
         return 1;
+    const std::uint64_t limit = outputLimit(options, input);
     TELMUR_Result loadResult;
     std::unique_ptr<TELMUR_Data> data(
         new TELMUR_Data(input.path().c_str(), &loadResult.asSDKResult()));
@@ -238,6 +263,7 @@ int run(const Options& options) {
         // it.
         std::string text;
         Halvoran::JsonDocument json;
+        json.setLimit(limit, !options.compact);
         if (options.tree)
             text = treeText(options, loadResult, *data, mechanism);
         else
@@ -248,9 +274,14 @@ int run(const Options& options) {
             writeDot(graph, mechanism);
             dot = graph.str();
         }
-        written =
-            writeOutputs(options, options.tree ? &text : nullptr, options.tree ? nullptr : &json,
-                         options.dotFile.empty() ? nullptr : &dot);
+        const std::uint64_t size =
+            (options.tree ? text.size() : json.size(!options.compact) + 1) + dot.size();
+        if (json.overLimit() || (limit && size > limit))
+            written = overLimit(options, input, limit);
+        else
+            written = writeOutputs(options, options.tree ? &text : nullptr,
+                                   options.tree ? nullptr : &json,
+                                   options.dotFile.empty() ? nullptr : &dot);
     }
     if (!options.quiet) {
         for (const std::string& warning : mechanismWarnings(mechanism, options.reorderings))

@@ -18,6 +18,9 @@ struct ChainShape {
     bool markersAtTheEnds = false;
     // The last component carries an implementation reference to a JT part "tip.jt".
     bool jtAtTheTip = false;
+    // Every component c(i) carries one to a JT part of its own, "c(i).jt", so that each link
+    // lists a path for every link of its subtree.
+    bool jtOnEveryLink = false;
 };
 
 // The body of a document holding a chain of the given length and shape.
@@ -26,7 +29,12 @@ inline std::string revoluteChain(int length, const ChainShape& shape = {}) {
     if (shape.listed)
         xml << "<DocumentHeader id=\"h\" traverseRootRefs=\"#view\"/>\n";
     xml << "<Constraint id=\"rev\" type=\"joint\"><JointData type=\"revolute\"/></Constraint>\n";
-    if (shape.jtAtTheTip)
+    if (shape.jtOnEveryLink)
+        for (int i = 0; i < length; ++i)
+            xml << "<ExternalReference id=\"ext" << i
+                << "\"><ApplicationRef application=\"JT_property\" label=\"c" << i
+                << ".jt\"/></ExternalReference>\n";
+    else if (shape.jtAtTheTip)
         xml << "<ExternalReference id=\"ext\"><ApplicationRef application=\"JT_property\" "
                "label=\"tip.jt\"/></ExternalReference>\n";
     xml << "<MechanismRevisionView id=\"view\"";
@@ -46,7 +54,10 @@ inline std::string revoluteChain(int length, const ChainShape& shape = {}) {
             xml << "<Marker id=\"a" << i << "\"/>";
         if (i + 1 < length || shape.markersAtTheEnds)
             xml << "<Marker id=\"b" << i << "\"/>";
-        if (shape.jtAtTheTip && i + 1 == length)
+        if (shape.jtOnEveryLink)
+            xml << "<GDEReference id=\"impl" << i << "\" type=\"implementation\" pathRefs=\"#ext"
+                << i << "\"/>";
+        else if (shape.jtAtTheTip && i + 1 == length)
             xml << "<GDEReference id=\"impl\" type=\"implementation\" pathRefs=\"#ext\"/>";
         xml << "</MechanismOccurrence>\n";
     }
