@@ -18,9 +18,17 @@
 // /dev/null. Counters: Bytes, the text's size; nsPerByte (goal: about constant across sizes and
 // shapes, that is time proportional to the bytes written).
 //
+// Hostile shapes, each at two sizes ten times apart (costs must grow with the size, not its
+// square): "shared" is a chain whose N components all place one mechanism instance of N markers
+// (Analysis counter PeakMB: the heap's peak during one analysis; the markers are shared, never
+// copied per component); "names" is a chain whose N components have names the host refuses and
+// that all fall into one bucket of a 101-bucket case-insensitive hash (Naming: every component's
+// name asked, as a host asks them; nsPerName about constant).
+//
 // The heap: glibc adapts its mmap and trim thresholds to what ran before; both are fixed high
 // so that freed memory is kept for the next round and the figures stay steady.
 #include "BenchSupport.h"
+#include "HeapProbe.h"
 
 #include <telmur/Mechanism.h>
 #include <telmur/SDK.h>
@@ -44,7 +52,7 @@
 
 namespace {
 
-enum class Shape { Chain, Tree, Free };
+enum class Shape { Chain, Tree, Free, Shared, Names };
 
 struct Case {
     Shape shape;
@@ -62,6 +70,10 @@ const char* shapeName(Shape shape) {
         return "tree";
     case Shape::Free:
         return "free";
+    case Shape::Shared:
+        return "shared";
+    case Shape::Names:
+        return "names";
     }
     return "?";
 }
@@ -74,6 +86,18 @@ std::size_t parentOf(const Case& c, std::size_t i) {
 std::string exitMarker(const Case& c, std::size_t i) {
     const std::size_t slot = c.shape == Shape::Tree ? (i - 1) % kBranching : 0;
     return "mk" + std::to_string(parentOf(c, i)) + "-o" + std::to_string(slot);
+}
+
+// N names that the host refuses (a leading digit) and that all share one bucket of the
+// 101-bucket case-insensitive hash.
+std::vector<std::string> collidingNames(std::size_t n) {
+    std::vector<std::string> names;
+    for (std::size_t k = 0; names.size() < n; ++k) {
+        std::string name = "9Part" + std::to_string(k);
+        if (ACL_String::hashIgnoreCase(name.c_str()) == 0)
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 void writeMechanism(std::ostream& out, const Case& c) {
@@ -92,8 +116,12 @@ void writeMechanism(std::ostream& out, const Case& c) {
     for (std::size_t i = 1; i < n; ++i)
         out << (i == 1 && !fixed ? "#j" : " #j") << i;
     out << "\">\n";
+    const std::vector<std::string> names =
+        c.shape == Shape::Names ? collidingNames(n) : std::vector<std::string>();
     for (std::size_t i = 0; i < n; ++i) {
-        out << "    <MechanismOccurrence id=\"o" << i << "\" name=\"Link" << i << "\">\n";
+        out << "    <MechanismOccurrence id=\"o" << i << "\" name=\""
+            << (names.empty() ? "Link" + std::to_string(i) : names[i]) << "\""
+            << (c.shape == Shape::Shared ? " instanceRefs=\"#shared\"" : "") << ">\n";
         if (i == 0 && fixed)
             out << "      <Marker id=\"mk-world\" type=\"baseFrame\"/>\n";
         if (i > 0)
@@ -108,6 +136,12 @@ void writeMechanism(std::ostream& out, const Case& c) {
         out << "    </MechanismOccurrence>\n";
     }
     out << "  </MechanismRevisionView>\n";
+    if (c.shape == Shape::Shared) {
+        out << "  <MechanismInstance id=\"shared\" name=\"Shared\">\n";
+        for (std::size_t k = 0; k < n; ++k)
+            out << "    <Marker id=\"sh" << k << "\" type=\"referenceFrame\"/>\n";
+        out << "  </MechanismInstance>\n";
+    }
     if (c.jt)
         for (std::size_t i = 0; i < n; ++i)
             out << "  <ExternalReference id=\"ext" << i << "\" location=\"parts/link" << i
@@ -229,11 +263,17 @@ void Analysis(benchmark::State& state, Case c) {
     const double model = modelSeconds(loaded, c.components);
     double total = 0;
     bool built = false;
+    std::size_t peak = 0;
     for (auto _ : state) {
+        const std::size_t before = telmur_bench::HeapProbe::current();
+        telmur_bench::HeapProbe::resetPeak();
         const Clock::time_point start = Clock::now();
         analyse(loaded.document(), built);
         total += seconds(Clock::now() - start);
+        peak = std::max(peak, telmur_bench::HeapProbe::peak() - before);
     }
+    if (telmur_bench::HeapProbe::available())
+        state.counters["PeakMB"] = static_cast<double>(peak) / 1e6;
     if (!built)
         state.SkipWithError("no root was built");
     const double each = total / static_cast<double>(state.iterations());
@@ -274,6 +314,25 @@ void RootJson(benchmark::State& state, Case c) {
         total * 1e9 / (static_cast<double>(bytes) * static_cast<double>(state.iterations()));
 }
 
+// Every component's name, as a host walking the trees asks them.
+void Naming(benchmark::State& state, Case c) {
+    const Loaded& loaded = Loaded::get(c);
+    std::unique_ptr<TELMUR_MechanismRoot> root(TELMUR_MechanismRoot::create(loaded.document()));
+    if (!root) {
+        state.SkipWithError("no root was built");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (const TELMUR_MechanismComponent* component : root->getComponents())
+            benchmark::DoNotOptimize(component->getName().chars());
+        total += seconds(Clock::now() - start);
+    }
+    state.counters["nsPerName"] =
+        total * 1e9 / static_cast<double>(c.components) / static_cast<double>(state.iterations());
+}
+
 std::vector<Case> cases() {
     std::vector<Case> list;
     for (const std::size_t n : {100, 1000, 10000, 100000})
@@ -282,6 +341,8 @@ std::vector<Case> cases() {
         list.push_back({Shape::Tree, n, true});
     for (const std::size_t n : {1000, 100000})
         list.push_back({Shape::Free, n, false});
+    for (const std::size_t n : {1000, 10000})
+        list.push_back({Shape::Shared, n, false});
     return list;
 }
 
@@ -298,6 +359,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("RootJson/" + caseName(c)).c_str(), RootJson, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    for (const std::size_t n : {4000, 40000}) {
+        const Case c{Shape::Names, n, false};
+        benchmark::RegisterBenchmark(("Naming/" + caseName(c)).c_str(), Naming, c)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

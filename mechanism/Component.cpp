@@ -33,7 +33,7 @@ TELMUR_MechanismComponent::create(const TELMURWrapper_MechanismOccurrence& occur
 
 TELMUR_MechanismComponent::TELMUR_MechanismComponent(
     const TELMURWrapper_MechanismOccurrence& occurrence)
-    : m_occurrence(&occurrence), m_markers(occurrence.getMarkers()) {
+    : m_occurrence(&occurrence), m_markers(&occurrence.getMarkers()) {
     ACL_PointerVector<const TELMURWrapper_MechanismInstance> instances;
     for (const CrossReference<TELMURWrapper_Instance>& entry : occurrence.getInstances()) {
         const TELMURWrapper_Instance* target = entry.target();
@@ -98,7 +98,7 @@ const ACL_String& TELMUR_MechanismComponent::getName() const {
 }
 
 bool TELMUR_MechanismComponent::hasMarker(const TELMURWrapper_Marker* marker) const {
-    if (TELMUR_MarkerLists::contains(m_markers, marker))
+    if (TELMUR_MarkerLists::contains(*m_markers, marker))
         return true;
     for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
         if (element->hasMarker(marker))
@@ -107,7 +107,7 @@ bool TELMUR_MechanismComponent::hasMarker(const TELMURWrapper_Marker* marker) co
 }
 
 int TELMUR_MechanismComponent::getNumMarkers() const noexcept {
-    int count = m_markers.size();
+    int count = m_markers->size();
     for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
         count += element->getMarkers().size();
     return count;
@@ -116,7 +116,7 @@ int TELMUR_MechanismComponent::getNumMarkers() const noexcept {
 void TELMUR_MechanismComponent::addAllMarkersExcept(
     const TELMURWrapper_Marker* except, ACL_PointerVector<TELMURWrapper_Marker>& out) const {
     // The own markers as one group, cleaned of `except` as an element cleans its own.
-    TELMUR_MarkerLists::appendAllExcept(m_markers, except, out);
+    TELMUR_MarkerLists::appendAllExcept(*m_markers, except, out);
     for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
         element->addAllMarkersExcept(except, out);
 }
@@ -144,8 +144,8 @@ void TELMUR_MechanismComponent::writeToJson(JsonObj& obj) const {
         if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_DefinitionElements))
             for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
                 writeObjectToJson(*array, *element);
-    if (!m_markers.isEmpty())
+    if (!m_markers->isEmpty())
         if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_Markers))
-            for (const TELMURWrapper_Marker* marker : m_markers)
+            for (const TELMURWrapper_Marker* marker : *m_markers)
                 writeObjectToJson(*array, *marker);
 }

@@ -103,12 +103,12 @@ TELMUR_MechanismPartDefinitionElement::TELMUR_MechanismPartDefinitionElement(
     const TELMURWrapper_MechanismInstance* instance, const ExternalReferences& references)
     : TELMUR_MechanismDefinition(nullptr), m_instance(instance) {
     if (instance) {
-        m_markers = instance->getMarkers();
-        if (const auto* view =
-                asKindOf<TELMURWrapper_MechanismRevisionView>(instance->getResolvedPart())) {
+        const auto* view =
+            asKindOf<TELMURWrapper_MechanismRevisionView>(instance->getResolvedPart());
+        if (view)
             setRevisionView(*view);
-            m_markers.addAll(view->getMarkers());
-        }
+        m_markers =
+            TELMUR_PartMarkers(&instance->getMarkers(), view ? &view->getMarkers() : nullptr);
     }
     for (const TELMURWrapper_ExternalReference* reference : references)
         m_jtReferences.push_back(

@@ -23,16 +23,7 @@ TELMUR_MechanismLink::TELMUR_MechanismLink(const TELMUR_MechanismLink* parent,
                                            const Marker* binding,
                                            const TELMUR_MechanismComponent* component)
     : m_parent(parent), m_entranceMarker(entrance), m_constraint(constraint),
-      m_bindingMarker(binding), m_component(component) {
-    if (!component)
-        return;
-    // The component's markers but the binding marker become the exit markers.
-    ACL_PointerVector<Marker> exits;
-    component->addAllMarkersExcept(binding, exits);
-    m_elements.reserve(static_cast<unsigned>(exits.size()));
-    for (Marker* exit : exits)
-        m_elements.push_back(exit);
-}
+      m_bindingMarker(binding), m_component(component), m_exitsPending(component != nullptr) {}
 
 TELMUR_MechanismLink* TELMUR_MechanismLink::make(const TELMUR_MechanismLink* parent,
                                                  const Marker* entrance,
@@ -41,18 +32,46 @@ TELMUR_MechanismLink* TELMUR_MechanismLink::make(const TELMUR_MechanismLink* par
                                                  const TELMUR_MechanismComponent* component) {
     TELMUR_MechanismLink* link =
         new TELMUR_MechanismLink(parent, entrance, constraint, binding, component);
-    if (!link || !component)
-        return link;
-    // A link missing exit markers for want of memory would build a smaller tree unnoticed.
-    int exits = 0;
-    component->forEachMarker([&](const Marker* marker) {
-        if (marker != binding)
-            ++exits;
-    });
-    if (link->m_elements.size() == exits)
+    if (!link)
+        return nullptr;
+    ACL_PointerVector<Marker> scratch;
+    if (link->fillExits(scratch))
         return link;
     delete link;
     return nullptr;
+}
+
+TELMUR_MechanismLink*
+TELMUR_MechanismLink::makePending(const TELMUR_MechanismLink* parent, const Marker* entrance,
+                                  const TELMUR_MechanismConstraint* constraint,
+                                  const TELMUR_MechanismComponent* component) {
+    const Marker* binding =
+        markerAt(constraint, 0) == entrance ? markerAt(constraint, 1) : markerAt(constraint, 0);
+    return new TELMUR_MechanismLink(parent, entrance, constraint, binding, component);
+}
+
+bool TELMUR_MechanismLink::fillExits(ACL_PointerVector<Marker>& scratch) {
+    if (!m_exitsPending)
+        return true;
+    // The component's markers but the binding marker become the exit markers. A link missing
+    // exit markers for want of memory would build a smaller tree unnoticed, so the count is
+    // checked.
+    scratch.removeAll();
+    m_component->addAllMarkersExcept(m_bindingMarker, scratch);
+    int exits = 0;
+    m_component->forEachMarker([&](const Marker* marker) {
+        if (marker != m_bindingMarker)
+            ++exits;
+    });
+    if (scratch.size() != exits)
+        return false;
+    m_elements.reserve(static_cast<unsigned>(exits));
+    if (m_elements.capacity() < static_cast<unsigned>(exits))
+        return false;
+    for (Marker* exit : scratch)
+        m_elements.push_back(exit);
+    m_exitsPending = false;
+    return true;
 }
 
 TELMUR_MechanismLink* TELMUR_MechanismLink::create(const TELMUR_MechanismConstraint* constraint,

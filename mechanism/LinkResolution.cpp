@@ -6,6 +6,7 @@
 #include <telmur/mechanism/Link.h>
 
 #include "mechanism/HostArrays.h"
+#include "mechanism/MarkerLists.h"
 
 #include <algorithm>
 #include <limits>
@@ -163,21 +164,38 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
         m_holderStart[id] = 0;
     for (std::uint32_t id = 0; id < m_markerCount; ++id)
         m_firstSlot[id] = -1;
+    // Each marker list is looked at once, however many components share it.
+    TELMUR_MarkerLists::ListDigests digests;
+    const auto digestId = [this](const Marker* marker) {
+        const std::int64_t id = markerId(marker);
+        return id < 0 ? TELMUR_MarkerLists::ListDigests::kNone : static_cast<std::uint32_t>(id);
+    };
+    bool digested = true;
     const auto forEachHolding = [&](auto&& f) {
-        for (std::uint32_t p = 0; p < count; ++p) {
+        for (std::uint32_t p = 0; p < count && digested; ++p) {
             const TELMUR_MechanismComponent* component = working[p];
             if (!component)
                 continue;
-            component->forEachMarker([&](const Marker* marker) {
-                const std::int64_t id = markerId(marker);
-                if (id < 0 || m_firstSlot[id] == static_cast<std::int32_t>(p))
+            component->forEachMarkerList([&](const TELMUR_MarkerLists::List& list) {
+                TELMUR_MarkerLists::ListDigests::Digest digest;
+                if (!digested || !digests.digest(list, digestId, digest)) {
+                    digested = false;
                     return;
-                m_firstSlot[id] = static_cast<std::int32_t>(p);
-                f(p, static_cast<std::uint32_t>(id));
+                }
+                for (const std::uint32_t* id = digest.idsBegin; id != digest.idsEnd; ++id) {
+                    if (m_firstSlot[*id] == static_cast<std::int32_t>(p))
+                        continue;
+                    m_firstSlot[*id] = static_cast<std::int32_t>(p);
+                    f(p, *id);
+                }
             });
         }
     };
     forEachHolding([&](std::uint32_t, std::uint32_t id) { ++m_holderStart[id + 1]; });
+    if (!digested) {
+        freeIndexes();
+        return false;
+    }
     for (std::uint32_t id = 0; id < m_markerCount; ++id)
         m_holderStart[id + 1] += m_holderStart[id];
     const std::uint64_t holders = m_holderStart[m_markerCount];
@@ -325,6 +343,7 @@ bool TELMUR_MechanismLinkResolver::resolve(TELMUR_MechanismLink& link) {
         }
         if (!built) {
             m_pending.removeAll();
+            fillPendingBelow(link);
             placed = before;
             return false;
         }
@@ -332,8 +351,22 @@ bool TELMUR_MechanismLinkResolver::resolve(TELMUR_MechanismLink& link) {
     return true;
 }
 
+void TELMUR_MechanismLinkResolver::fillPendingBelow(TELMUR_MechanismLink& link) {
+    m_pending.removeAll();
+    m_pending.push_back(&link);
+    while (!m_pending.isEmpty()) {
+        TELMUR_MechanismLink* current = m_pending.pop_back();
+        current->fillExits(m_exits);
+        for (TELMUR_ObjectBase* element : current->m_elements)
+            if (TELMUR_MechanismLink::isLink(element))
+                m_pending.push_back(static_cast<TELMUR_MechanismLink*>(element));
+    }
+}
+
 bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
     TELMUR_MechanismLink::Elements& list = link.m_elements;
+    if (!link.fillExits(m_exits))
+        return false;
     if (list.isEmpty())
         return true;
     const Constraints& constraints = *m_constraints;
@@ -356,7 +389,7 @@ bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
         const int k = findFree(other);
         if (k < 0)
             return !isHeldByPlaced(e);
-        TELMUR_MechanismLink* child = TELMUR_MechanismLink::create(&link, e, &c, working[k]);
+        TELMUR_MechanismLink* child = TELMUR_MechanismLink::makePending(&link, e, &c, working[k]);
         if (!child)
             return false;
         if (list[s] == e) {
@@ -411,6 +444,10 @@ bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
     for (TELMUR_MechanismLink* extra : m_extra)
         list.push_back(extra);
     m_extra.removeAll();
+    // The exit markers are gone: a buffer sized for many of them is given back, so that what
+    // the finished tree keeps grows with its links, not with the markers of its components.
+    if (list.capacity() > 2 * static_cast<unsigned>(list.size()) + 4)
+        list.resize(static_cast<unsigned>(list.size()));
     return true;
 }
 

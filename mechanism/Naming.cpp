@@ -6,8 +6,34 @@
 
 #include "module/StaticStrings.h"
 
+#include <chrono>
+#include <new>
+#include <random>
+
 namespace TELMUR_Naming {
 namespace {
+
+// The key of the name cache's hash: random per process, so that no document can know which
+// names collide. Without a random source, the clock and an address still vary it.
+struct HashKey {
+    std::uint64_t words[2];
+};
+
+HashKey makeHashKey() noexcept {
+    HashKey key{};
+    key.words[0] = 0x243F6A8885A308D3ull ^ reinterpret_cast<std::uintptr_t>(&key);
+    key.words[1] =
+        0x13198A2E03707344ull ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+        std::random_device device;
+        for (std::uint64_t& word : key.words)
+            word ^= (std::uint64_t(device()) << 32) ^ device();
+    } catch (...) {
+        // No random source: the key above stays.
+    }
+    return key;
+}
 
 // A byte buffer that starts with room for 32 bytes and grows as bytes are appended.
 class VariantBuffer {
@@ -56,6 +82,38 @@ bool buildCleanedVariant(const char* name, VariantBuffer& out) noexcept {
 }
 
 } // namespace
+
+NameCache::~NameCache() {
+    m_index.forEach([](Entry* entry) {
+        entry->~Entry();
+        BaseDLL::FastFree(entry);
+    });
+}
+
+std::uint64_t NameCache::hashOf(const ACL_String& key) noexcept {
+    static const HashKey s_key = makeHashKey();
+    return ACL_String::keyedHashIgnoreCase(key, s_key.words);
+}
+
+const ACL_String* NameCache::lookup(const ACL_String& key) const noexcept {
+    Entry* const* found = m_index.find(hashOf(key), [&](const Entry* entry) {
+        return ACL_String::equalsIgnoreCase(entry->key, key);
+    });
+    return found ? &(*found)->value : nullptr;
+}
+
+const ACL_String* NameCache::insert(const ACL_String& key, const ACL_String& value) noexcept {
+    void* block = BaseDLL::FastMalloc(sizeof(Entry));
+    if (!block)
+        return nullptr;
+    Entry* entry = ::new (block) Entry{key, value};
+    if (!m_index.insert(hashOf(key), entry)) {
+        entry->~Entry();
+        BaseDLL::FastFree(entry);
+        return nullptr;
+    }
+    return &entry->value;
+}
 
 const ACL_String& getAcceptableName(const ACL_String& name) {
     if (name.isEmpty())

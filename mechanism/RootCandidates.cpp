@@ -2,6 +2,8 @@
 // the same search through an index from joint marker to the components holding it.
 #include "mechanism/RootCandidates.h"
 
+#include "mechanism/MarkerLists.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -26,6 +28,12 @@ public:
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     ~Buffer() { BaseDLL::FastFree(m_data); }
+    // A fresh buffer of n elements in place of the old one.
+    bool reset(std::size_t n) {
+        BaseDLL::FastFree(m_data);
+        m_data = static_cast<T*>(BaseDLL::FastMalloc((n ? n : 1) * sizeof(T)));
+        return m_data != nullptr;
+    }
     bool ok() const noexcept { return m_data != nullptr; }
     T* data() const noexcept { return m_data; }
     T& operator[](std::size_t i) noexcept { return m_data[i]; }
@@ -93,8 +101,7 @@ public:
                 bool wantSoleMarkers)
         : m_slotCount(slotCountFor(markers.size())), m_keys(m_slotCount), m_ids(m_slotCount),
           m_start(markers.size() + 1), m_last(markers.size() > 0 ? markers.size() : 1),
-          m_holders(countHeld(components)),
-          m_soleMarker(wantSoleMarkers ? std::size_t(components.size()) : 0) {
+          m_holders(1), m_soleMarker(wantSoleMarkers ? std::size_t(components.size()) : 0) {
         m_ok = m_keys.ok() && m_ids.ok() && m_start.ok() && m_last.ok() && m_holders.ok() &&
                m_soleMarker.ok();
         if (m_ok)
@@ -123,12 +130,6 @@ private:
         while (n < 2u * static_cast<std::uint32_t>(keys))
             n *= 2;
         return n;
-    }
-    static std::size_t countHeld(const Components& components) noexcept {
-        std::size_t total = 0;
-        for (const TELMUR_MechanismComponent* component : components)
-            total += static_cast<std::size_t>(component->getNumMarkers());
-        return total;
     }
     std::uint32_t home(const Marker* marker) const noexcept {
         const std::uint64_t address = reinterpret_cast<std::uintptr_t>(marker);
@@ -163,15 +164,24 @@ private:
             m_start[id] = 0;
         for (std::uint32_t id = 0; id < count; ++id)
             m_last[id] = kNone;
+        // Each list is digested once (its joint markers' ids, its sole marker), however many
+        // components share it.
+        TELMUR_MarkerLists::ListDigests digests;
+        const auto idOfMarker = [this](const Marker* marker) { return idOf(marker); };
         const auto forEachHeld = [&](auto&& visit) {
             for (std::uint32_t position = 0; position < std::uint32_t(components.size());
                  ++position)
-                components[position]->forEachMarker([&](const Marker* marker) {
-                    const std::uint32_t id = idOf(marker);
-                    if (id != kNone && m_last[id] != position) {
-                        m_last[id] = position;
-                        visit(id, position);
+                components[position]->forEachMarkerList([&](const TELMUR_MarkerLists::List& list) {
+                    TELMUR_MarkerLists::ListDigests::Digest digest;
+                    if (!m_ok || !digests.digest(list, idOfMarker, digest)) {
+                        m_ok = false;
+                        return;
                     }
+                    for (const std::uint32_t* id = digest.idsBegin; id != digest.idsEnd; ++id)
+                        if (m_last[*id] != position) {
+                            m_last[*id] = position;
+                            visit(*id, position);
+                        }
                 });
         };
         forEachHeld([&](std::uint32_t id, std::uint32_t) { ++m_start[id + 1]; });
@@ -180,7 +190,7 @@ private:
         for (std::uint32_t id = 0; id < count; ++id)
             m_last[id] = kNone;
         Buffer<std::uint32_t> fill(count);
-        if (!fill.ok()) {
+        if (!m_ok || !fill.ok() || !m_holders.reset(m_start[count])) {
             m_ok = false;
             return;
         }
@@ -188,15 +198,22 @@ private:
             fill[id] = m_start[id];
         forEachHeld(
             [&](std::uint32_t id, std::uint32_t position) { m_holders[fill[id]++] = position; });
-        if (!wantSoleMarkers)
+        if (!wantSoleMarkers || !m_ok)
             return;
         for (std::uint32_t position = 0; position < std::uint32_t(components.size()); ++position) {
             const Marker* sole = nullptr;
             bool first = true;
-            components[position]->forEachMarker([&](const Marker* marker) {
+            components[position]->forEachMarkerList([&](const TELMUR_MarkerLists::List& list) {
+                TELMUR_MarkerLists::ListDigests::Digest digest;
+                if (!m_ok || !digests.digest(list, idOfMarker, digest)) {
+                    m_ok = false;
+                    return;
+                }
+                if (digest.empty)
+                    return;
                 if (first)
-                    sole = marker;
-                else if (marker != sole)
+                    sole = digest.sole;
+                else if (digest.sole != sole)
                     sole = nullptr;
                 first = false;
             });

@@ -2,6 +2,8 @@
 // the case-insensitive equality and hash of the name cache.
 #include <telmur/Module.h>
 
+#include <highwayhash/sip_hash.h>
+
 #include <cstring>
 #include <iterator>
 
@@ -177,4 +179,28 @@ bool ACL_String::equalsIgnoreCase(const ACL_String& a, const ACL_String& b) noex
 
 unsigned ACL_String::hashIgnoreCase(const ACL_String& s) noexcept {
     return hashIgnoreCase(s.chars());
+}
+
+std::uint64_t ACL_String::keyedHashIgnoreCase(const ACL_String& s,
+                                              const std::uint64_t (&key)[2]) noexcept {
+    // Each unit as 32 bits, its kind above its value, two units to a packet.
+    using State = highwayhash::SipHash13State;
+    const State::Key stateKey = {key[0], key[1]};
+    State state(stateKey);
+    char packet[State::kPacketSize];
+    std::size_t filled = 0;
+    std::uint64_t total = 0;
+    const unsigned char* p = bytesOf(s.chars());
+    for (Unit u = nextUnit(p); u.kind != UnitKind::End; p += u.size, u = nextUnit(p)) {
+        const std::uint32_t code = (static_cast<std::uint32_t>(u.kind) << 24) | u.value;
+        std::memcpy(packet + filled, &code, sizeof(code));
+        filled += sizeof(code);
+        total += sizeof(code);
+        if (filled == sizeof(packet)) {
+            state.Update(packet);
+            filled = 0;
+        }
+    }
+    highwayhash::PaddedUpdate(total, packet, filled, &state);
+    return state.Finalize();
 }

@@ -160,8 +160,8 @@ constinit TELMUR_IdentityMap TELMURWrapper_IdObject::s_objects;
 constinit const TELMUR_Matrix_4x4 TELMURWrapper_Transform::s_identityMatrix{};
 constinit const DCoordinate3d TELMURWrapper_Transform::s_zeroCoordinate{0.0, 0.0, 0.0};
 
-// The name cache of the mechanism analysis: 101 buckets, entries at fixed addresses; released at
-// unload (each entry's two strings, each bucket buffer).
+// The name cache of the mechanism analysis: entries at fixed addresses; released at unload (each
+// entry's two strings, then the index).
 constinit TELMUR_Naming::NameCache TELMUR_Naming::s_nameCache;
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libpugixml-dev rapidjson-dev
-          libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev unicode-data graphviz clang-format
+          libgtest-dev libgmock-dev googletest libbenchmark-dev libhighwayhash-dev libcli11-dev unicode-data graphviz clang-format
           python3 pkgconf)
 
 missing=()

@@ -75,6 +75,10 @@ public:
     static unsigned hashIgnoreCase(const ACL_String& s) noexcept;
     static bool equalsIgnoreCase(const char* a, const char* b) noexcept;
     static unsigned hashIgnoreCase(const char* s) noexcept;
+    // A 64-bit hash of the same units under a secret 128-bit key (SipHash-1-3), for indexes
+    // that chosen names must not flood; equal strings have equal hashes under one key.
+    static std::uint64_t keyedHashIgnoreCase(const ACL_String& s,
+                                             const std::uint64_t (&key)[2]) noexcept;
 
 private:
     Block* m_block;

@@ -190,13 +190,13 @@ TEST_F(DefinitionTest, AddAllMarkersExceptCleansOnlyTheAppendedPartFromItsEnd) {
     EXPECT_EQ(idsOf(out), "mX mA mC mB");
 }
 
-TEST_F(DefinitionTest, CopiesHoldTheirOwnListsAndPointToTheSameWrappers) {
+TEST_F(DefinitionTest, CopiesShareTheMarkerListsAndPointToTheSameWrappers) {
     const std::int64_t before = BaseDLL::testing::liveBlocks();
     {
         const std::unique_ptr<Element> e = element(&instance("inst"), {"e1", "e3"});
         Element copy(*e);
         EXPECT_EQ(idsOf(copy.getMarkers()), "i1 i2 v1 v2 v3");
-        EXPECT_NE(copy.getMarkers().begin(), e->getMarkers().begin());
+        EXPECT_EQ(copy.getMarkers().instanceList(), e->getMarkers().instanceList());
         EXPECT_EQ(copy.getMaster(), e->getMaster());
         EXPECT_TRUE(TELMUR_ApplicationRefPath(&copy) == TELMUR_ApplicationRefPath(e.get()));
         Element moved(std::move(copy));

@@ -27,7 +27,7 @@ using telmur_test::keysOf;
 using Model = telmur_test::LoadedModel;
 
 // The ids of a list of markers, joined by spaces.
-inline std::string idsOf(const ACL_PointerVector<TELMURWrapper_Marker>& markers) {
+template <class Markers> std::string idsOf(const Markers& markers) {
     std::string ids;
     for (const TELMURWrapper_Marker* marker : markers) {
         if (!ids.empty())

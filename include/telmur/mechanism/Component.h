@@ -30,8 +30,11 @@ public:
     const DefinitionElements& getDefinitionElements() const noexcept {
         return m_definitionElements;
     }
-    // The occurrence's own markers (those of the parts are in the elements).
-    const ACL_PointerVector<TELMURWrapper_Marker>& getMarkers() const noexcept { return m_markers; }
+    // The occurrence's own markers (those of the parts are in the elements): the occurrence's
+    // list itself.
+    const ACL_PointerVector<TELMURWrapper_Marker>& getMarkers() const noexcept {
+        return *m_markers;
+    }
 
     // The occurrence's acceptable name; else that of the last element with a given name (its
     // instance's name, its definition name or its instance's identifier); else the
@@ -42,11 +45,24 @@ public:
     // Calls f(marker) for every marker of the component: its own in order, then each element's
     // in order. A marker listed twice is seen twice.
     template <class F> void forEachMarker(F&& f) const {
-        for (const TELMURWrapper_Marker* marker : m_markers)
+        for (const TELMURWrapper_Marker* marker : *m_markers)
             f(marker);
         for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
             for (const TELMURWrapper_Marker* marker : element->getMarkers())
                 f(marker);
+    }
+    // Calls f(list) for every marker list forEachMarker walks, in the same order: the own list,
+    // then each element's instance list and view list (those present). Lists of one mechanism
+    // instance are the same objects in every component that places it.
+    template <class F> void forEachMarkerList(F&& f) const {
+        f(*m_markers);
+        for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements) {
+            const TELMUR_PartMarkers& markers = element->getMarkers();
+            if (markers.instanceList())
+                f(*markers.instanceList());
+            if (markers.viewList())
+                f(*markers.viewList());
+        }
     }
     // The number of markers forEachMarker visits.
     int getNumMarkers() const noexcept;
@@ -69,7 +85,7 @@ public:
 private:
     explicit TELMUR_MechanismComponent(const TELMURWrapper_MechanismOccurrence& occurrence);
 
-    const TELMURWrapper_MechanismOccurrence* m_occurrence; // not owned
-    DefinitionElements m_definitionElements;               // owned
-    ACL_PointerVector<TELMURWrapper_Marker> m_markers;     // markers not owned
+    const TELMURWrapper_MechanismOccurrence* m_occurrence;    // not owned
+    DefinitionElements m_definitionElements;                  // owned
+    const ACL_PointerVector<TELMURWrapper_Marker>* m_markers; // the occurrence's, not owned
 };

@@ -4,7 +4,8 @@
 //
 // Ownership: none of these classes owns a wrapper; the revision view, revision, master, instance,
 // markers and application references belong to the document, which must outlive them. A part
-// definition element owns only the buffers of its two lists; a path owns only its buffer.
+// definition element owns only the buffer of its JT list (its markers are the wrappers' lists);
+// a path owns only its buffer.
 #pragma once
 
 #include <telmur/Wrappers.h>
@@ -16,6 +17,61 @@
 class JsonObj;
 class TELMUR_MechanismPartDefinitionElement;
 class TELMUR_ApplicationRefPath;
+
+// The markers of a part: those of its mechanism instance, then those of the revision view the
+// instance places. Both lists belong to the document's wrappers, so every part of one instance
+// shares them instead of holding a copy. A small value: two pointers, either may be null.
+class TELMUR_PartMarkers {
+public:
+    using List = ACL_PointerVector<TELMURWrapper_Marker>;
+
+    // Walks the instance's list, then the view's.
+    class const_iterator {
+    public:
+        using value_type = TELMURWrapper_Marker*;
+        const_iterator(const List* first, const List* second, int i) noexcept
+            : m_first(first), m_second(second), m_index(i) {}
+        TELMURWrapper_Marker* operator*() const noexcept {
+            const int split = m_first ? m_first->size() : 0;
+            return m_index < split ? (*m_first)[m_index] : (*m_second)[m_index - split];
+        }
+        const_iterator& operator++() noexcept {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const noexcept {
+            return m_index == other.m_index;
+        }
+        bool operator!=(const const_iterator& other) const noexcept { return !(*this == other); }
+
+    private:
+        const List* m_first;
+        const List* m_second;
+        int m_index;
+    };
+
+    constexpr TELMUR_PartMarkers() noexcept = default;
+    constexpr TELMUR_PartMarkers(const List* instance, const List* view) noexcept
+        : m_instance(instance), m_view(view) {}
+
+    int size() const noexcept {
+        return (m_instance ? m_instance->size() : 0) + (m_view ? m_view->size() : 0);
+    }
+    bool isEmpty() const noexcept { return size() == 0; }
+    // The marker at i (0 to size - 1), counting the instance's markers first.
+    TELMURWrapper_Marker* operator[](int i) const noexcept {
+        return *const_iterator(m_instance, m_view, i);
+    }
+    const_iterator begin() const noexcept { return const_iterator(m_instance, m_view, 0); }
+    const_iterator end() const noexcept { return const_iterator(m_instance, m_view, size()); }
+    // The two shared lists (null when absent), for callers that work once per list.
+    const List* instanceList() const noexcept { return m_instance; }
+    const List* viewList() const noexcept { return m_view; }
+
+private:
+    const List* m_instance = nullptr; // not owned
+    const List* m_view = nullptr;     // not owned
+};
 
 // The description of a mechanism: its revision view, the view's revision when that is a
 // mechanism revision, and the revision's master when that is a mechanism. Abstract.
@@ -82,20 +138,21 @@ public:
     static TELMUR_MechanismPartDefinitionElement*
     create(const TELMURWrapper_MechanismInstance* instance, const ExternalReferences& references);
 
-    // Copies point to the same wrappers and hold their own copies of both lists.
+    // Copies point to the same wrappers, share the marker lists and hold their own JT list.
     TELMUR_MechanismPartDefinitionElement(const TELMUR_MechanismPartDefinitionElement&) = default;
     TELMUR_MechanismPartDefinitionElement(TELMUR_MechanismPartDefinitionElement&&) = default;
     TELMUR_MechanismPartDefinitionElement&
     operator=(const TELMUR_MechanismPartDefinitionElement&) = default;
     TELMUR_MechanismPartDefinitionElement&
     operator=(TELMUR_MechanismPartDefinitionElement&&) = default;
-    // Frees the buffers of the two lists.
+    // Frees the buffer of the JT list.
     ~TELMUR_MechanismPartDefinitionElement() override;
 
     // The instance, or null when the element has none.
     const TELMURWrapper_MechanismInstance* getInstance() const noexcept { return m_instance; }
-    // The instance's markers, then those of the revision view it places.
-    const ACL_PointerVector<TELMURWrapper_Marker>& getMarkers() const noexcept { return m_markers; }
+    // The instance's markers, then those of the revision view it places (shared with every
+    // part of the same instance).
+    const TELMUR_PartMarkers& getMarkers() const noexcept { return m_markers; }
     const JtReferences& getJtReferences() const noexcept { return m_jtReferences; }
 
     // Appends the JT references, absent ones included, in order (the path is not cleared).
@@ -126,7 +183,7 @@ private:
                                           const ExternalReferences& references);
 
     const TELMURWrapper_MechanismInstance* m_instance; // not owned, null when absent
-    ACL_PointerVector<TELMURWrapper_Marker> m_markers; // markers not owned
+    TELMUR_PartMarkers m_markers;                      // lists of the wrappers, not owned
     JtReferences m_jtReferences;                       // not owned, entries may be null
 };
 

@@ -65,6 +65,9 @@ private:
     void setPosition(std::uint32_t component, int position) noexcept;
     // Removes, for each fixed marker in order, the first slot of the list holding it.
     void dropFixedMarkers(ACL_PointerVector<TELMUR_ObjectBase>& list);
+    // Fills in the exit markers of every pending link of the subtree, so that a subtree whose
+    // resolution failed looks as if its children had been made with their lists.
+    void fillPendingBelow(TELMUR_MechanismLink& link);
 
     const Constraints* m_constraints;
     Components* m_working;
@@ -98,6 +101,7 @@ private:
     ACL_PointerVector<const TELMURWrapper_Marker> m_fixed;
     ACL_PointerVector<TELMUR_MechanismLink> m_extra;
     ACL_PointerVector<TELMUR_MechanismLink> m_pending;
+    ACL_PointerVector<TELMURWrapper_Marker> m_exits; // a child's exit markers being filled in
     std::int32_t* m_firstSlot; // per joint marker: first slot holding it, or -1
     std::int32_t* m_nextSlot;  // per slot: the next slot holding the same marker, or -1
     std::uint32_t m_nextSlotCapacity;
@@ -208,6 +212,16 @@ private:
                                       const TELMUR_MechanismConstraint* constraint,
                                       const TELMURWrapper_Marker* binding,
                                       const TELMUR_MechanismComponent* component);
+    // A child as the third create makes it, but with its exit markers still to be filled in
+    // (by fillExits): resolution fills a child's list only when it comes to the child, so that
+    // the lists of one link's children never all exist at once.
+    static TELMUR_MechanismLink* makePending(const TELMUR_MechanismLink* parent,
+                                             const TELMURWrapper_Marker* entrance,
+                                             const TELMUR_MechanismConstraint* constraint,
+                                             const TELMUR_MechanismComponent* component);
+    // Fills in the exit markers of a pending link through the scratch list; false when memory
+    // ran out (the link then stays pending).
+    bool fillExits(ACL_PointerVector<TELMURWrapper_Marker>& scratch);
 
     // Writes a link's subtree into JSON (a member, so that it uses the JSON operations).
     struct JsonWriter;
@@ -218,7 +232,8 @@ private:
     const TELMUR_MechanismConstraint* m_constraint; // not owned, null without constraint
     const TELMURWrapper_Marker* m_bindingMarker;    // not owned, null without constraint
     const TELMUR_MechanismComponent* m_component;   // not owned
-    Elements m_elements; // exit markers (not owned) or child links (owned)
+    Elements m_elements;         // exit markers (not owned) or child links (owned)
+    bool m_exitsPending = false; // made by resolution, exit markers not filled in yet
 };
 
 template <class Visit> bool TELMUR_MechanismLink::walk(Visit&& visit) const {

@@ -4,12 +4,39 @@
 
 #include <telmur/Containers.h>
 #include <telmur/Module.h>
+#include <telmur/containers/FlatHashMap.h>
 
 namespace TELMUR_Naming {
 
-// The name cache: a name the host refused (compared without regard to letter case) to the
-// variant built for it. Entries stay at their addresses until unload; nothing is ever removed.
-using NameCache = ACL_StableHashTable<ACL_String, ACL_String, ACL_StringNoCase_Hash, 101>;
+// The name cache: each name the host refused, compared without regard to letter case, with the
+// variant built for it. Entries are allocated one by one and stay at their addresses until
+// unload; nothing is ever removed. They are found through a hash of the name keyed per process,
+// so names chosen to share a hash cost no more than any others.
+class NameCache {
+public:
+    constexpr NameCache() noexcept = default;
+    NameCache(const NameCache&) = delete;
+    NameCache& operator=(const NameCache&) = delete;
+    // Releases every entry's two strings and the index.
+    ~NameCache();
+
+    // The variant kept for a name equal to key without regard to case, or null.
+    const ACL_String* lookup(const ACL_String& key) const noexcept;
+    // Keeps (key, value) after a lookup of key found nothing; the stored value, at a fixed
+    // address, or null when memory ran out (nothing is kept then).
+    const ACL_String* insert(const ACL_String& key, const ACL_String& value) noexcept;
+    // The number of entries.
+    unsigned count() const noexcept { return m_index.size(); }
+
+private:
+    struct Entry {
+        ACL_String key;
+        ACL_String value;
+    };
+    static std::uint64_t hashOf(const ACL_String& key) noexcept;
+
+    ACL_FlatHashMap<Entry*> m_index; // owns the entries (host allocator)
+};
 extern NameCache s_nameCache;
 
 // The host's answers that get a variant of their own; any other refusal is handled alike.
