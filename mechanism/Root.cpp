@@ -3,6 +3,7 @@
 #include <telmur/mechanism/Root.h>
 
 #include "mechanism/RootCandidates.h"
+#include "module/LiveUses.h"
 #include "module/StaticStrings.h"
 
 #include <memory>
@@ -20,6 +21,8 @@ template <class T, class W> const T* asKind(const W* object) {
 } // namespace
 
 TELMUR_MechanismRoot::TELMUR_MechanismRoot(const View& view) : TELMUR_MechanismDefinition(&view) {
+    // The document must outlive the root: its view checks that it is not deleted first.
+    TELMUR_LiveUses::add(static_cast<const TELMURWrapper_IdObject*>(&view));
     for (const TELMURWrapper_Occurrence* occurrence : view.getOccurrences())
         if (const auto* mechanismOccurrence = asKind<TELMURWrapper_MechanismOccurrence>(occurrence))
             if (TELMUR_MechanismComponent* component =
@@ -34,6 +37,7 @@ TELMUR_MechanismRoot::TELMUR_MechanismRoot(const View& view) : TELMUR_MechanismD
 }
 
 TELMUR_MechanismRoot::~TELMUR_MechanismRoot() {
+    TELMUR_LiveUses::remove(static_cast<const TELMURWrapper_IdObject*>(getRevisionView()));
     for (TELMUR_MechanismComponent* component : m_components)
         delete component;
     for (TELMUR_MechanismConstraint* constraint : m_constraints)

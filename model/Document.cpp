@@ -7,6 +7,7 @@
 #include <telmur60.h>
 
 #include "model/OwnedLists.h"
+#include "module/LiveUses.h"
 #include "module/StaticStrings.h"
 
 using TELMUR_OwnedLists::deleteAll;
@@ -18,6 +19,7 @@ TELMUR_Document::TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* re
     if (!data.isDocument())
         return;
     m_document = &data.getDocument();
+    TELMUR_LiveUses::add(m_document);
     const telmur60::Document& document = *m_document;
 
     // Each list's create gives the most specific class: a mechanism a mechanism wrapper, a
@@ -39,6 +41,8 @@ TELMUR_Document::~TELMUR_Document() {
     deleteAll(m_structures);
     deleteAll(m_structureRevisions);
     deleteAll(m_viewControls);
+    if (m_document)
+        TELMUR_LiveUses::remove(m_document);
 }
 
 const ACL_String& TELMUR_Document::getObjectTypeName() const {

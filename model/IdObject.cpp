@@ -4,6 +4,9 @@
 
 #include <telmur60.h>
 
+#include <cassert>
+
+#include "module/LiveUses.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
 
@@ -18,6 +21,8 @@ TELMURWrapper_IdObject::TELMURWrapper_IdObject(telmur60::IdObject& object)
 }
 
 TELMURWrapper_IdObject::~TELMURWrapper_IdObject() {
+    assert(!TELMUR_LiveUses::isUsed(static_cast<const TELMURWrapper_IdObject*>(this)) &&
+           "a wrapper deleted while a mechanism root made from it lives: delete the root first");
     s_objects.remove(&getTELMURIdObject(), this);
 }
 

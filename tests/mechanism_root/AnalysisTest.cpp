@@ -203,6 +203,43 @@ TEST_F(ChosenView, MemoryRunningOutIsAnOutcome) {
     }
 }
 
+TEST(Lifetimes, DeletingWhatALiveObjectPointsIntoStopsDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is made in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string xml = mechanismXml("A: a0 a1; B: b0", "fixed a0; revolute a1 b0");
+    // The document before a root made from it, by create or from a chosen view.
+    EXPECT_DEATH(
+        {
+            auto* model = new Model(xml);
+            std::unique_ptr<Root> root(Root::create(model->document()));
+            delete model;
+        },
+        "delete the root first");
+    EXPECT_DEATH(
+        {
+            auto* model = new Model(xml);
+            Analysis analysis(*Analysis::findMechanismView(model->document(), ACL_String("view")));
+            delete model;
+        },
+        "delete the root first");
+    // The data before its document.
+    EXPECT_DEATH(
+        {
+            telmur_test::LoadedData* data = new telmur_test::LoadedData(telmur_test::document(xml));
+            TELMUR_Document document(data->data(), nullptr);
+            delete data;
+        },
+        "delete the document first");
+    // In the right order nothing is said; a released root is checked like any other.
+    auto model = std::make_unique<Model>(xml);
+    std::unique_ptr<Root> released(Analysis(model->document()).releaseRoot());
+    released.reset();
+    model.reset();
+#endif
+}
+
 TEST(EnumNames, EveryValueHasItsName) {
     // The names at both ends of each enumeration, and "unknown" past its end.
     using JT = TELMURTypes::JointType;

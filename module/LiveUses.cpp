@@ -1,0 +1,54 @@
+// The table of live uses of debug builds: a scan of a few slots, done only when an object that
+// may be in use is created or deleted.
+#include "module/LiveUses.h"
+
+#ifndef NDEBUG
+
+namespace {
+
+struct Use {
+    const void* object;
+    int count;
+};
+
+constexpr int kSlots = 64;
+Use s_uses[kSlots];
+int s_inUse = 0; // slots with a count
+
+Use* find(const void* object) noexcept {
+    for (Use& use : s_uses)
+        if (use.count > 0 && use.object == object)
+            return &use;
+    return nullptr;
+}
+
+} // namespace
+
+namespace TELMUR_LiveUses {
+
+void add(const void* object) noexcept {
+    if (Use* use = find(object)) {
+        ++use->count;
+        return;
+    }
+    for (Use& use : s_uses)
+        if (use.count == 0) {
+            use = {object, 1};
+            ++s_inUse;
+            return;
+        }
+}
+
+void remove(const void* object) noexcept {
+    if (Use* use = find(object))
+        if (--use->count == 0)
+            --s_inUse;
+}
+
+bool isUsed(const void* object) noexcept {
+    return s_inUse > 0 && find(object) != nullptr;
+}
+
+} // namespace TELMUR_LiveUses
+
+#endif
