@@ -24,54 +24,83 @@ int usageError(const std::string& message) {
 
 } // namespace
 
+// After the options in --help (and so in the man page made from it).
+const char* const s_footer = R"(Exit status:
+  0  the file holds a document
+  1  the file did not load (it cannot be read, or it is not well-formed XML)
+  2  usage error
+  3  the file loaded, but holds no document
+  4  with --strict: a diagnostic of severity 3 or more (the output is still written)
+  5  an output could not be written (its size limit, a missing folder, a full disk)
+  With several files, the worst of theirs: 5, 1, 4, 3, 0 from worst to best.
+
+Examples:
+  telmur-import --tree --prefer Base robot.xml
+      prints the hierarchies of robot.xml, the one rooted at Base first
+  telmur-import -j 8 -o out/ --compact vault/*.xml
+      writes out/NAME.json for every document, 8 at a time, then a summary)";
+
 int parseOptions(int argc, char** argv, Options& options) {
-    CLI::App app{"Imports a TELMUR document and writes it as JSON.", "telmur-import"};
+    CLI::App app{"Imports TELMUR documents and writes what the loader makes of them as JSON; "
+                 "problems are printed on standard error as FILE:LINE: error: MESSAGE.",
+                 "telmur-import"};
     app.set_version_flag("--version", s_version);
-    app.add_option("FILE", options.files, "the document file (\"-\": standard input)")->required();
-    CLI::Option* outputOpt = app.add_option("-o,--output", options.output,
-                                            "write the JSON to FILE instead of standard output");
+    app.get_formatter()->column_width(24);
+    app.get_formatter()->label("REQUIRED", "");
+    app.footer(s_footer);
+    app.add_option("FILE", options.files, "the document files (- reads standard input)")
+        ->required()
+        ->option_text(" ");
+    CLI::Option* outputOpt =
+        app.add_option("-o,--output", options.output,
+                       "write the JSON to FILE (- for standard output); with several "
+                       "files, to DIR/NAME.json")
+            ->option_text("FILE|DIR");
     app.add_flag("--compact", options.compact, "one line instead of indented JSON");
     app.add_flag("--no-document", options.noDocument, "leave out \"Document\"");
     app.add_flag("--no-mechanism", options.noMechanism, "no mechanism analysis");
     std::vector<std::string> prefer, defer;
     CLI::Option* preferOpt =
-        app.add_option("--prefer", prefer, "prefer the hierarchy NAME (repeatable)")->take_all();
+        app.add_option("--prefer", prefer, "prefer the hierarchy rooted at NAME (repeatable)")
+            ->take_all()
+            ->option_text("NAME");
     CLI::Option* deferOpt =
-        app.add_option("--defer", defer, "defer the hierarchy NAME (repeatable)")->take_all();
+        app.add_option("--defer", defer, "defer the hierarchy rooted at NAME (repeatable)")
+            ->take_all()
+            ->option_text("NAME");
     int reverseCount = 0;
     CLI::Option* reverseOpt = app.add_flag("--reverse", reverseCount,
-                                           "reverse the order of the hierarchies (repeatable)");
+                                           "reverse the order of the hierarchies (repeatable; "
+                                           "reorderings apply in the order given)");
     preferOpt->type_size(1)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     deferOpt->type_size(1)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    CLI::Option* dotOpt =
-        app.add_option("--dot", options.dotFile, "also write the hierarchies as a Graphviz graph");
-    CLI::Option* treeOpt =
-        app.add_flag("--tree", options.tree, "print the hierarchies as an indented text tree");
     app.add_option("--view", options.view,
-                   "analyse the mechanism revision view ID (for a document with several)");
+                   "analyse the mechanism revision view ID (for a document with several)")
+        ->option_text("ID");
+    CLI::Option* dotOpt =
+        app.add_option("--dot", options.dotFile,
+                       "also write the hierarchies as a Graphviz graph (- for standard output)")
+            ->option_text("FILE");
+    CLI::Option* treeOpt = app.add_flag(
+        "--tree", options.tree, "print the hierarchies as an indented text tree instead of JSON");
     app.add_flag("--dump", options.dump, "also print the load result before the JSON");
     app.add_flag("--strict", options.strict,
                  "exit status 4 when a diagnostic has severity 3 or more");
-    CLI::Option* checkOpt =
-        app.add_flag("--check", options.check, "only the diagnostics and their summary, no JSON");
+    app.add_flag("--check", options.check, "only the diagnostics and their summary, nothing else");
     app.add_flag("-q,--quiet", options.quiet, "no diagnostics on standard error");
-
-    app.add_option("-j,--jobs", options.jobs, "with several files, run N at a time")
+    app.add_option("-j,--jobs", options.jobs, "with several files, import N at a time (default 1)")
         ->check(CLI::Range(1, kMaxJobs))
         ->option_text("N");
     std::string maxOutput;
     CLI::Option* maxOutputOpt =
         app.add_option("--max-output", maxOutput,
-                       "write nothing (status 5) when the output would pass SIZE bytes (K, M, "
-                       "G suffixes; 0 lifts the limit); default 20 times the input's size, at "
-                       "least 256M")
+                       "write nothing (status 5) past SIZE bytes (K, M, G suffixes; 0: no "
+                       "limit); default 20 times the input, at least 256M")
             ->option_text("SIZE");
     // Hidden: how a batch run hands one file to each of its child processes.
     app.add_option("--batch-index", options.batchIndex)->group("");
     app.add_option("--batch-output", options.batchOutput)->group("");
     app.add_option("--counts-fd", options.countsFd)->group("");
-
-    checkOpt->excludes(outputOpt)->excludes(dotOpt)->excludes(treeOpt);
 
     try {
         app.parse(argc, argv);
@@ -93,6 +122,8 @@ int parseOptions(int argc, char** argv, Options& options) {
         else if (opt == reverseOpt)
             options.reorderings.push_back({Reordering::Reverse, {}});
     }
+    if (options.check && (outputOpt->count() || dotOpt->count() || treeOpt->count()))
+        return usageError("--check writes no output: leave out -o, --dot and --tree");
     if (maxOutputOpt->count()) {
         options.maxOutput = parseSize(maxOutput);
         if (!options.maxOutput)

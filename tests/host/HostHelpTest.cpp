@@ -1,0 +1,60 @@
+// telmur-import's --help, the man page made from it at build time, and the bash completion.
+#include "HostRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using telmur_test::Ran;
+using telmur_test::readFile;
+using telmur_test::runShell;
+using telmur_test::runTool;
+
+TEST(HostHelp, NamesItsPlaceholdersStatusesAndExamples) {
+    const Ran help = runTool("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* text :
+         {"Usage: telmur-import [OPTIONS] FILE...", "-o,--output FILE|DIR", "--prefer NAME",
+          "--defer NAME", "--view ID", "-j,--jobs N", "--max-output SIZE", "Exit status:\n",
+          "  0  the file holds a document\n", "  5  an output could not be written",
+          "Examples:\n  telmur-import --tree --prefer Base robot.xml\n",
+          "  telmur-import -j 8 -o out/ --compact vault/*.xml\n"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    // The hidden options of a batch's child processes are not shown.
+    EXPECT_EQ(help.out.find("batch"), std::string::npos);
+    EXPECT_EQ(help.out.find("counts"), std::string::npos);
+}
+
+TEST(HostHelp, ManPageMadeFromTheHelp) {
+    const std::string page = std::string(TELMUR_BINARY_DIR) + "/host/telmur-import.1";
+    if (!std::filesystem::exists(page))
+        GTEST_SKIP() << "help2man is not installed (scripts/setup.sh installs it)";
+    const std::string text = readFile(page);
+    for (const char* part :
+         {".TH TELMUR-IMPORT \"1\"", "telmur-import \\- import TELMUR documents", ".SH OPTIONS",
+          "\\fB\\-\\-max\\-output\\fR SIZE", ".SH EXAMPLES", "Exit status:"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+TEST(HostHelp, BashCompletion) {
+    const char* const library = "/usr/share/bash-completion/bash_completion";
+    if (!std::filesystem::exists(library))
+        GTEST_SKIP() << "bash-completion is not installed (scripts/setup.sh installs it)";
+    // Completes "telmur-import --ma" as bash would, with the program on the PATH.
+    auto complete = [&](const std::string& line) {
+        return runShell("PATH=" + std::string(TELMUR_BIN_DIR) + ":$PATH bash -c 'source " +
+                        library + "; source " + TELMUR_SOURCE_DIR +
+                        "/host/telmur-import.bash; COMP_LINE=\"" + line +
+                        "\"; COMP_POINT=${#COMP_LINE}; read -ra COMP_WORDS <<< \"$COMP_LINE\"; " +
+                        "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _telmur_import telmur-import; " +
+                        "printf \"%s\\n\" \"${COMPREPLY[@]}\"'")
+            .out;
+    };
+    EXPECT_EQ(complete("telmur-import --max"), "--max-output\n");
+    EXPECT_EQ(complete("telmur-import --no-"), "--no-document\n--no-mechanism\n");
+    EXPECT_EQ(complete("telmur-import --prefer "), "\n");
+}
+
+} // namespace
