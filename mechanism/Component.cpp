@@ -140,12 +140,18 @@ void TELMUR_MechanismComponent::writeToJson(JsonObj& obj) const {
     TELMUR_ObjectBase::writeToJson(obj);
     if (m_occurrence)
         writeStringToJson(obj, TELMUR_Strings::s_Occurrence, m_occurrence->getID());
-    if (!m_definitionElements.isEmpty())
-        if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_DefinitionElements))
-            for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
-                writeObjectToJson(*array, *element);
+    // Once the host refuses a node it refuses everything after it: the work stops there.
+    if (!m_definitionElements.isEmpty()) {
+        JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_DefinitionElements);
+        if (!array)
+            return;
+        for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
+            if (!writeObjectToJson(*array, *element))
+                return;
+    }
     if (!m_markers->isEmpty())
         if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_Markers))
             for (const TELMURWrapper_Marker* marker : *m_markers)
-                writeObjectToJson(*array, *marker);
+                if (!writeObjectToJson(*array, *marker))
+                    return;
 }

@@ -141,17 +141,23 @@ void TELMUR_MechanismPartDefinitionElement::writeToJson(JsonObj& obj) const {
     TELMUR_MechanismDefinition::writeToJson(obj);
     if (m_instance)
         writeObjectToJson(obj, TELMUR_Strings::s_Instance, *m_instance);
-    if (!m_markers.isEmpty())
-        if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_Markers))
-            for (const TELMURWrapper_Marker* marker : m_markers)
-                writeObjectToJson(*array, *marker);
+    // Once the host refuses a node it refuses everything after it: the work stops there.
+    if (!m_markers.isEmpty()) {
+        JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_Markers);
+        if (!array)
+            return;
+        for (const TELMURWrapper_Marker* marker : m_markers)
+            if (!writeObjectToJson(*array, *marker))
+                return;
+    }
     if (!m_jtReferences.isEmpty())
         if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_JtReferences))
             for (const TELMURWrapper_ApplicationRef* reference : m_jtReferences) {
-                if (reference)
-                    writeObjectToJson(*array, *reference);
-                else if (HostAPI* host = TELMUR_hostAPI())
-                    host->addObject(*array);
+                HostAPI* host = TELMUR_hostAPI();
+                const bool written = reference ? writeObjectToJson(*array, *reference)
+                                               : host && host->addObject(*array);
+                if (!written)
+                    return;
             }
 }
 

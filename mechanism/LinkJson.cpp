@@ -221,12 +221,13 @@ struct TELMUR_MechanismLink::JsonWriter {
     }
 
     // Calls f(i) for every position i of [from, to) whose path has no earlier position in
-    // [from, to), in increasing order.
-    template <class F> void forEachFirst(std::uint32_t from, std::uint32_t to, F&& f) const {
+    // [from, to), in increasing order, until f answers false; false then.
+    template <class F> bool forEachFirst(std::uint32_t from, std::uint32_t to, F&& f) const {
         if (leafCount == 0) {
             for (std::uint32_t i = from; i < to; ++i)
-                f(i);
-            return;
+                if (!f(i))
+                    return false;
+            return true;
         }
         struct Range {
             std::uint32_t node, begin, end;
@@ -240,13 +241,15 @@ struct TELMUR_MechanismLink::JsonWriter {
             if (r.end <= from || r.begin >= to || lowest[r.node] >= static_cast<std::int32_t>(from))
                 continue;
             if (r.end - r.begin == 1) {
-                f(r.begin);
+                if (!f(r.begin))
+                    return false;
                 continue;
             }
             const std::uint32_t middle = r.begin + (r.end - r.begin) / 2;
             stack[depth++] = Range{2 * r.node + 1, middle, r.end};
             stack[depth++] = Range{2 * r.node, r.begin, middle};
         }
+        return true;
     }
 
     // The members of one link without its children's and paths' contents.
@@ -261,27 +264,30 @@ struct TELMUR_MechanismLink::JsonWriter {
             writeStringToJson(obj, TELMUR_Strings::s_BindingMarker, link.m_bindingMarker->getID());
     }
 
-    static void writePath(JsonArray& outer, const TELMUR_ApplicationRefPath& path) {
+    // False when the host refused the path's array.
+    static bool writePath(JsonArray& outer, const TELMUR_ApplicationRefPath& path) {
         JsonArray* inner = writeEmptyArrayToJson(outer);
         if (!inner)
-            return;
+            return false;
         for (const TELMURWrapper_ApplicationRef* reference : path) {
             const bool labelled = reference && !reference->getLabel().isNull();
             writeStringToJson(*inner,
                               labelled ? reference->getLabel() : TELMUR_Strings::s_emptyText);
         }
+        return true;
     }
 
     // Writes the laid-out subtree, link by link in depth-first order: each link makes the
-    // objects of its children, which come after it.
+    // objects of its children, which come after it. The host refuses every node after the
+    // first it refuses (over its limit, or no host at all), so the first refusal ends the work.
     void write(JsonObj& top) {
         HostAPI* host = TELMUR_hostAPI();
+        if (!host)
+            return;
         objectOf[0] = &top;
         const std::uint32_t count = static_cast<std::uint32_t>(links.size());
         for (std::uint32_t v = 0; v < count; ++v) {
             JsonObj* obj = objectOf[v];
-            if (!obj)
-                continue;
             const TELMUR_MechanismLink& link = *links[v].link;
             writeOwnMembers(link, *obj);
             const Elements& elements = link.m_elements;
@@ -289,23 +295,26 @@ struct TELMUR_MechanismLink::JsonWriter {
                 const ACL_String& key = isLink(elements[0]) ? TELMUR_Strings::s_Children
                                                             : TELMUR_Strings::s_ExitMarkers;
                 JsonArray* array = writeEmptyArrayToJson(*obj, key);
+                if (!array)
+                    return;
                 std::uint32_t child = v + 1;
                 for (const TELMUR_ObjectBase* element : elements) {
                     if (isLink(element)) {
-                        if (array && host)
-                            objectOf[child] = host->addObject(*array);
+                        objectOf[child] = host->addObject(*array);
+                        if (!objectOf[child])
+                            return;
                         child += subtreeSize[child];
-                    } else if (array) {
+                    } else {
                         writeStringToJson(
                             *array, static_cast<const TELMURWrapper_Marker*>(element)->getID());
                     }
                 }
             }
             JsonArray* references = writeEmptyArrayToJson(*obj, TELMUR_Strings::s_JtReferences);
-            if (!references)
-                continue;
-            forEachFirst(links[v].firstPath, pathEnd(v),
-                         [&](std::uint32_t i) { writePath(*references, table[paths[i]]); });
+            if (!references || !forEachFirst(links[v].firstPath, pathEnd(v), [&](std::uint32_t i) {
+                    return writePath(*references, table[paths[i]]);
+                }))
+                return;
         }
     }
 };

@@ -241,14 +241,19 @@ const ACL_String& TELMUR_MechanismRoot::getObjectTypeName() const {
 
 void TELMUR_MechanismRoot::writeToJson(JsonObj& obj) const {
     TELMUR_MechanismDefinition::writeToJson(obj);
+    // Once the host refuses a node it refuses everything after it: the work stops there.
     const auto writeList = [&obj](const ACL_String& key, const auto& list) {
         if (list.isEmpty())
-            return;
-        if (JsonArray* array = writeEmptyArrayToJson(obj, key))
-            for (const TELMUR_ObjectBase* element : list)
-                writeObjectToJson(*array, *element);
+            return true;
+        JsonArray* array = writeEmptyArrayToJson(obj, key);
+        if (!array)
+            return false;
+        for (const TELMUR_ObjectBase* element : list)
+            if (!writeObjectToJson(*array, *element))
+                return false;
+        return true;
     };
-    writeList(TELMUR_Strings::s_Components, m_components);
-    writeList(TELMUR_Strings::s_Constraints, m_constraints);
-    writeList(TELMUR_Strings::s_Hierarchies, m_hierarchies);
+    writeList(TELMUR_Strings::s_Components, m_components) &&
+        writeList(TELMUR_Strings::s_Constraints, m_constraints) &&
+        writeList(TELMUR_Strings::s_Hierarchies, m_hierarchies);
 }

@@ -54,14 +54,18 @@ void TELMUR_ObjectBase::writeStringToJson(JsonArray& array, const ACL_String& va
         host->writeString(array, value);
 }
 
-void TELMUR_ObjectBase::writeObjectToJson(JsonObj& obj, const ACL_String& key,
+bool TELMUR_ObjectBase::writeObjectToJson(JsonObj& obj, const ACL_String& key,
                                           const TELMUR_ObjectBase& value) {
-    if (JsonObj* child = writeEmptyObjectToJson(obj, key))
+    JsonObj* child = writeEmptyObjectToJson(obj, key);
+    if (child)
         value.writeToJson(*child);
+    return child != nullptr;
 }
 
-void TELMUR_ObjectBase::writeObjectToJson(JsonArray& array, const TELMUR_ObjectBase& value) {
+bool TELMUR_ObjectBase::writeObjectToJson(JsonArray& array, const TELMUR_ObjectBase& value) {
     HostAPI* host = TELMUR_hostAPI();
-    if (JsonObj* child = host ? host->addObject(array) : nullptr)
+    JsonObj* child = host ? host->addObject(array) : nullptr;
+    if (child)
         value.writeToJson(*child);
+    return child != nullptr;
 }

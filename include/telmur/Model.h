@@ -47,10 +47,11 @@ protected:
     // A string under the key / appended.
     static void writeStringToJson(JsonObj& obj, const ACL_String& key, const ACL_String& value);
     static void writeStringToJson(JsonArray& array, const ACL_String& value);
-    // A new object under the key / appended, filled by value.writeToJson.
-    static void writeObjectToJson(JsonObj& obj, const ACL_String& key,
+    // A new object under the key / appended, filled by value.writeToJson; false when the host
+    // refused the object (over its limit, or no host), so that writers can stop their work.
+    static bool writeObjectToJson(JsonObj& obj, const ACL_String& key,
                                   const TELMUR_ObjectBase& value);
-    static void writeObjectToJson(JsonArray& array, const TELMUR_ObjectBase& value);
+    static bool writeObjectToJson(JsonArray& array, const TELMUR_ObjectBase& value);
 };
 
 // ---------------------------------------------------------------------------------------------
