@@ -254,14 +254,12 @@ std::uint64_t TELMUR_ApplicationRefPath::hash() const noexcept {
 
 TELMUR_ApplicationRefPathCollector::TELMUR_ApplicationRefPathCollector(
     TELMUR_ApplicationRefPathVector& paths)
-    : m_paths(&paths), m_slots(nullptr), m_slotCount(0), m_indexed(0), m_scanning(false) {
+    : m_paths(&paths), m_scanning(false) {
     for (int i = 0; i < paths.size(); ++i)
         index(static_cast<std::uint32_t>(i), paths[static_cast<std::size_t>(i)].hash());
 }
 
-TELMUR_ApplicationRefPathCollector::~TELMUR_ApplicationRefPathCollector() {
-    BaseDLL::FastFree(m_slots);
-}
+TELMUR_ApplicationRefPathCollector::~TELMUR_ApplicationRefPathCollector() = default;
 
 bool TELMUR_ApplicationRefPathCollector::add(TELMUR_ApplicationRefPath path) {
     const std::uint64_t h = path.hash();
@@ -289,58 +287,16 @@ bool TELMUR_ApplicationRefPathCollector::holdsEqual(const TELMUR_ApplicationRefP
                 return true;
         return false;
     }
-    if (m_slotCount == 0)
-        return false;
-    const std::uint32_t mask = m_slotCount - 1;
-    for (std::uint32_t s = firstSlot(hash, mask);; s = (s + 1) & mask) {
-        const Slot& slot = m_slots[s];
-        if (slot.index == 0)
-            return false;
-        if (slot.hash == hash && paths[slot.index - 1] == path)
-            return true;
-    }
+    return m_index.find(hash, [&](std::uint32_t i) { return paths[i] == path; }) != nullptr;
 }
 
 void TELMUR_ApplicationRefPathCollector::index(std::uint32_t position, std::uint64_t hash) {
     if (m_scanning)
         return;
-    // At most half the slots in use, so that probes stay short and always meet a free slot.
-    if (2 * (std::uint64_t(m_indexed) + 1) > m_slotCount && !grow()) {
-        BaseDLL::FastFree(m_slots);
-        m_slots = nullptr;
-        m_slotCount = 0;
+    if (!m_index.insert(hash, position)) {
+        m_index.clear();
         m_scanning = true;
-        return;
     }
-    place(m_slots, m_slotCount, Slot{hash, position + 1});
-    ++m_indexed;
-}
-
-bool TELMUR_ApplicationRefPathCollector::grow() {
-    if (m_slotCount > UINT32_MAX / 2)
-        return false;
-    const std::uint32_t count = m_slotCount ? m_slotCount * 2 : 16;
-    auto* slots = static_cast<Slot*>(BaseDLL::FastMalloc(sizeof(Slot) * count));
-    if (!slots)
-        return false;
-    for (std::uint32_t i = 0; i < count; ++i)
-        slots[i] = Slot{0, 0};
-    for (std::uint32_t i = 0; i < m_slotCount; ++i)
-        if (m_slots[i].index != 0)
-            place(slots, count, m_slots[i]);
-    BaseDLL::FastFree(m_slots);
-    m_slots = slots;
-    m_slotCount = count;
-    return true;
-}
-
-void TELMUR_ApplicationRefPathCollector::place(Slot* slots, std::uint32_t count,
-                                               const Slot& slot) noexcept {
-    const std::uint32_t mask = count - 1;
-    std::uint32_t s = firstSlot(slot.hash, mask);
-    while (slots[s].index != 0)
-        s = (s + 1) & mask;
-    slots[s] = slot;
 }
 
 const ACL_String& TELMUR_ApplicationRefPath::getLabel(int i) const noexcept {

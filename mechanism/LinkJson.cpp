@@ -44,23 +44,18 @@ public:
     PathTable() = default;
     PathTable(const PathTable&) = delete;
     PathTable& operator=(const PathTable&) = delete;
-    ~PathTable() { BaseDLL::FastFree(m_slots); }
 
     // The index of the path, appending it when it is new; -1 when memory ran out.
     std::int64_t intern(TELMUR_ApplicationRefPath&& path) {
-        if (2 * (std::uint64_t(m_paths.size()) + 1) > m_slotCount && !grow())
-            return -1;
         const std::uint64_t hash = path.hash();
-        std::uint32_t s = firstSlot(hash);
-        for (; m_slots[s].index != 0; s = (s + 1) & (m_slotCount - 1)) {
-            const Slot& slot = m_slots[s];
-            if (slot.hash == hash && m_paths[slot.index - 1] == path)
-                return slot.index - 1;
-        }
+        if (const std::uint32_t* found =
+                m_index.find(hash, [&](std::uint32_t i) { return m_paths[i] == path; }))
+            return *found;
         const std::uint32_t index = static_cast<std::uint32_t>(m_paths.size());
-        if (!m_paths.emplace_back(static_cast<TELMUR_ApplicationRefPath&&>(path)))
+        if (!m_index.reserve(std::uint64_t(index) + 1) ||
+            !m_paths.emplace_back(static_cast<TELMUR_ApplicationRefPath&&>(path)))
             return -1;
-        m_slots[s] = Slot{hash, index + 1};
+        m_index.insert(hash, index);
         return index;
     }
     int size() const noexcept { return m_paths.size(); }
@@ -69,41 +64,8 @@ public:
     }
 
 private:
-    struct Slot {
-        std::uint64_t hash;
-        std::uint32_t index; // index plus one; 0 for a free slot
-    };
-    std::uint32_t firstSlot(std::uint64_t hash) const noexcept {
-        hash ^= hash >> 33;
-        hash *= 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 33;
-        return static_cast<std::uint32_t>(hash) & (m_slotCount - 1);
-    }
-    bool grow() {
-        if (m_slotCount > std::numeric_limits<std::uint32_t>::max() / 2)
-            return false;
-        std::uint32_t count = m_slotCount ? 2 * m_slotCount : 16;
-        Slot* slots = TELMUR_HostArrays::allocate<Slot>(count);
-        if (!slots)
-            return false;
-        for (std::uint32_t i = 0; i < count; ++i)
-            slots[i] = Slot{0, 0};
-        std::swap(slots, m_slots);
-        std::swap(count, m_slotCount);
-        for (std::uint32_t i = 0; i < count; ++i)
-            if (slots[i].index != 0) {
-                std::uint32_t s = firstSlot(slots[i].hash);
-                while (m_slots[s].index != 0)
-                    s = (s + 1) & (m_slotCount - 1);
-                m_slots[s] = slots[i];
-            }
-        BaseDLL::FastFree(slots);
-        return true;
-    }
-
     TELMUR_ApplicationRefPathVector m_paths;
-    Slot* m_slots = nullptr;
-    std::uint32_t m_slotCount = 0;
+    ACL_FlatHashMap<std::uint32_t> m_index; // the indexes of the paths, by their hash
 };
 
 } // namespace

@@ -229,27 +229,10 @@ public:
     TELMUR_ApplicationRefPathVector& paths() const noexcept { return *m_paths; }
 
 private:
-    struct Slot {
-        std::uint64_t hash;  // the path's hash
-        std::uint32_t index; // index into the vector plus one; 0 for a free slot
-    };
     bool holdsEqual(const TELMUR_ApplicationRefPath& path, std::uint64_t hash) const;
     void index(std::uint32_t position, std::uint64_t hash);
-    bool grow();
-    // The slot a hash starts probing at: the hash's bits stirred once more, so that paths
-    // differing only in their last bytes spread over the slots.
-    static std::uint32_t firstSlot(std::uint64_t hash, std::uint32_t mask) noexcept {
-        hash ^= hash >> 33;
-        hash *= 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 33;
-        return static_cast<std::uint32_t>(hash) & mask;
-    }
-    // Puts the slot into the first free place of its probe sequence.
-    static void place(Slot* slots, std::uint32_t count, const Slot& slot) noexcept;
 
     TELMUR_ApplicationRefPathVector* m_paths; // not owned
-    Slot* m_slots;                            // owned (host allocator), null when scanning
-    std::uint32_t m_slotCount;                // a power of two, or 0
-    std::uint32_t m_indexed;                  // entries in the index
+    ACL_FlatHashMap<std::uint32_t> m_index;   // the positions of the paths, by their hash
     bool m_scanning;                          // the index could not be kept: compare all
 };
