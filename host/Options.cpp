@@ -142,7 +142,7 @@ int parseOptions(int argc, char** argv, Options& options) {
         return -1;
     }
     // Several files: each gets its own output in the folder given by -o.
-    if (options.output.empty() && !options.check)
+    if ((options.output.empty() && !options.check) || options.output == "-")
         return usageError("several files need -o DIR, the folder for their outputs (or --check)");
     if (!options.dotFile.empty() || options.dump)
         return usageError("--dot and --dump take one file");

@@ -101,6 +101,28 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names; -1 for
+// any other name.
+int openDescriptor(const std::string& name) {
+    if (name == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (name == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t length = std::strlen(prefix);
+        if (name.compare(0, length, prefix) != 0 || name.size() == length)
+            continue;
+        int fd = 0;
+        for (std::size_t i = length; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9' || fd > 100000)
+                return -1;
+            fd = fd * 10 + (name[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 void prepareProcess() {
@@ -196,9 +218,15 @@ bool OutputFile::open() {
         const bool exists = ::stat(m_target.c_str(), &info) == 0;
         if (exists && S_ISDIR(info.st_mode))
             return fail(EISDIR);
-        if (exists && !S_ISREG(info.st_mode)) {
-            // A device or a pipe cannot be replaced: it is written as it is.
-            m_sink.fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+        // /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor already open, perhaps
+        // for appending: it is written to, never replaced, even when it leads to a file.
+        const bool descriptor = m_name.rfind("/dev/", 0) == 0 || m_name.rfind("/proc/", 0) == 0;
+        if (exists && (descriptor || !S_ISREG(info.st_mode))) {
+            // A device or a pipe cannot be replaced: it is written as it is. A descriptor named
+            // by its number is written through a copy of it, keeping its offset and O_APPEND.
+            const int open = openDescriptor(m_name);
+            m_sink.fd = open >= 0 ? ::fcntl(open, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)
+                                  : ::open(m_name.c_str(), O_WRONLY | O_CLOEXEC);
             if (m_sink.fd < 0)
                 return fail(errno);
         } else {

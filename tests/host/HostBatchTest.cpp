@@ -75,6 +75,8 @@ TEST(HostBatch, RefusedCommandLines) {
         std::string message;
     } cases[] = {
         {a + " " + b, "several files need -o DIR, the folder for their outputs (or --check)"},
+        {"-o - " + a + " " + b,
+         "several files need -o DIR, the folder for their outputs (or --check)"},
         {"-o " + out.path() + " " + a + " " + a,
          "'" + a + "' and '" + a + "' would both write gripper-arm.json"},
         {"-o " + out.path() + " " + a + " -", "- (standard input) cannot be one of several files"},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -77,6 +78,16 @@ TEST(HostOutput, ReplacesAFileWholeKeepingItsPermissions) {
     ASSERT_EQ(runTool(kArm + " -o " + link).status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(json).substr(0, 10), "{\n  \"File\"");
+
+    // A descriptor named as a file is written through, never replaced: appending stays
+    // appending.
+    const std::string log = dir / "log";
+    telmur_test::writeFile(log, "first\n");
+    ASSERT_EQ(runTool(kArm + " -q --compact -o /dev/stdout >> " + log).status, 0);
+    ASSERT_EQ(runTool(kArm + " -q --compact -o /dev/fd/3 3>> " + log).status, 0);
+    const std::string logged = readFile(log);
+    EXPECT_EQ(logged.substr(0, 15), "first\n{\"File\":\"");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 3);
 
     // "-" is standard output, for the JSON and for the graph.
     const Ran both = runTool(kArm + " --compact -o - --dot -");
