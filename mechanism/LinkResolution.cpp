@@ -24,11 +24,8 @@ template <class T> void release(T*& array) noexcept {
     array = nullptr;
 }
 
-// The table slot a marker's search starts at: the high bits of the address times 2^64 divided
-// by the golden ratio (allocator addresses share their low bits).
-std::uint32_t firstTableSlot(const Marker* marker, std::uint32_t mask) noexcept {
-    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(marker);
-    return static_cast<std::uint32_t>((address * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+std::uint64_t hashOf(const Marker* marker) noexcept {
+    return reinterpret_cast<std::uintptr_t>(marker);
 }
 
 const Marker* asMarker(const TELMUR_ObjectBase* element) noexcept {
@@ -41,8 +38,7 @@ TELMUR_MechanismLinkResolver::TELMUR_MechanismLinkResolver(const Constraints& co
                                                            Components& working, int& placed,
                                                            Lookup lookup)
     : m_constraints(&constraints), m_working(&working), m_placed(&placed), m_indexed(false),
-      m_componentCount(0), m_tableKeys(nullptr), m_tableIds(nullptr), m_tableMask(0),
-      m_markerCount(0), m_constraintStart(nullptr), m_constraintIndex(nullptr),
+      m_componentCount(0), m_markerCount(0), m_constraintStart(nullptr), m_constraintIndex(nullptr),
       m_holderStart(nullptr), m_treeMax(nullptr), m_treeMin(nullptr), m_leafStart(nullptr),
       m_leaves(nullptr), m_positionOf(nullptr), m_componentAt(nullptr), m_firstSlot(nullptr),
       m_nextSlot(nullptr), m_nextSlotCapacity(0) {
@@ -55,8 +51,7 @@ TELMUR_MechanismLinkResolver::~TELMUR_MechanismLinkResolver() {
 }
 
 void TELMUR_MechanismLinkResolver::freeIndexes() noexcept {
-    release(m_tableKeys);
-    release(m_tableIds);
+    m_markerIds.clear();
     release(m_constraintStart);
     release(m_constraintIndex);
     release(m_holderStart);
@@ -69,21 +64,17 @@ void TELMUR_MechanismLinkResolver::freeIndexes() noexcept {
     release(m_firstSlot);
     release(m_nextSlot);
     m_nextSlotCapacity = 0;
-    m_tableMask = 0;
     m_markerCount = 0;
     m_componentCount = 0;
     m_indexed = false;
 }
 
 std::int64_t TELMUR_MechanismLinkResolver::markerId(const Marker* marker) const noexcept {
-    if (!marker || !m_tableKeys)
+    if (!marker)
         return -1;
-    for (std::uint32_t s = firstTableSlot(marker, m_tableMask);; s = (s + 1) & m_tableMask) {
-        if (m_tableKeys[s] == marker)
-            return m_tableIds[s];
-        if (!m_tableKeys[s])
-            return -1;
-    }
+    const MarkerId* found =
+        m_markerIds.find(hashOf(marker), [&](const MarkerId& e) { return e.marker == marker; });
+    return found ? static_cast<std::int64_t>(found->id) : -1;
 }
 
 bool TELMUR_MechanismLinkResolver::buildIndexes() {
@@ -95,35 +86,25 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
     for (const Constraint* c : constraints)
         if (c && c->isValidSupportedJoint())
             occurrences += static_cast<std::uint64_t>(c->getNumMarkers());
-    std::uint64_t tableSize = 2;
-    while (tableSize < 2 * occurrences)
-        tableSize *= 2;
-    if (tableSize > std::numeric_limits<std::uint32_t>::max() ||
+    if (occurrences > std::numeric_limits<std::uint32_t>::max() ||
         working.size() >= std::numeric_limits<std::int32_t>::max())
         return false;
-    m_tableKeys = TELMUR_HostArrays::allocate<const Marker*>(tableSize);
-    m_tableIds = TELMUR_HostArrays::allocate<std::uint32_t>(tableSize);
     m_constraintStart = TELMUR_HostArrays::allocate<std::uint32_t>(occurrences + 1);
-    if (!m_tableKeys || !m_tableIds || !m_constraintStart) {
+    if (!m_markerIds.reserve(occurrences) || !m_constraintStart) {
         freeIndexes();
         return false;
     }
-    m_tableMask = static_cast<std::uint32_t>(tableSize - 1);
-    for (std::uint64_t s = 0; s < tableSize; ++s)
-        m_tableKeys[s] = nullptr;
     for (std::uint64_t i = 0; i <= occurrences; ++i)
         m_constraintStart[i] = 0;
 
     // Ids in order of first appearance; each joint counted once for each distinct marker.
+    // Room for every marker was reserved: insertion cannot fail.
     const auto idOf = [this](const Marker* marker) -> std::uint32_t {
-        std::uint32_t s = firstTableSlot(marker, m_tableMask);
-        while (m_tableKeys[s] && m_tableKeys[s] != marker)
-            s = (s + 1) & m_tableMask;
-        if (!m_tableKeys[s]) {
-            m_tableKeys[s] = marker;
-            m_tableIds[s] = m_markerCount++;
-        }
-        return m_tableIds[s];
+        const std::int64_t id = markerId(marker);
+        if (id >= 0)
+            return static_cast<std::uint32_t>(id);
+        m_markerIds.insert(hashOf(marker), MarkerId{marker, m_markerCount});
+        return m_markerCount++;
     };
     const auto forEachJointMarker = [&](auto&& f) {
         for (int j = 0; j < constraints.size(); ++j) {

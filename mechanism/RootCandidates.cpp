@@ -99,11 +99,10 @@ class MarkerIndex {
 public:
     MarkerIndex(const ACL_PointerVector<const Marker>& markers, const Components& components,
                 bool wantSoleMarkers)
-        : m_slotCount(slotCountFor(markers.size())), m_keys(m_slotCount), m_ids(m_slotCount),
-          m_start(markers.size() + 1), m_last(markers.size() > 0 ? markers.size() : 1),
+        : m_start(markers.size() + 1), m_last(markers.size() > 0 ? markers.size() : 1),
           m_holders(1), m_soleMarker(wantSoleMarkers ? std::size_t(components.size()) : 0) {
-        m_ok = m_keys.ok() && m_ids.ok() && m_start.ok() && m_last.ok() && m_holders.ok() &&
-               m_soleMarker.ok();
+        m_ok = m_ids.reserve(static_cast<std::uint64_t>(markers.size())) && m_start.ok() &&
+               m_last.ok() && m_holders.ok() && m_soleMarker.ok();
         if (m_ok)
             build(markers, components, wantSoleMarkers);
     }
@@ -125,39 +124,25 @@ public:
     }
 
 private:
-    static std::uint32_t slotCountFor(int keys) noexcept {
-        std::uint32_t n = 16;
-        while (n < 2u * static_cast<std::uint32_t>(keys))
-            n *= 2;
-        return n;
-    }
-    std::uint32_t home(const Marker* marker) const noexcept {
-        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(marker);
-        return static_cast<std::uint32_t>((address * 0x9E3779B97F4A7C15ull) >> 32) &
-               (m_slotCount - 1);
+    struct MarkerId {
+        const Marker* marker;
+        std::uint32_t id;
+    };
+    static std::uint64_t hashOf(const Marker* marker) noexcept {
+        return reinterpret_cast<std::uintptr_t>(marker);
     }
     std::uint32_t idOf(const Marker* marker) const noexcept {
-        for (std::uint32_t slot = home(marker);; slot = (slot + 1) & (m_slotCount - 1)) {
-            if (m_keys[slot] == marker)
-                return m_ids[slot];
-            if (!m_keys[slot])
-                return kNone;
-        }
+        const MarkerId* found =
+            m_ids.find(hashOf(marker), [&](const MarkerId& e) { return e.marker == marker; });
+        return found ? found->id : kNone;
     }
     void build(const ACL_PointerVector<const Marker>& markers, const Components& components,
                bool wantSoleMarkers) {
-        for (std::uint32_t slot = 0; slot < m_slotCount; ++slot)
-            m_keys[slot] = nullptr;
+        // Room for every marker was reserved: insertion cannot fail.
         std::uint32_t count = 0;
-        for (const Marker* marker : markers) {
-            std::uint32_t slot = home(marker);
-            while (m_keys[slot] && m_keys[slot] != marker)
-                slot = (slot + 1) & (m_slotCount - 1);
-            if (m_keys[slot])
-                continue;
-            m_keys[slot] = marker;
-            m_ids[slot] = count++;
-        }
+        for (const Marker* marker : markers)
+            if (idOf(marker) == kNone)
+                m_ids.insert(hashOf(marker), MarkerId{marker, count++});
         // Count each component once per joint marker it holds, then lay the holders out in
         // component order.
         for (std::uint32_t id = 0; id <= count; ++id)
@@ -221,9 +206,7 @@ private:
         }
     }
 
-    std::uint32_t m_slotCount;
-    Buffer<const Marker*> m_keys;       // open addressing; null for a free slot
-    Buffer<std::uint32_t> m_ids;        // the id of the marker in the same slot
+    ACL_FlatHashMap<MarkerId> m_ids;    // the joint markers, numbered in order of first listing
     Buffer<std::uint32_t> m_start;      // per id, where its holders start; one more at the end
     Buffer<std::uint32_t> m_last;       // per id, the last component counted
     Buffer<std::uint32_t> m_holders;    // component positions, grouped by marker

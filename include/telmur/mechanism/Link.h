@@ -75,10 +75,12 @@ private:
     bool m_indexed;
     std::uint32_t m_componentCount; // working list entries the indexes were built for
 
-    // Marker table: open addressing, keys the joint markers, values their ids.
-    const TELMURWrapper_Marker** m_tableKeys;
-    std::uint32_t* m_tableIds;
-    std::uint32_t m_tableMask;
+    // The joint markers with their ids, numbered in order of first appearance.
+    struct MarkerId {
+        const TELMURWrapper_Marker* marker;
+        std::uint32_t id;
+    };
+    ACL_FlatHashMap<MarkerId> m_markerIds;
     std::uint32_t m_markerCount;
     // Per joint marker: its valid supported joints (indexes into the constraint list, in list
     // order) and its holders (components by their first position), both as ranges into flat
