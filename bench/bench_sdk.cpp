@@ -1,6 +1,10 @@
 // telmur-bench-sdk: the SDK's Load of synthetic documents (a chain and a tree
 // of 1 000, 10 000 and 100 000 mechanism occurrences) against pugixml's own
 // load_file of the same files, and the SDK's peak heap relative to file size.
+// Hostile shapes, each at two sizes ten times apart (time per item must not
+// grow): ids crafted to share one slot under the id index's former hash
+// (libstdc++'s std::hash, its low bits as the slot, linear probing), a
+// million attributes on one element and a million references to one target.
 //
 // Counters of SdkLoad: FileMB; vsPugixml, the SDK's time over pugixml's
 // load_file for the same file, each timed in blocks of its own (goal: at most 2);
@@ -26,11 +30,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -175,6 +183,144 @@ void SdkLoad(benchmark::State& state) {
     state.counters["PeakPerFileByte"] = peakPerByte(sdkLoad, path);
 }
 
+// Hostile documents, written once per run beside the generated ones.
+enum class Hostile { CollidingIds, ManyAttributes, ManyReferences };
+
+// libstdc++'s std::hash of a text of 16 bytes (64-bit size_t), step by step,
+// and what undoes each step: used to choose the second half of an id so that
+// its hash comes out as wanted.
+constexpr std::uint64_t kMul = 0xc6a4a7935bd1e995u;
+constexpr std::uint64_t kSeed = 0xc70f6907u;
+
+constexpr std::uint64_t shiftMix(std::uint64_t v) {
+    return v ^ (v >> 47); // its own inverse
+}
+
+constexpr std::uint64_t inverseOf(std::uint64_t odd) {
+    std::uint64_t inverse = odd; // Newton's iteration doubles the good bits each time
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2 - odd * inverse;
+    return inverse;
+}
+
+constexpr std::uint64_t kMulInverse = inverseOf(kMul);
+
+std::uint64_t load64(const char* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The 8 bytes that, after the fixed first 8 bytes of a 16-byte text, give the
+// text the hash wanted.
+std::uint64_t secondHalfFor(std::uint64_t wanted, const char* firstHalf) {
+    std::uint64_t h1 = (kSeed ^ (16 * kMul)) ^ (shiftMix(load64(firstHalf) * kMul) * kMul);
+    h1 *= kMul;
+    std::uint64_t h = shiftMix(shiftMix(wanted) * kMulInverse); // the state before finishing
+    std::uint64_t data = (h * kMulInverse) ^ h1;
+    return shiftMix(data * kMulInverse) * kMulInverse;
+}
+
+// Bytes that an id may hold in an attribute value as they are.
+bool plainIdByte(unsigned char c) {
+    return c > 0x20 && c != '"' && c != '&' && c != '<' && c != '\'' && c != '#';
+}
+
+// n distinct ids of 16 bytes whose std::hash has 32 low bits of zero: every
+// one of them had the same home slot and the same stored hash in the former
+// index, so each insert compared its id with all before it.
+std::vector<std::string> collidingIds(std::size_t n) {
+    const char* firstHalf = "collide-";
+    std::vector<std::string> ids;
+    for (std::uint64_t high = 1; ids.size() < n; ++high) {
+        std::uint64_t wanted = high << 32;
+        std::uint64_t second = secondHalfFor(wanted, firstHalf);
+        char bytes[8];
+        std::memcpy(bytes, &second, sizeof bytes);
+        if (!std::all_of(bytes, bytes + 8, [](char c) { return plainIdByte(c); }))
+            continue;
+        std::string id = std::string(firstHalf) + std::string(bytes, 8);
+        if (std::hash<std::string_view>()(id) != wanted)
+            return {}; // not the std::hash this was written for
+        ids.push_back(std::move(id));
+    }
+    return ids; // distinct: distinct hashes
+}
+
+bool writeHostile(const std::string& path, Hostile kind, std::size_t n) {
+    std::ofstream out(path, std::ios::binary);
+    out << "<Document xmlns=\"urn:telmur:schema:6.0\">\n";
+    switch (kind) {
+    case Hostile::CollidingIds: {
+        std::vector<std::string> ids = collidingIds(n);
+        if (ids.empty())
+            return false;
+        for (const std::string& id : ids)
+            out << "<Mechanism id=\"" << id << "\"/>\n";
+        break;
+    }
+    case Hostile::ManyAttributes:
+        out << "<Mechanism id=\"m\"";
+        for (std::size_t i = 0; i < n; ++i)
+            out << " a" << i << "=\"v\"";
+        out << "/>\n";
+        break;
+    case Hostile::ManyReferences:
+        out << "<Marker id=\"t\"/>\n<DocumentHeader id=\"h\" traverseRootRefs=\"";
+        for (std::size_t i = 0; i < n; ++i)
+            out << (i % 16 == 15 ? "#t\n" : "#t ");
+        out << "\"/>\n";
+        break;
+    }
+    out << "</Document>\n";
+    return static_cast<bool>(out);
+}
+
+const std::string& hostileFile(Hostile kind, std::size_t n) {
+    static std::map<std::pair<Hostile, std::size_t>, std::string> s_paths;
+    auto key = std::make_pair(kind, n);
+    auto found = s_paths.find(key);
+    if (found != s_paths.end())
+        return found->second;
+    // Beside the generated documents, removed with them.
+    std::string path = files().get(1000, Shape::Chain);
+    if (!path.empty()) {
+        path = (std::filesystem::path(path).parent_path() /
+                ("hostile-" + std::to_string(static_cast<int>(kind)) + "-" + std::to_string(n) +
+                 ".xml"))
+                   .string();
+        if (!writeHostile(path, kind, n))
+            path.clear();
+    }
+    return s_paths.emplace(key, path).first->second;
+}
+
+// Load of a hostile document: items are ids, attributes or references.
+void SdkLoadHostile(benchmark::State& state) {
+    auto kind = static_cast<Hostile>(state.range(0));
+    auto n = static_cast<std::size_t>(state.range(1));
+    const std::string& path = hostileFile(kind, n);
+    if (path.empty() || !sdkLoad(path)) {
+        state.SkipWithError("the document cannot be written or does not load");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sdkLoad(path));
+    setFileCounters(state, path);
+    state.SetItemsProcessed(static_cast<std::int64_t>(n) * state.iterations());
+    state.counters["PeakPerFileByte"] = peakPerByte(sdkLoad, path);
+}
+
+void hostileSizes(benchmark::internal::Benchmark* bench) {
+    bench->Args({static_cast<int>(Hostile::CollidingIds), 10000});
+    bench->Args({static_cast<int>(Hostile::CollidingIds), 100000});
+    bench->Args({static_cast<int>(Hostile::ManyAttributes), 100000});
+    bench->Args({static_cast<int>(Hostile::ManyAttributes), 1000000});
+    bench->Args({static_cast<int>(Hostile::ManyReferences), 100000});
+    bench->Args({static_cast<int>(Hostile::ManyReferences), 1000000});
+    bench->ArgNames({"shape", "N"})->Unit(benchmark::kMillisecond);
+}
+
 void documentSizes(benchmark::internal::Benchmark* bench) {
     for (int tree = 0; tree <= 1; ++tree)
         for (int n : {1000, 10000, 100000})
@@ -184,6 +330,7 @@ void documentSizes(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(PugixmlLoadFile)->Apply(documentSizes);
 BENCHMARK(SdkLoad)->Apply(documentSizes);
+BENCHMARK(SdkLoadHostile)->Apply(hostileSizes);
 
 } // namespace
 

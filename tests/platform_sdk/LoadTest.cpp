@@ -3,6 +3,7 @@
 #include "SdkFixture.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace sdk_test;
 using telmur_api::Array;
@@ -215,6 +216,13 @@ TEST(SdkLoad, UnicodeEncodingsOtherThanUtf8AreRefusedByName) {
 TEST(SdkLoad, AFileThatCannotBeReadGivesCode1NamingIt) {
     TempFile dirMarker("");
     std::string dir = std::filesystem::path(dirMarker.path()).parent_path().string();
+    // A FIFO without a writer: opening it to read would wait for ever.
+    std::string fifo = dirMarker.path() + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Remover {
+        std::string path;
+        ~Remover() { std::filesystem::remove(path); }
+    } removeFifo{fifo};
     struct {
         std::string name;
         std::string reason;
@@ -222,6 +230,7 @@ TEST(SdkLoad, AFileThatCannotBeReadGivesCode1NamingIt) {
         {dir + "/no-such-file.xml", "No such file or directory"},
         {dir, "Is a directory"},
         {"/dev/zero", "not a regular file"}, // would never end
+        {fifo, "not a regular file"},
         {"", "No such file or directory"},
     };
     for (const auto& c : cases) {

@@ -56,6 +56,8 @@ struct UriList {
 };
 
 // Ids to identified objects: open addressing, the first object of an id wins.
+// Ids are hashed with a key drawn per process (SipHash-1-3), so ids crafted to
+// share slots cost what others do.
 // Loading adds every id first and builds the table once at the end, inserting
 // in the order of the slots the ids hash to: the table is then written front
 // to back instead of at random, which matters once it outgrows the cache. A

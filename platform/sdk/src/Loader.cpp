@@ -6,13 +6,17 @@
 #include "Numbers.h"
 #include "XmlText.h"
 
+#include <highwayhash/sip_hash.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <initializer_list>
 #include <new>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,8 +44,31 @@ void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
 
 namespace {
 
-std::size_t hashId(std::string_view id) {
-    return std::hash<std::string_view>()(id);
+// The key of the id hash, drawn once per process, so that ids chosen to
+// collide in the index would need a secret that never leaves the process.
+struct HashKey {
+    highwayhash::SipHash13State::Key words = {0, 0};
+    HashKey() {
+        if (::getrandom(words, sizeof words, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof words)) {
+            // No entropy yet (early boot): the clock and where this process
+            // was placed in memory are still unknown from outside.
+            words[0] = static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+            words[1] = reinterpret_cast<std::uintptr_t>(this) ^
+                       static_cast<std::uint64_t>(::getpid()) << 32;
+        }
+    }
+};
+
+const highwayhash::SipHash13State::Key& hashKey() {
+    static const HashKey key;
+    return key.words;
+}
+
+// SipHash-1-3 under the process's key: nothing that reaches a caller depends
+// on its values or on the order of the index's slots.
+std::uint64_t keyedHash(std::string_view id) {
+    return highwayhash::SipHash13(hashKey(), id.data(), id.size());
 }
 
 // Whether the zero-terminated stored id is the text of id; reads no further
@@ -57,7 +84,7 @@ void IdIndex::add(std::string_view id, Object* obj) {
         throw std::bad_alloc(); // slot indexes are 32 bits
     entries_.push_back({id.data(), obj});
     pending_.push_back(
-        {static_cast<std::uint32_t>(hashId(id)), static_cast<std::uint32_t>(entries_.size())});
+        {static_cast<std::uint32_t>(keyedHash(id)), static_cast<std::uint32_t>(entries_.size())});
 }
 
 void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
@@ -109,7 +136,7 @@ void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
 Object* IdIndex::find(std::string_view id) const {
     if (slots_.empty())
         return nullptr;
-    auto hash = static_cast<std::uint32_t>(hashId(id));
+    auto hash = static_cast<std::uint32_t>(keyedHash(id));
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
@@ -273,21 +300,31 @@ bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
     };
     if (!fileName.HasText())
         return fail("no file name given");
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only regular files are read: opening a FIFO waits for a writer, reading
+    // a pipe or a device may never end, and opening a device can act on it.
+    // The kind is checked before opening and again on what was opened (the
+    // name may have changed in between), which O_NONBLOCK opens without waiting.
+    auto refusal = [](const struct stat& info) -> const char* {
+        if (S_ISDIR(info.st_mode))
+            return std::strerror(EISDIR);
+        return S_ISREG(info.st_mode) ? nullptr : "not a regular file";
+    };
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
+        return fail(std::strerror(errno));
+    if (const char* reason = refusal(info))
+        return fail(reason);
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(std::strerror(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat info {};
     if (::fstat(fd, &info) != 0)
         return fail(std::strerror(errno));
-    if (S_ISDIR(info.st_mode))
-        return fail(std::strerror(EISDIR));
-    // A pipe or a device may never end: only regular files are read.
-    if (!S_ISREG(info.st_mode))
-        return fail("not a regular file");
+    if (const char* reason = refusal(info))
+        return fail(reason);
     auto size = static_cast<std::size_t>(info.st_size);
     if (size > 0xFFFFFFF0u)
         return fail("file too large (4 GB or more)");
@@ -347,25 +384,51 @@ void indexLines(LoadedTree& tree) {
     }
 }
 
+struct HashedName {
+    std::uint64_t hash;
+    std::size_t index;
+    const char* name;
+};
+
 // The index of the first attribute (from 0) of xml whose name an earlier
-// attribute has, or -1: a sort of the names, so that a million attributes on
-// one element cost no more than sorting them.
-long firstRepeatedAttribute(pugi::xml_node xml,
-                            std::vector<std::pair<const char*, std::size_t>>& sorted) {
+// attribute has, or -1. The names are sorted by their keyed hash (a sort of
+// numbers: it reads memory in order, where a table of a million names would
+// miss the cache on every insert); equal names then lie together, earliest
+// first. Distinct names of one hash are only compared as names in a group
+// that holds one, which nobody can choose without the key.
+long firstRepeatedAttribute(pugi::xml_node xml, std::vector<HashedName>& sorted) {
     sorted.clear();
     for (pugi::xml_attribute a = xml.first_attribute(); a; a = a.next_attribute())
-        sorted.emplace_back(a.name(), sorted.size());
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        int order = std::strcmp(a.first, b.first);
-        return order != 0 ? order < 0 : a.second < b.second;
+        sorted.push_back({keyedHash(a.name()), sorted.size(), a.name()});
+    std::sort(sorted.begin(), sorted.end(), [](const HashedName& a, const HashedName& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
     });
-    // Within a run of one name, the second entry is that name's first repeat.
+    auto byName = [](const HashedName& a, const HashedName& b) {
+        int order = std::strcmp(a.name, b.name);
+        return order != 0 ? order < 0 : a.index < b.index;
+    };
+    auto sameName = [](const HashedName& a, const HashedName& b) {
+        return std::strcmp(a.name, b.name) == 0;
+    };
     long first = -1;
-    for (std::size_t k = 1; k < sorted.size(); ++k) {
-        bool secondOfRun = std::strcmp(sorted[k - 1].first, sorted[k].first) == 0 &&
-                           (k < 2 || std::strcmp(sorted[k - 2].first, sorted[k].first) != 0);
-        if (secondOfRun && (first < 0 || sorted[k].second < static_cast<std::size_t>(first)))
-            first = static_cast<long>(sorted[k].second);
+    auto consider = [&first](std::size_t index) {
+        if (first < 0 || index < static_cast<std::size_t>(first))
+            first = static_cast<long>(index);
+    };
+    for (auto group = sorted.begin(); group != sorted.end();) {
+        auto end = group + 1;
+        while (end != sorted.end() && end->hash == group->hash)
+            ++end;
+        if (std::all_of(group + 1, end, [&](const HashedName& e) { return sameName(e, *group); })) {
+            if (end - group > 1)
+                consider((group + 1)->index); // the second of one name
+        } else {
+            std::sort(group, end, byName);
+            for (auto e = group + 1; e != end; ++e)
+                if (sameName(*e, *(e - 1)) && (e - 1 == group || !sameName(*(e - 1), *(e - 2))))
+                    consider(e->index);
+        }
+        group = end;
     }
     return first;
 }
@@ -650,7 +713,7 @@ private:
     std::vector<Object*> roots_;
     std::vector<const char*> scratch_;
     std::vector<const char*> names_;
-    std::vector<std::pair<const char*, std::size_t>> sorted_;
+    std::vector<HashedName> sorted_;
     TextProblem problem_;
 };
 
