@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -380,9 +383,45 @@ TEST(JsonDocument, WritesNothingInTheUncountedFormWhenItIsPastTheLimit) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TELMUR_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TELMUR_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(JsonDocumentDeathTest, MemoryThatRunsOutIsRefusedLikeContentPastTheLimit) {
+#ifdef TELMUR_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#else
+    auto run = [] {
+        // Room for 64 MB more than the process holds now.
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bytes = pages * 4096 + (64u << 20);
+        const rlimit limit{bytes, bytes};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::exit(2);
+        JsonDocument doc;
+        const std::string text(1 << 20, 'x');
+        int written = 0;
+        for (; written < 1000; ++written) {
+            JsonArray* list = addArray(doc.root(), "a");
+            if (!list)
+                break;
+            writeString(*list, text.c_str());
+        }
+        const bool refused = written < 1000 && addObject(doc.root(), "late") == nullptr;
+        std::exit(refused && !doc.overLimit() && doc.toString(false).empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 TEST(JsonDocument, WritesToAFileAndReportsAFailingStream) {
     JsonDocument doc;
-    for (int i = 0; i < 20000; ++i) // more than one buffer
+    for (int i = 0; i < 50000; ++i) // more than one buffer (2 MB)
         writeString(doc.root(), "key", "some text to fill the buffer");
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);

@@ -1,54 +1,146 @@
 // Building the host's JSON documents: every write adds exactly one member or
-// element at the end of its container and copies the texts it is given.
+// element at the end of its container and copies the texts it is given,
+// rendered as the writer will write them.
 #include "JsonModel.h"
 
-#include "JsonText.h"
-
 #include <algorithm>
-#include <functional>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace Halvoran::detail {
 
-const StoredText* NodeStore::copy(std::string_view chars) {
-    char* bytes = static_cast<char*>(m_arena.allocate(chars.size() ? chars.size() : 1, 1));
-    chars.copy(bytes, chars.size());
-    return new (m_arena.allocate(sizeof(StoredText), alignof(StoredText)))
-        StoredText{std::string_view(bytes, chars.size()), jsonStringSize(chars)};
+NodeStore::~NodeStore() {
+    for (Block* block = m_block; block;) {
+        Block* previous = block->previous;
+        std::free(block);
+        block = previous;
+    }
 }
 
-const StoredText* NodeStore::text(std::string_view chars) {
-    if (chars.size() > kMaxSharedLength)
-        return copy(chars);
-    if (m_shared.empty())
-        m_shared.resize(64);
-    const std::size_t hash = std::hash<std::string_view>{}(chars);
-    const std::size_t mask = m_shared.size() - 1;
-    std::size_t i = hash & mask;
-    for (; m_shared[i].text; i = (i + 1) & mask)
-        if (m_shared[i].hash == hash && m_shared[i].text->chars == chars)
-            return m_shared[i].text;
-    const StoredText* stored = copy(chars);
-    if (m_sharedCount < kMaxSharedTexts) {
-        m_shared[i] = {hash, stored};
-        if (++m_sharedCount * 2 > m_shared.size())
-            growSharedTable();
+void* NodeStore::allocateSlow(std::size_t size) {
+    constexpr std::size_t kHeader = (sizeof(Block) + 15) & ~std::size_t{15};
+    // A large request gets a block of its own behind the current one, so that
+    // the room left in the current block is not lost.
+    const bool own = size > kLargestBlock / 4;
+    const std::size_t room = own ? size : std::max(size, m_nextBlockSize);
+    if (room > SIZE_MAX - kHeader)
+        return nullptr;
+    auto* block = static_cast<Block*>(std::malloc(kHeader + room));
+    if (!block)
+        return nullptr;
+    block->size = room;
+    char* memory = reinterpret_cast<char*>(block) + kHeader;
+    if (own && m_block) {
+        block->previous = m_block->previous;
+        m_block->previous = block;
+        return memory;
     }
-    return stored;
+    block->previous = m_block;
+    m_block = block;
+    m_next = memory + size;
+    m_end = memory + room;
+    if (!own)
+        m_nextBlockSize = std::min(m_nextBlockSize * 2, kLargestBlock);
+    return memory;
 }
 
-void NodeStore::growSharedTable() {
-    std::vector<SharedSlot> larger(m_shared.size() * 2);
-    const std::size_t mask = larger.size() - 1;
-    for (const SharedSlot& slot : m_shared) {
-        if (!slot.text)
-            continue;
-        std::size_t i = slot.hash & mask;
-        while (larger[i].text)
-            i = (i + 1) & mask;
-        larger[i] = slot;
+const Text* NodeStore::newText(std::string_view bytes) {
+    if (bytes.size() > SIZE_MAX - sizeof(Text) - 8)
+        return nullptr;
+    auto* text = static_cast<Text*>(allocate(sizeof(Text) + bytes.size()));
+    if (!text)
+        return nullptr;
+    text->size = bytes.size();
+    std::memcpy(text->bytes(), bytes.data(), bytes.size());
+    return text;
+}
+
+bool NodeStore::makeCaches() {
+    m_byAddress.reset(new (std::nothrow) AddressSlot[kCacheSize]());
+    m_byHash.reset(new (std::nothrow) HashSlot[kCacheSize]());
+    return m_byAddress && m_byHash;
+}
+
+namespace {
+
+// The slot of a cache of kCacheSize slots for a hash.
+constexpr std::size_t slotOf(std::uint64_t hash) {
+    return static_cast<std::size_t>(hash >> (64 - 12));
+}
+
+// True when the characters are the bytes of the shared text without its
+// quotes; never reads past the end of the characters.
+bool sameChars(const Text& text, const char* chars) {
+    const std::size_t length = text.size - 2;
+    return std::strncmp(text.bytes() + 1, chars, length) == 0 && chars[length] == '\0';
+}
+
+} // namespace
+
+const Text* NodeStore::string(const char* chars) {
+    static_assert(kCacheSize == std::size_t{1} << 12);
+    if (!chars)
+        chars = "";
+    if (!m_byAddress && !makeCaches()) {
+        fail();
+        return nullptr;
     }
-    m_shared.swap(larger);
+    AddressSlot& byAddress =
+        m_byAddress[slotOf(reinterpret_cast<std::uintptr_t>(chars) * 0x9E3779B97F4A7C15ULL)];
+    if (byAddress.chars == chars && sameChars(*byAddress.text, chars))
+        return byAddress.text;
+    const TextScan scan = scanText(chars);
+    const std::string_view view(chars, scan.length);
+    const Text* text = nullptr;
+    if (scan.plain && scan.length <= kMaxSharedLength) {
+        HashSlot& byHash = m_byHash[slotOf(scan.hash)];
+        if (byHash.text && byHash.hash == scan.hash && byHash.text->size == view.size() + 2 &&
+            std::memcmp(byHash.text->bytes() + 1, view.data(), view.size()) == 0) {
+            text = byHash.text;
+        } else {
+            auto* quoted = static_cast<Text*>(allocate(sizeof(Text) + view.size() + 2));
+            if (!quoted) {
+                fail();
+                return nullptr;
+            }
+            quoted->size = view.size() + 2;
+            quoted->bytes()[0] = '"';
+            std::memcpy(quoted->bytes() + 1, view.data(), view.size());
+            quoted->bytes()[view.size() + 1] = '"';
+            text = quoted;
+            byHash = {scan.hash, text};
+        }
+        byAddress = {chars, text};
+        return text;
+    }
+    try {
+        m_scratch.clear();
+        renderString(view, m_scratch);
+        text = newText(m_scratch);
+    } catch (const std::bad_alloc&) {
+        text = nullptr;
+    }
+    if (!text)
+        fail();
+    return text;
+}
+
+const Text* NodeStore::real(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    RealSlot& slot = m_reals[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
+    static_assert(kRealCacheSize == 256);
+    if (slot.text && slot.bits == bits)
+        return slot.text;
+    char buffer[kNumberRoom];
+    const Text* text = newText(std::string_view(buffer, renderReal(value, buffer)));
+    if (!text) {
+        fail();
+        return nullptr;
+    }
+    slot = {bits, text};
+    return text;
 }
 
 void NodeStore::setLimit(std::uint64_t bytes, bool indented) {
@@ -58,18 +150,17 @@ void NodeStore::setLimit(std::uint64_t bytes, bool indented) {
         m_refused = true;
 }
 
-bool NodeStore::admit(const JsonContainer& container, const StoredText* key,
-                      std::uint64_t valueSize) {
+bool NodeStore::admit(const JsonContainer& container, const Text* key, std::uint64_t valueSize) {
     if (m_refused)
         return false;
     // Compact: a comma before every item but the first, "key": before the
     // value. Indented: each item on a line of its own, a space after the
     // colon, and a line for the closing bracket once the container has items.
-    const std::uint64_t level = std::uint64_t{container.depth} + 1;
-    const std::uint64_t keySize = key ? key->jsonSize + 1 : 0;
-    const std::uint64_t compact = (container.first ? 1 : 0) + keySize + valueSize;
-    const std::uint64_t indented = compact + 1 + indentOf(level) + (key ? 1 : 0) +
-                                   (container.first ? 0 : 1 + indentOf(container.depth));
+    const std::uint64_t keySize = key ? key->size + 1 : 0;
+    const std::uint64_t compact = (container.last ? 1 : 0) + keySize + valueSize;
+    const std::uint64_t indented = compact + 1 + indentOf(std::uint64_t{container.depth} + 1) +
+                                   (key ? 1 : 0) +
+                                   (container.last ? 0 : 1 + indentOf(container.depth));
     if (m_limit &&
         (m_limitIndented ? m_indentedSize + indented : m_compactSize + compact) > m_limit) {
         m_refused = true;
@@ -80,40 +171,66 @@ bool NodeStore::admit(const JsonContainer& container, const StoredText* key,
     return true;
 }
 
-JsonItem* NodeStore::append(JsonContainer& container, const StoredText* key, ItemKind kind,
-                            std::uint64_t valueSize) {
-    // Allocated before it is counted, so that a failed allocation leaves the
-    // counts as they were.
-    auto* item = new (m_arena.allocate(sizeof(JsonItem), alignof(JsonItem))) JsonItem;
-    if (!admit(container, key, valueSize))
-        return nullptr;
-    item->next = nullptr;
-    item->key = key;
-    item->kind = kind;
-    if (container.last)
-        container.last->next = item;
-    else
-        container.first = item;
-    container.last = item;
-    return item;
-}
-
 namespace {
 
-std::uint32_t childDepth(const JsonContainer& parent) {
-    return std::min<std::uint32_t>(parent.depth + 1, kMaxIndentLevels);
+void link(JsonContainer& container, JsonItem* item) {
+    if (container.last) {
+        item->next = container.last->next;
+        container.last->next = item;
+    } else {
+        item->next = item;
+    }
+    container.last = item;
 }
+
+std::uintptr_t keyAndKind(const Text* key, ItemKind kind) {
+    return reinterpret_cast<std::uintptr_t>(key) | static_cast<std::uintptr_t>(kind);
+}
+
+constexpr std::uint64_t kEmptyContainerSize = 2; // {} or []
 
 } // namespace
 
-JsonObj* NodeStore::newObject(const JsonContainer& parent) {
-    return new (m_arena.allocate(sizeof(JsonObj), alignof(JsonObj)))
-        JsonObj{{this, nullptr, nullptr, childDepth(parent)}};
+JsonItem* NodeStore::append(JsonContainer& container, const Text* key, ItemKind kind,
+                            std::uint64_t valueSize) {
+    // Allocated before it is counted, so that a failed allocation leaves the
+    // counts as they were.
+    auto* item = static_cast<JsonItem*>(allocate(sizeof(JsonItem)));
+    if (!item) {
+        fail();
+        return nullptr;
+    }
+    if (!admit(container, key, valueSize))
+        return nullptr;
+    item->keyAndKind = keyAndKind(key, kind);
+    link(container, item);
+    return item;
 }
 
-JsonArray* NodeStore::newArray(const JsonContainer& parent) {
-    return new (m_arena.allocate(sizeof(JsonArray), alignof(JsonArray)))
-        JsonArray{{this, nullptr, nullptr, childDepth(parent)}};
+JsonContainer* NodeStore::appendContainer(JsonContainer& container, const Text* key,
+                                          ItemKind kind) {
+    // The item and its node in one piece of memory.
+    static_assert(sizeof(JsonObj) == sizeof(JsonContainer) &&
+                  sizeof(JsonArray) == sizeof(JsonContainer));
+    static_assert(sizeof(JsonItem) % alignof(JsonContainer) == 0);
+    void* memory = allocate(sizeof(JsonItem) + sizeof(JsonContainer));
+    if (!memory) {
+        fail();
+        return nullptr;
+    }
+    if (!admit(container, key, kEmptyContainerSize))
+        return nullptr;
+    auto* item = static_cast<JsonItem*>(memory);
+    void* node = static_cast<char*>(memory) + sizeof(JsonItem);
+    const std::uint32_t depth =
+        std::min<std::uint32_t>(container.depth + 1, static_cast<std::uint32_t>(kMaxIndentLevels));
+    if (kind == ItemKind::Object)
+        item->container = new (node) JsonObj{{this, nullptr, depth}};
+    else
+        item->container = new (node) JsonArray{{this, nullptr, depth}};
+    item->keyAndKind = keyAndKind(key, kind);
+    link(container, item);
+    return item->container;
 }
 
 } // namespace Halvoran::detail
@@ -122,32 +239,12 @@ namespace Halvoran {
 
 using detail::ItemKind;
 using detail::JsonItem;
-using detail::StoredText;
-
-namespace {
-
-constexpr std::uint64_t kEmptyContainerSize = 2; // {} or []
-
-std::string_view view(const char* chars) {
-    return chars ? std::string_view(chars) : std::string_view();
-}
+using detail::NodeStore;
+using detail::Text;
 
 // Every text and node is allocated before the item joins its container, so
 // a failed allocation leaves no half-made item behind; a refused write adds
 // nothing, and once the document has refused, nothing more is allocated.
-JsonItem* member(JsonObj& obj, const char* key, ItemKind kind, std::uint64_t size) {
-    if (obj.store->refused())
-        return nullptr;
-    return obj.store->append(obj, obj.store->text(view(key)), kind, size);
-}
-
-JsonItem* element(JsonArray& array, ItemKind kind, std::uint64_t size) {
-    if (array.store->refused())
-        return nullptr;
-    return array.store->append(array, nullptr, kind, size);
-}
-
-} // namespace
 
 JsonDocument::JsonDocument() : impl_(std::make_unique<Impl>()) {}
 JsonDocument::~JsonDocument() = default;
@@ -161,7 +258,7 @@ void JsonDocument::setLimit(std::uint64_t bytes, bool indented) {
 }
 
 bool JsonDocument::overLimit() const {
-    return impl_->store.refused();
+    return impl_->store.refused() && !impl_->store.failed();
 }
 
 std::uint64_t JsonDocument::size(bool indented) const {
@@ -169,69 +266,84 @@ std::uint64_t JsonDocument::size(bool indented) const {
 }
 
 void writeInteger(JsonObj& obj, const char* key, std::int64_t value) {
-    if (JsonItem* item = member(obj, key, ItemKind::Integer, detail::jsonIntegerSize(value)))
-        item->integer = value;
+    NodeStore& store = *obj.store;
+    if (store.refused())
+        return;
+    char digits[detail::kNumberRoom];
+    const std::size_t size = detail::renderInteger(value, digits);
+    if (const Text* keyText = store.string(key))
+        if (JsonItem* item = store.append(obj, keyText, ItemKind::Integer, size))
+            item->integer = value;
 }
 
 void writeReal(JsonObj& obj, const char* key, double value) {
-    if (JsonItem* item = member(obj, key, ItemKind::Real, detail::jsonRealSize(value)))
-        item->real = value;
+    NodeStore& store = *obj.store;
+    if (store.refused())
+        return;
+    if (const Text* keyText = store.string(key))
+        if (const Text* text = store.real(value))
+            if (JsonItem* item = store.append(obj, keyText, ItemKind::Text, text->size))
+                item->text = text;
 }
 
 void writeReal(JsonArray& array, double value) {
-    if (JsonItem* item = element(array, ItemKind::Real, detail::jsonRealSize(value)))
-        item->real = value;
+    NodeStore& store = *array.store;
+    if (store.refused())
+        return;
+    if (const Text* text = store.real(value))
+        if (JsonItem* item = store.append(array, nullptr, ItemKind::Text, text->size))
+            item->text = text;
 }
 
 void writeString(JsonObj& obj, const char* key, const char* value) {
-    if (obj.store->refused())
+    NodeStore& store = *obj.store;
+    if (store.refused())
         return;
-    const StoredText* keyText = obj.store->text(view(key));
-    const StoredText* valueText = obj.store->text(view(value));
-    if (JsonItem* item = obj.store->append(obj, keyText, ItemKind::String, valueText->jsonSize))
-        item->string = valueText;
+    if (const Text* keyText = store.string(key))
+        if (const Text* text = store.string(value))
+            if (JsonItem* item = store.append(obj, keyText, ItemKind::Text, text->size))
+                item->text = text;
 }
 
 void writeString(JsonArray& array, const char* value) {
-    if (array.store->refused())
+    NodeStore& store = *array.store;
+    if (store.refused())
         return;
-    const StoredText* valueText = array.store->text(view(value));
-    if (JsonItem* item = element(array, ItemKind::String, valueText->jsonSize))
-        item->string = valueText;
+    if (const Text* text = store.string(value))
+        if (JsonItem* item = store.append(array, nullptr, ItemKind::Text, text->size))
+            item->text = text;
 }
 
 JsonObj* addObject(JsonObj& obj, const char* key) {
-    if (obj.store->refused())
+    NodeStore& store = *obj.store;
+    if (store.refused())
         return nullptr;
-    const StoredText* keyText = obj.store->text(view(key));
-    JsonObj* child = obj.store->newObject(obj);
-    JsonItem* item = obj.store->append(obj, keyText, ItemKind::Object, kEmptyContainerSize);
-    return item ? item->object = child : nullptr;
+    const Text* keyText = store.string(key);
+    return keyText ? static_cast<JsonObj*>(store.appendContainer(obj, keyText, ItemKind::Object))
+                   : nullptr;
 }
 
 JsonObj* addObject(JsonArray& array) {
-    if (array.store->refused())
+    NodeStore& store = *array.store;
+    if (store.refused())
         return nullptr;
-    JsonObj* child = array.store->newObject(array);
-    JsonItem* item = element(array, ItemKind::Object, kEmptyContainerSize);
-    return item ? item->object = child : nullptr;
+    return static_cast<JsonObj*>(store.appendContainer(array, nullptr, ItemKind::Object));
 }
 
 JsonArray* addArray(JsonObj& obj, const char* key) {
-    if (obj.store->refused())
+    NodeStore& store = *obj.store;
+    if (store.refused())
         return nullptr;
-    const StoredText* keyText = obj.store->text(view(key));
-    JsonArray* child = obj.store->newArray(obj);
-    JsonItem* item = obj.store->append(obj, keyText, ItemKind::Array, kEmptyContainerSize);
-    return item ? item->array = child : nullptr;
+    const Text* keyText = store.string(key);
+    return keyText ? static_cast<JsonArray*>(store.appendContainer(obj, keyText, ItemKind::Array))
+                   : nullptr;
 }
 
 JsonArray* addArray(JsonArray& array) {
-    if (array.store->refused())
+    NodeStore& store = *array.store;
+    if (store.refused())
         return nullptr;
-    JsonArray* child = array.store->newArray(array);
-    JsonItem* item = element(array, ItemKind::Array, kEmptyContainerSize);
-    return item ? item->array = child : nullptr;
+    return static_cast<JsonArray*>(store.appendContainer(array, nullptr, ItemKind::Array));
 }
 
 } // namespace Halvoran

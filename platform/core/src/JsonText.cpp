@@ -1,9 +1,12 @@
-// Sizes of JSON texts, computed exactly as the writer writes them.
+// Rendering JSON texts exactly as RapidJSON's writer writes them.
 #include "JsonText.h"
 
 #include <rapidjson/internal/dtoa.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace Halvoran::detail {
 
@@ -55,79 +58,97 @@ Utf8Unit nextUtf8Unit(const unsigned char* text, std::size_t size) {
     return {trailing + 1, true};
 }
 
-constexpr std::size_t kReplacementSize = 3; // U+FFFD in UTF-8
-
-// The size of an ASCII byte in a JSON string: two for the short escapes, six
-// for \u00XX, one for the rest.
-std::size_t escapedSize(unsigned char c) {
-    if (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r')
-        return 2;
-    return c < 0x20 ? 6 : 1;
+// For each byte: 0 when it stands for itself in a JSON string, else the
+// letter of its escape ('u' for \u00XX); bytes from 0x80 are marked 1 (part
+// of a UTF-8 sequence, to be checked).
+constexpr std::array<char, 256> makeEscapes() {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = 'u';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    for (int c = 0x80; c < 0x100; ++c)
+        table[c] = 1;
+    return table;
 }
+constexpr std::array<char, 256> kEscapes = makeEscapes();
 
 } // namespace
 
-std::string_view validUtf8(std::string_view text, std::string& scratch) {
+void renderString(std::string_view text, std::string& out) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
-    std::size_t i = 0;
-    bool repairing = false;
-    while (i < size) {
-        if (bytes[i] < 0x80) {
-            const std::size_t start = i;
-            while (i < size && bytes[i] < 0x80)
-                ++i;
-            if (repairing)
-                scratch.append(text, start, i - start);
-            continue;
-        }
-        const Utf8Unit unit = nextUtf8Unit(bytes + i, size - i);
-        if (!unit.valid && !repairing) {
-            repairing = true;
-            scratch.assign(text, 0, i);
-        }
-        if (repairing) {
-            if (unit.valid)
-                scratch.append(text, i, unit.length);
-            else
-                scratch.append("\xEF\xBF\xBD");
-        }
-        i += unit.length;
-    }
-    return repairing ? std::string_view(scratch) : text;
-}
-
-std::uint64_t jsonStringSize(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::uint64_t total = 2;
+    out.push_back('"');
     for (std::size_t i = 0; i < size;) {
-        if (bytes[i] < 0x80) {
-            total += escapedSize(bytes[i++]);
+        const std::size_t start = i;
+        while (i < size && !kEscapes[bytes[i]])
+            ++i;
+        out.append(text, start, i - start);
+        if (i == size)
+            break;
+        const unsigned char c = bytes[i];
+        if (c >= 0x80) {
+            const Utf8Unit unit = nextUtf8Unit(bytes + i, size - i);
+            if (unit.valid)
+                out.append(text, i, unit.length);
+            else
+                out.append("\xEF\xBF\xBD");
+            i += unit.length;
             continue;
         }
-        const Utf8Unit unit = nextUtf8Unit(bytes + i, size - i);
-        total += unit.valid ? unit.length : kReplacementSize;
-        i += unit.length;
+        out.push_back('\\');
+        out.push_back(kEscapes[c]);
+        if (kEscapes[c] == 'u') {
+            const char digits[4] = {'0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(digits, 4);
+        }
+        ++i;
     }
-    return total;
+    out.push_back('"');
 }
 
-std::uint64_t jsonRealSize(double value) {
-    if (!std::isfinite(value))
+std::size_t renderReal(double value, char* buffer) {
+    if (!std::isfinite(value)) {
+        std::memcpy(buffer, "null", 4);
         return 4;
-    char buffer[32];
-    return static_cast<std::uint64_t>(rapidjson::internal::dtoa(value, buffer) - buffer);
+    }
+    return static_cast<std::size_t>(rapidjson::internal::dtoa(value, buffer) - buffer);
 }
 
-std::uint64_t jsonIntegerSize(std::int64_t value) {
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
-    std::uint64_t digits = 1;
-    while (magnitude >= 10) {
-        magnitude /= 10;
-        ++digits;
+std::size_t renderInteger(std::int64_t value, char* buffer) {
+    return static_cast<std::size_t>(std::to_chars(buffer, buffer + kNumberRoom, value).ptr -
+                                    buffer);
+}
+
+TextScan scanText(const char* text) {
+    const std::size_t length = std::strlen(text);
+    // Eight bytes at a time: a byte below 0x20, '"', '\\' or from 0x80 makes
+    // the text not plain.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    std::uint64_t hash = length * 0x9E3779B97F4A7C15ULL;
+    std::uint64_t special = 0;
+    for (std::size_t i = 0; i < length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + i, std::min<std::size_t>(8, length - i));
+        if (length - i < 8) // the bytes past the end count as spaces
+            word |= ~std::uint64_t{0} << (8 * (length - i)) & (0x20 * kOnes);
+        special |= (word & kHighs) | ((word - 0x20 * kOnes) & ~word & kHighs) |
+                   hasZeroByte(word ^ ('"' * kOnes)) | hasZeroByte(word ^ ('\\' * kOnes));
+        hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+        hash ^= hash >> 32;
     }
-    return digits + (value < 0 ? 1 : 0);
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    hash ^= hash >> 33;
+    return {length, hash, special == 0};
 }
 
 } // namespace Halvoran::detail

@@ -1,14 +1,11 @@
-// Writing a JSON document as text: RapidJSON's writers fed straight from the
-// node tree, with an explicit stack so that depth costs no recursion.
+// Writing a JSON document as text: the rendered texts of the nodes copied
+// into a large buffer, with an explicit stack so that depth costs no
+// recursion. The layout is RapidJSON's: compact, or indented by two spaces
+// per level with ": " after keys and empty containers as {} and [].
 #include "JsonModel.h"
-#include "JsonText.h"
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/writer.h>
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,141 +13,148 @@ namespace Halvoran::detail {
 
 namespace {
 
-// A buffered stream over a FILE that remembers whether a write failed.
-class FileStream {
+// Where the text goes: a FILE through a large buffer, or a string. Writing
+// to a FILE stops at the first failed write.
+class Output {
 public:
-    using Ch = char;
-    explicit FileStream(std::FILE* file) : m_file(file) {}
-    void Put(char c) {
-        if (m_used == sizeof(m_buffer))
-            Flush();
-        m_buffer[m_used++] = c;
+    explicit Output(std::FILE* file)
+        : m_file(file), m_buffer(new char[kBufferSize]), m_begin(m_buffer.get()), m_cur(m_begin),
+          m_end(m_begin + kBufferSize) {}
+    // Writes into text, which is given the expected size at once.
+    Output(std::string& text, std::uint64_t expected) : m_text(&text) {
+        text.resize(expected);
+        m_begin = m_cur = text.data();
+        m_end = m_begin + text.size();
     }
-    void PutN(char c, std::size_t n) {
-        while (n) {
-            if (m_used == sizeof(m_buffer))
-                Flush();
-            const std::size_t part = std::min(n, sizeof(m_buffer) - m_used);
-            std::fill_n(m_buffer + m_used, part, c);
-            m_used += part;
-            n -= part;
+
+    void put(const char* bytes, std::size_t size) {
+        if (static_cast<std::size_t>(m_end - m_cur) < size) {
+            putSlow(bytes, size);
+            return;
         }
+        std::memcpy(m_cur, bytes, size);
+        m_cur += size;
     }
-    void Flush() {
-        if (m_used && std::fwrite(m_buffer, 1, m_used, m_file) != m_used)
-            m_failed = true;
-        m_used = 0;
+    void put(char c) {
+        if (m_cur == m_end) {
+            putSlow(&c, 1);
+            return;
+        }
+        *m_cur++ = c;
     }
     bool failed() const { return m_failed; }
+    // Writes out what is buffered; false when a write failed.
+    bool finish() {
+        if (m_text)
+            m_text->resize(static_cast<std::size_t>(m_cur - m_begin));
+        else
+            flush();
+        return !m_failed;
+    }
 
 private:
-    std::FILE* m_file;
-    std::size_t m_used = 0;
-    bool m_failed = false;
-    char m_buffer[64 * 1024];
-};
+    static constexpr std::size_t kBufferSize = 1 << 20;
 
-class StringStream {
-public:
-    using Ch = char;
-    explicit StringStream(std::string& text) : m_text(text) {}
-    void Put(char c) { m_text.push_back(c); }
-    void PutN(char c, std::size_t n) { m_text.append(n, c); }
-    void Flush() {}
-
-private:
-    std::string& m_text;
-};
-
-// The pretty writer's only run of repeated characters is the indentation of
-// a line; found by argument-dependent lookup in place of RapidJSON's own.
-void PutN(FileStream& stream, char c, std::size_t n) {
-    stream.PutN(c, std::min(n, kMaxIndent));
-}
-
-void PutN(StringStream& stream, char c, std::size_t n) {
-    stream.PutN(c, std::min(n, kMaxIndent));
-}
-
-template <class Writer> class TreeWriter {
-public:
-    explicit TreeWriter(Writer& writer) : m_writer(writer) {}
-
-    bool write(const JsonObj& root) {
-        struct Frame {
-            const JsonItem* next;
-            bool object;
-        };
-        std::vector<Frame> open;
-        m_writer.StartObject();
-        open.push_back({root.first, true});
-        while (!open.empty()) {
-            Frame& top = open.back();
-            const JsonItem* item = top.next;
-            if (!item) {
-                if (top.object)
-                    m_writer.EndObject();
-                else
-                    m_writer.EndArray();
-                open.pop_back();
-                continue;
-            }
-            top.next = item->next;
-            if (item->key && !text(item->key->chars, true))
-                return false;
-            switch (item->kind) {
-            case ItemKind::Integer:
-                m_writer.Int64(item->integer);
-                break;
-            case ItemKind::Real:
-                if (std::isfinite(item->real))
-                    m_writer.Double(item->real);
-                else
-                    m_writer.Null();
-                break;
-            case ItemKind::String:
-                if (!text(item->string->chars, false))
-                    return false;
-                break;
-            case ItemKind::Object:
-                m_writer.StartObject();
-                open.push_back({item->object->first, true}); // top is not used after this
-                break;
-            case ItemKind::Array:
-                m_writer.StartArray();
-                open.push_back({item->array->first, false});
-                break;
+    void flush() {
+        const auto used = static_cast<std::size_t>(m_cur - m_begin);
+        if (used && !m_failed && std::fwrite(m_begin, 1, used, m_file) != used)
+            m_failed = true;
+        m_cur = m_begin;
+    }
+    void putSlow(const char* bytes, std::size_t size) {
+        if (m_text) {
+            const auto used = static_cast<std::size_t>(m_cur - m_begin);
+            m_text->resize(std::max(used + size, 2 * m_text->size()));
+            m_begin = m_text->data();
+            m_cur = m_begin + used;
+            m_end = m_begin + m_text->size();
+        } else {
+            flush();
+            if (size >= kBufferSize) {
+                if (!m_failed && std::fwrite(bytes, 1, size, m_file) != size)
+                    m_failed = true;
+                return;
             }
         }
-        return true;
+        std::memcpy(m_cur, bytes, size);
+        m_cur += size;
     }
 
-private:
-    // False for a text longer than the writer's length type can hold.
-    bool text(std::string_view chars, bool key) {
-        const std::string_view valid = validUtf8(chars, m_scratch);
-        if (valid.size() > std::numeric_limits<rapidjson::SizeType>::max())
-            return false;
-        const auto length = static_cast<rapidjson::SizeType>(valid.size());
-        if (key)
-            m_writer.Key(valid.data(), length);
-        else
-            m_writer.String(valid.data(), length);
-        return true;
-    }
-
-    Writer& m_writer;
-    std::string m_scratch;
+    std::FILE* m_file = nullptr;
+    std::string* m_text = nullptr;
+    std::unique_ptr<char[]> m_buffer;
+    char* m_begin;
+    char* m_cur;
+    char* m_end;
+    bool m_failed = false;
 };
 
-template <class Stream> bool writeJson(const JsonObj& root, Stream& out, bool indented) {
-    if (indented) {
-        rapidjson::PrettyWriter<Stream> writer(out);
-        writer.SetIndent(' ', 2);
-        return TreeWriter(writer).write(root);
+// A line end and the deepest indentation; a line at some level is its start.
+constexpr char kLine[] = "\n                                                                ";
+static_assert(sizeof kLine == kMaxIndent + 2);
+
+void write(const JsonObj& root, Output& out, bool indented) {
+    struct Frame {
+        const JsonItem* next; // null when all items are written
+        const JsonItem* last;
+        std::size_t depth;
+        bool object;
+        bool started;
+    };
+    std::vector<Frame> open;
+    out.put('{');
+    if (!root.last) {
+        out.put('}');
+        return;
     }
-    rapidjson::Writer<Stream> writer(out);
-    return TreeWriter(writer).write(root);
+    open.push_back({root.first(), root.last, 0, true, false});
+    while (!open.empty() && !out.failed()) {
+        Frame& top = open.back();
+        const JsonItem* item = top.next;
+        if (!item) {
+            if (indented)
+                out.put(kLine, 1 + indentOf(top.depth));
+            out.put(top.object ? '}' : ']');
+            open.pop_back();
+            continue;
+        }
+        top.next = item == top.last ? nullptr : item->next;
+        if (top.started)
+            out.put(',');
+        top.started = true;
+        if (indented)
+            out.put(kLine, 1 + indentOf(top.depth + 1));
+        if (const Text* key = item->key()) {
+            out.put(key->bytes(), key->size);
+            if (indented)
+                out.put(": ", 2);
+            else
+                out.put(':');
+        }
+        switch (item->kind()) {
+        case ItemKind::Integer: {
+            char digits[kNumberRoom];
+            out.put(digits, renderInteger(item->integer, digits));
+            break;
+        }
+        case ItemKind::Text:
+            out.put(item->text->bytes(), item->text->size);
+            break;
+        case ItemKind::Object:
+        case ItemKind::Array: {
+            const bool object = item->kind() == ItemKind::Object;
+            const JsonContainer* node = item->container;
+            if (!node->last) {
+                out.put(object ? "{}" : "[]", 2);
+                break;
+            }
+            out.put(object ? '{' : '[');
+            // top is not used after this
+            open.push_back({node->first(), node->last, node->depth, object, false});
+            break;
+        }
+        }
+    }
 }
 
 } // namespace
@@ -173,20 +177,18 @@ bool JsonDocument::fits(bool indented) const {
 bool JsonDocument::write(std::FILE* out, bool indented) const {
     if (!out || !fits(indented))
         return false;
-    auto stream = std::make_unique<detail::FileStream>(out); // the buffer is large
-    const bool complete = detail::writeJson(impl_->root, *stream, indented);
-    stream->Flush();
-    return complete && !stream->failed() && std::fflush(out) == 0;
+    detail::Output output(out);
+    detail::write(impl_->root, output, indented);
+    return output.finish() && std::fflush(out) == 0;
 }
 
 std::string JsonDocument::toString(bool indented) const {
     std::string text;
     if (!fits(indented))
         return text;
-    text.reserve(impl_->store.size(indented));
-    detail::StringStream stream(text);
-    if (!detail::writeJson(impl_->root, stream, indented))
-        text.clear(); // no half-written document
+    detail::Output output(text, impl_->store.size(indented));
+    detail::write(impl_->root, output, indented);
+    output.finish();
     return text;
 }
 

@@ -48,7 +48,9 @@ extern "C" HostAPI* getQuendarAPI();
 namespace Halvoran {
 
 // A JSON document owned by the host: a root object and every node below it.
-// Nodes never move once handed out.
+// Nodes never move once handed out. Every string and real is rendered into
+// its JSON text as it is written into the document, so writing the document
+// out is copying.
 //
 // Size and limit. The document counts, as it is built, the exact size in
 // bytes of its text in both forms that write() produces: compact (every
@@ -62,7 +64,8 @@ namespace Halvoran {
 // never written: write() and toString() write nothing, so no output is ever
 // cut short by the limit. Writing in the form that is not counted checks its
 // size before the first byte; if it is past the limit, the document is over
-// its limit from then on.
+// its limit from then on. Memory that cannot be allocated is refused the
+// same way, except that overLimit() stays false.
 class JsonDocument {
 public:
     JsonDocument();
@@ -75,15 +78,16 @@ public:
     // the limit. A document already past the new limit is over it at once;
     // being over the limit is never undone, since content was lost.
     void setLimit(std::uint64_t bytes, bool indented = false);
-    // True once the document has refused content (or a write found the form
-    // asked for past the limit).
+    // True once the document has refused content because of its limit (or a
+    // write found the form asked for past the limit).
     bool overLimit() const;
     // The exact size of the text write() produces in the given form.
     std::uint64_t size(bool indented) const;
     // Writes the document as text, indented by two spaces per level (up to 32
     // levels; deeper values at the indentation of level 32) or on one line,
     // with no line end after it; false, with nothing written, when the
-    // document is over its limit, and false when the stream reports an error.
+    // document is over its limit or ran out of memory, and false when the
+    // stream reports an error.
     bool write(std::FILE* out, bool indented) const;
     // The same text as a string (empty if the document cannot be written).
     std::string toString(bool indented) const;
