@@ -101,6 +101,23 @@ int parseOptions(int argc, char** argv, Options& options) {
     app.add_option("--batch-index", options.batchIndex)->group("");
     app.add_option("--batch-output", options.batchOutput)->group("");
     app.add_option("--counts-fd", options.countsFd)->group("");
+    app.add_option("--urdf", options.urdfDir, "also write each hierarchy as a URDF into DIR")
+        ->option_text("DIR");
+    app.add_option("--sdf", options.sdfFile, "also write the hierarchies as one SDF world")
+        ->option_text("FILE");
+    app.add_option("--mjcf", options.mjcfFile, "also write the hierarchies as one MJCF model")
+        ->option_text("FILE");
+    app.add_option("--svg", options.svgFile,
+                   "also draw the hierarchies at zero in three views as SVG")
+        ->option_text("FILE");
+    CLI::Option* meshExt =
+        app.add_option("--mesh-ext", options.meshExtension,
+                       "in the exports, reference each JT file as a mesh file with extension EXT")
+            ->option_text("EXT");
+    app.add_option("--mesh-prefix", options.meshPrefix,
+                   "put URI in front of each mesh file name (with --mesh-ext)")
+        ->option_text("URI")
+        ->needs(meshExt);
 
     try {
         app.parse(argc, argv);
@@ -146,6 +163,9 @@ int parseOptions(int argc, char** argv, Options& options) {
         return usageError("several files need -o DIR, the folder for their outputs (or --check)");
     if (!options.dotFile.empty() || options.dump)
         return usageError("--dot and --dump take one file");
+    if (!options.urdfDir.empty() || !options.sdfFile.empty() || !options.mjcfFile.empty() ||
+        !options.svgFile.empty())
+        return usageError("--urdf, --sdf, --mjcf and --svg take one file");
     for (const std::string& file : options.files)
         if (file == "-")
             return usageError("- (standard input) cannot be one of several files");

@@ -47,6 +47,13 @@ struct Options {
     int countsFd = -1;
     std::vector<Reordering> reorderings;
     std::string view; // the mechanism revision view to analyse; empty: the document's one
+    // The robotics exports; empty: not written.
+    std::string urdfDir;
+    std::string sdfFile;
+    std::string mjcfFile;
+    std::string svgFile;
+    std::string meshExtension; // empty: no meshes referenced
+    std::string meshPrefix;
 };
 
 // Parses argv. Returns -1 when the program should go on, otherwise the exit

@@ -7,6 +7,7 @@
 #include "Kinematics.h"
 #include "OutputFile.h"
 #include "TreeText.h"
+#include "export/HostExports.h"
 
 #include <telmur/TELMUR.h>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -80,7 +82,8 @@ void buildJson(Halvoran::JsonDocument& json, const Options& options,
 // one is complete; false after a message naming the first output that failed and why (none
 // for a broken pipe).
 bool writeOutputs(const Options& options, const std::string* text,
-                  const Halvoran::JsonDocument* json, const std::string* dot) {
+                  const Halvoran::JsonDocument* json, const std::string* dot,
+                  const std::vector<ExportFile>& exports) {
     std::cout.flush(); // what --dump printed comes first
     OutputFile mainFile(options.output);
     OutputFile dotFile(options.dotFile);
@@ -103,6 +106,18 @@ bool writeOutputs(const Options& options, const std::string* text,
     }
     if (dot && !(dotFile.open() && dotFile.write(*dot) && dotFile.commit()))
         return failed(dotFile);
+    for (const ExportFile& exported : exports) {
+        std::error_code error;
+        if (!exported.folder.empty() && !std::filesystem::is_directory(exported.folder) &&
+            !std::filesystem::create_directories(exported.folder, error)) {
+            std::cerr << "telmur-import: cannot make the folder '" << exported.folder
+                      << "': " << error.message() << std::endl;
+            return false;
+        }
+        OutputFile file(exported.path);
+        if (!(file.open() && file.write(exported.text) && file.commit()))
+            return failed(file);
+    }
     if (main && !mainFile.toStandardOutput() && !mainFile.commit())
         return failed(mainFile);
     return true;
@@ -252,7 +267,7 @@ int run(const Options& options) {
 
     // The mechanism analysis; its root points into the document.
     MechanismAnalysis mechanism;
-    if (document && !options.noMechanism)
+    if (document && (!options.noMechanism || wantsExports(options)))
         mechanism = analyseMechanism(*document, options.reorderings, options.view);
     const std::vector<Diagnostic> diagnostics = collectDiagnostics(
         loadResult.asSDKResult(), document ? &documentResult.asSDKResult() : nullptr);
@@ -271,17 +286,22 @@ int run(const Options& options) {
         std::string dot;
         if (!options.dotFile.empty()) {
             std::ostringstream graph;
-            writeDot(graph, mechanism);
+            const MechanismAnalysis none; // the analysis made for the exports alone
+            writeDot(graph, options.noMechanism ? none : mechanism);
             dot = graph.str();
         }
-        const std::uint64_t size =
+        // The exports read the same analysis after the JSON has asked every name.
+        const std::vector<ExportFile> exports = buildExports(options, mechanism);
+        std::uint64_t size =
             (options.tree ? text.size() : json.size(!options.compact) + 1) + dot.size();
+        for (const ExportFile& exported : exports)
+            size += exported.text.size();
         if (json.overLimit() || (limit && size > limit))
             written = overLimit(options, input, limit);
         else
             written = writeOutputs(options, options.tree ? &text : nullptr,
                                    options.tree ? nullptr : &json,
-                                   options.dotFile.empty() ? nullptr : &dot);
+                                   options.dotFile.empty() ? nullptr : &dot, exports);
     }
     if (!options.quiet) {
         for (const std::string& warning : mechanismWarnings(mechanism, options.reorderings))

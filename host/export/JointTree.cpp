@@ -1,0 +1,442 @@
+// Builds the joint tree of the exports from the analysis: a depth-first walk with an explicit
+// stack, one ExportLink per link, and the list of what took part in no tree.
+#include "JointTree.h"
+
+#include "Text.h"
+
+#include <telmur/Mechanism.h>
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <unordered_set>
+
+namespace telmur_export {
+
+namespace {
+
+using DegreeOfFreedom = TELMURTypes::DegreeOfFreedom;
+using DriverType = TELMURWrapper_DriverComponent::DriverType;
+using JointType = TELMURTypes::JointType;
+
+std::string text(const ACL_String& s) {
+    return std::string(s.c_str(), s.length());
+}
+
+const char* dofName(DegreeOfFreedom dof) {
+    switch (dof) {
+    case DegreeOfFreedom::X:
+        return "x";
+    case DegreeOfFreedom::Y:
+        return "y";
+    case DegreeOfFreedom::Z:
+        return "z";
+    case DegreeOfFreedom::Rx:
+        return "rx";
+    case DegreeOfFreedom::Ry:
+        return "ry";
+    case DegreeOfFreedom::Rz:
+        return "rz";
+    case DegreeOfFreedom::Unset:
+        break;
+    }
+    return "unset";
+}
+
+const char* jointTypeName(JointType type) {
+    static const char* const names[] = {
+        "unset",         "revolute",      "spherical",   "constant velocity",
+        "perpendicular", "inline",        "fixed",       "inplane",
+        "universal",     "at point",      "parallel",    "screw",
+        "cylindrical",   "translational", "orientation", "planar"};
+    const int i = static_cast<int>(type);
+    return i >= 0 && i < 16 ? names[i] : "unset";
+}
+
+const char* driverTypeName(DriverType type) {
+    switch (type) {
+    case DriverType::General:
+        return "general";
+    case DriverType::Constant:
+        return "constant";
+    case DriverType::Motor:
+        return "motor";
+    case DriverType::Harmonic:
+        return "harmonic";
+    case DriverType::Unset:
+        break;
+    }
+    return "unset";
+}
+
+bool isRotation(DegreeOfFreedom dof) {
+    return dof == DegreeOfFreedom::Rx || dof == DegreeOfFreedom::Ry || dof == DegreeOfFreedom::Rz;
+}
+
+bool isTranslation(DegreeOfFreedom dof) {
+    return dof == DegreeOfFreedom::X || dof == DegreeOfFreedom::Y || dof == DegreeOfFreedom::Z;
+}
+
+Vec3 unitOf(DegreeOfFreedom dof) {
+    switch (dof) {
+    case DegreeOfFreedom::X:
+    case DegreeOfFreedom::Rx:
+        return {1, 0, 0};
+    case DegreeOfFreedom::Y:
+    case DegreeOfFreedom::Ry:
+        return {0, 1, 0};
+    default:
+        return {0, 0, 1};
+    }
+}
+
+// The name a joint is written under: the constraint instance's name, else its identifier.
+std::string jointNameOf(const TELMUR_MechanismConstraint& constraint) {
+    const TELMURWrapper_ConstraintInstance* instance = constraint.getConstraintInstance();
+    if (instance && instance->hasName() && !instance->getName().isEmpty())
+        return text(instance->getName());
+    return text(constraint.getID());
+}
+
+// A number at the start of text (after blanks), and the rest after blanks; false when there is
+// no number.
+bool splitQuantity(std::string_view text, double& value, std::string& unit) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t i = 0;
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    if (i < text.size() && text[i] == '+')
+        ++i;
+    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    if (result.ec != std::errc() || !std::isfinite(value))
+        return false;
+    std::size_t j = static_cast<std::size_t>(result.ptr - text.data());
+    while (j < text.size() && blank(text[j]))
+        ++j;
+    std::size_t k = text.size();
+    while (k > j && blank(text[k - 1]))
+        --k;
+    unit = std::string(text.substr(j, k - j));
+    return true;
+}
+
+// The link's frame from its transform: the document's matrix made rigid, with a sentence for
+// what was dropped. Non-finite numbers give nullopt (the caller places the link at identity).
+std::optional<Frame> frameOfTransform(const TELMURWrapper_Transform* transform, const char* role,
+                                      const TELMURWrapper_Marker* marker,
+                                      std::vector<std::string>& lost) {
+    if (!transform)
+        return Frame{};
+    Conversion conversion;
+    const Frame frame = frameOf(transform->getAsTrafoMatrix(), conversion);
+    const std::string where = std::string("the ") + role + " marker " +
+                              quoted(marker ? text(marker->getID()) : std::string()) + " ";
+    switch (conversion) {
+    case Conversion::Rigid:
+        break;
+    case Conversion::NotFinite:
+        lost.push_back(where + "has numbers that are not finite: the link is placed at identity");
+        return std::nullopt;
+    case Conversion::Scaled:
+        lost.push_back(where + "scales or shears: only its nearest rotation is kept");
+        break;
+    case Conversion::Mirrored:
+        lost.push_back(where + "mirrors: its rotation is left out");
+        break;
+    case Conversion::Projective:
+        lost.push_back(where + "has a perspective part: it is left out");
+        break;
+    }
+    return frame;
+}
+
+// The mass in the user data of the component's occurrence: a value "mass" of "25.0 kg".
+void readMass(const TELMUR_MechanismComponent& component, ExportLink& link) {
+    const TELMURWrapper_MechanismOccurrence* occurrence = component.getOccurrence();
+    if (!occurrence)
+        return;
+    for (const TELMURWrapper_Attribute* attribute : occurrence->getAttributes()) {
+        if (!attribute || !attribute->isKindOf(TELMURWrapper_UserData::Class()))
+            continue;
+        const auto* data = static_cast<const TELMURWrapper_UserData*>(attribute);
+        for (const TELMURWrapper_UserValue& value : data->getUserValues()) {
+            if (!value.hasTitle() ||
+                !ACL_String::equalsIgnoreCase(value.getTitle().c_str(), "mass"))
+                continue;
+            const std::string given = value.hasValue() ? text(value.getValue()) : std::string();
+            double mass;
+            std::string unit;
+            if (!splitQuantity(given, mass, unit) || mass < 0) {
+                link.lost.push_back("the mass " + quoted(given) + " is not a number of kilograms");
+                return;
+            }
+            if (unit == "g")
+                mass /= 1000;
+            else if (unit == "t")
+                mass *= 1000;
+            else if (!unit.empty() && unit != "kg")
+                link.lost.push_back("the mass unit " + quoted(unit) +
+                                    " is unknown: the number is written as kilograms");
+            link.mass = mass;
+            return;
+        }
+    }
+}
+
+// The labels of the component's own JT reference paths, in order; absent entries left out.
+void readMeshes(const TELMUR_MechanismComponent& component, ExportLink& link) {
+    TELMUR_ApplicationRefPathVector paths;
+    component.addJtReferencePaths(paths);
+    for (const TELMUR_ApplicationRefPath& path : paths)
+        for (const TELMURWrapper_ApplicationRef* reference : path)
+            if (reference && reference->hasLabel() && !reference->getLabel().isEmpty())
+                link.meshes.push_back(text(reference->getLabel()));
+}
+
+// The joint kind, degree of freedom and limits of a child link, in the link's frame.
+void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
+    const JointType type = source.getJointType();
+    const bool translational = type == JointType::Translational;
+    if (type != JointType::Revolute && !translational) {
+        link.kind = JointKind::Fixed;
+        link.lost.push_back(std::string("the joint type ") + jointTypeName(type) +
+                            " is neither revolute nor translational: written as fixed");
+        return;
+    }
+    auto fits = [&](DegreeOfFreedom dof) {
+        return translational ? isTranslation(dof) : isRotation(dof);
+    };
+    const char* kindWord = translational ? "translational" : "revolute";
+
+    const TELMURWrapper_JointLimits* limits = source.getJointLimits();
+    const TELMURWrapper_DriverComponent* driver = source.getDriverComponent();
+    DegreeOfFreedom dof = translational ? DegreeOfFreedom::Z : DegreeOfFreedom::Rz;
+    bool dofFromLimits = false;
+    bool useLimits = limits != nullptr;
+    if (limits && limits->getDegreeOfFreedom() != DegreeOfFreedom::Unset) {
+        if (fits(limits->getDegreeOfFreedom())) {
+            dof = limits->getDegreeOfFreedom();
+            dofFromLimits = true;
+        } else {
+            link.lost.push_back(std::string("the limits of degree of freedom ") +
+                                dofName(limits->getDegreeOfFreedom()) + " do not fit a " +
+                                kindWord + " joint: left out");
+            useLimits = false;
+        }
+    }
+    if (driver && driver->getDegreeOfFreedom() != DegreeOfFreedom::Unset) {
+        const DegreeOfFreedom driven = driver->getDegreeOfFreedom();
+        if (!fits(driven))
+            link.lost.push_back(std::string("the driver's degree of freedom ") + dofName(driven) +
+                                " does not fit a " + kindWord + " joint: left out");
+        else if (dofFromLimits && driven != dof)
+            link.lost.push_back(std::string("the driver moves ") + dofName(driven) +
+                                " but the limits name " + dofName(dof) + ": the joint moves " +
+                                dofName(dof) + ", the driver's second degree of freedom is lost");
+        else
+            dof = driven;
+    }
+    link.dof = dofName(dof);
+    link.axis = unitOf(dof);
+    link.kind = translational ? JointKind::Prismatic : JointKind::Continuous;
+
+    if (useLimits) {
+        const bool lower = limits->hasLowerLimit(), upper = limits->hasUpperLimit();
+        std::string unit;
+        const TELMURWrapper_RangeWithUnit* range = limits->getRangeWithUnit();
+        if (range && range->getTELMURRangeWithUnit().HasUnit()) {
+            const telmur_api::String given = range->getTELMURRangeWithUnit().GetUnit();
+            unit = given.c_str() ? given.c_str() : "";
+        }
+        double factor = 1;
+        if (unit == "deg" && !translational)
+            factor = std::numbers::pi / 180;
+        else if (unit == "mm" && translational)
+            factor = 0.001;
+        else if (!unit.empty() && unit != (translational ? "m" : "rad"))
+            link.lost.push_back("the limit unit " + quoted(unit) + " is unknown for a " + kindWord +
+                                " joint: the numbers are kept as they are");
+        link.limitsAsGiven = (lower ? number(limits->getLowerLimit()) : "-") + " " +
+                             (upper ? number(limits->getUpperLimit()) : "-") +
+                             (unit.empty() ? "" : " " + unit);
+        if (lower && upper) {
+            link.limited = true;
+            link.lower = limits->getLowerLimit() * factor;
+            link.upper = limits->getUpperLimit() * factor;
+            if (link.lower > link.upper)
+                link.lost.push_back("the lower limit lies above the upper limit");
+            if (!translational)
+                link.kind = JointKind::Revolute;
+        } else if (lower || upper) {
+            link.lost.push_back(std::string("a limit on one side only (") +
+                                (lower ? "lower " : "upper ") +
+                                number(lower ? limits->getLowerLimit() : limits->getUpperLimit()) +
+                                ") is left out");
+        }
+    }
+    if (driver) {
+        if (driver->hasVelocity())
+            link.velocity = std::fabs(driver->getVelocity());
+        if (driver->hasAcceleration())
+            link.lost.push_back("the driver's acceleration " + number(driver->getAcceleration()) +
+                                " is left out");
+        link.lost.push_back("the driver type constant is left out");
+    }
+    // Drivers the analysis does not take (of other types, or a second constant one).
+    const TELMUR_MechanismConstraint* constraint = source.getConstraint();
+    const TELMURWrapper_ConstraintInstance* instance =
+        constraint ? constraint->getConstraintInstance() : nullptr;
+    if (instance && instance->getDriverData())
+        for (const TELMURWrapper_DriverComponent* other :
+             instance->getDriverData()->getDriverComponents())
+            if (other && other != driver)
+                link.lost.push_back("the driver " + quoted(text(other->getID())) + " of type " +
+                                    driverTypeName(other->getDriverType()) + " (" +
+                                    dofName(other->getDegreeOfFreedom()) + ") is left out");
+}
+
+// One link: its joint in the frame of its parent link (whose frame is known, parents first).
+ExportLink makeLink(const TELMUR_MechanismLink& source, int parent, const JointTree& tree) {
+    ExportLink link;
+    link.source = &source;
+    link.parent = parent;
+    link.depth = parent < 0 ? 0 : tree.links[parent].depth + 1;
+    link.name = text(source.getName());
+    if (const TELMUR_MechanismConstraint* constraint = source.getConstraint()) {
+        link.jointName = jointNameOf(*constraint);
+        link.jointId = text(constraint->getID());
+    }
+    if (const TELMUR_MechanismComponent* component = source.getComponent()) {
+        readMass(*component, link);
+        readMeshes(*component, link);
+    }
+
+    TELMURWrapper_Transform* entrance = nullptr;
+    TELMURWrapper_Transform* binding = nullptr;
+    source.getTransformations(entrance, binding);
+    const std::optional<Frame> e =
+        frameOfTransform(entrance, "entrance", source.getEntranceMarker(), link.lost);
+    const std::optional<Frame> b =
+        frameOfTransform(binding, "binding", source.getBindingMarker(), link.lost);
+    if (parent >= 0)
+        readJoint(source, link);
+    if (!e || !b)
+        return link; // at identity: origin, frame and contents stay identities
+
+    // The link's frame in its component: the binding marker's when the joint lies away from the
+    // component's origin (a joint turns about the link's origin), and for a root held by a
+    // rotated or moved marker (the marker is where the world is); otherwise the component's.
+    Frame frame;
+    if (parent < 0 ? !b->isIdentity() : b->hasTranslation())
+        frame = *b;
+    link.contents = inverse(frame);
+    if (parent < 0)
+        return link;
+    const Frame& parentContents = tree.links[parent].contents;
+    // Parent link <- parent component <- entrance marker (the joint frame) <- binding marker
+    // (the child component) <- the link's frame.
+    link.origin = compose(compose(parentContents, *e), compose(inverse(*b), frame));
+    // The axis of the joint frame, seen from the link's frame.
+    link.axis = rotate(compose(link.contents, *b), link.axis);
+    return link;
+}
+
+} // namespace
+
+const char* kindName(JointKind kind) {
+    switch (kind) {
+    case JointKind::Fixed:
+        return "fixed";
+    case JointKind::Revolute:
+        return "revolute";
+    case JointKind::Continuous:
+        return "continuous";
+    case JointKind::Prismatic:
+        return "prismatic";
+    }
+    return "fixed";
+}
+
+JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& name) {
+    JointTree tree;
+    tree.name = root ? text(root->getName()) : name;
+    if (!root)
+        return tree;
+    std::unordered_set<const TELMUR_MechanismComponent*> placed;
+    std::unordered_set<const TELMUR_MechanismConstraint*> used;
+
+    {
+        ACL_PointerVector<const TELMUR_MechanismLink> roots;
+        root->getChildren(roots);
+        struct Pending {
+            const TELMUR_MechanismLink* link;
+            int parent;
+        };
+        std::vector<Pending> stack;
+        ACL_PointerVector<const TELMUR_MechanismLink> children;
+        for (const TELMUR_MechanismLink* rootLink : roots) {
+            ExportTree exportTree;
+            exportTree.first = static_cast<int>(tree.links.size());
+            stack.push_back({rootLink, -1});
+            while (!stack.empty()) {
+                const Pending next = stack.back();
+                stack.pop_back();
+                const int index = static_cast<int>(tree.links.size());
+                tree.links.push_back(makeLink(*next.link, next.parent, tree));
+                placed.insert(next.link->getComponent());
+                used.insert(next.link->getConstraint());
+                children.removeAll();
+                next.link->getChildren(children);
+                for (int i = children.size() - 1; i >= 0; --i)
+                    stack.push_back({children[i], index});
+            }
+            exportTree.end = static_cast<int>(tree.links.size());
+            exportTree.name = tree.links[exportTree.first].name;
+            tree.trees.push_back(std::move(exportTree));
+        }
+    }
+
+    // A candidate whose tree failed is lost only when no other tree took its root component
+    // (the other end of a free chain takes it, for one).
+    std::unordered_set<const TELMUR_MechanismComponent*> named;
+    for (const TELMUR_MechanismRoot::Candidate& candidate : root->getCandidates()) {
+        using Outcome = TELMUR_MechanismRoot::CandidateOutcome;
+        if (candidate.outcome == Outcome::Built || placed.count(candidate.component) ||
+            named.count(candidate.component))
+            continue;
+        tree.lost.push_back("the hierarchy rooted at " +
+                            quoted(text(candidate.component->getName())) +
+                            (candidate.outcome == Outcome::OutOfMemory
+                                 ? " could not be built for want of memory"
+                                 : " could not be built (a loop, or a joint to a component of "
+                                   "another hierarchy)") +
+                            " and is left out");
+        named.insert(candidate.component);
+    }
+    for (const TELMUR_MechanismComponent* component : root->getComponents())
+        if (component && !placed.count(component) && !named.count(component))
+            tree.lost.push_back(
+                "the component " + quoted(text(component->getName())) +
+                (component->getOccurrence()
+                     ? " (occurrence " + quoted(text(component->getOccurrence()->getID())) + ")"
+                     : std::string()) +
+                " is in no hierarchy and is left out");
+    for (const TELMUR_MechanismConstraint* constraint : root->getConstraints()) {
+        if (!constraint || used.count(constraint))
+            continue;
+        const JointType type = constraint->getJointType();
+        std::string why;
+        if (!constraint->isValidSupportedJoint())
+            why = std::string("a joint of type ") + jointTypeName(type) + " with " +
+                  std::to_string(constraint->getNumMarkers()) + " markers, which no tree follows";
+        else if (type == JointType::Fixed)
+            why = "a fixed joint that holds no tree's root";
+        else
+            why = "a joint that no tree follows: it closes a loop or joins a tree left out";
+        tree.lost.push_back("the joint " + quoted(jointNameOf(*constraint)) + " (" + why +
+                            ") is left out");
+    }
+    return tree;
+}
+
+} // namespace telmur_export

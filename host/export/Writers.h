@@ -1,0 +1,47 @@
+// The robotics formats written from a joint tree: URDF (one robot per hierarchy), SDF (one
+// world with a model per hierarchy), MJCF (one model, each hierarchy a body tree under the
+// world body) and an SVG drawing of the trees in their zero pose. Each writer puts what its
+// format cannot say as comments where it belongs and appends one sentence per such thing, and
+// per name it had to change, to the warnings. Everything is written without recursion.
+#pragma once
+
+#include "JointTree.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace telmur_export {
+
+struct ExportSettings {
+    // The extension that replaces the one of each JT file to give a mesh file ("stl"); empty:
+    // no meshes are referenced, the JT files are kept as comments.
+    std::string meshExtension;
+    std::string meshPrefix; // put in front of each mesh file name
+    bool compact = false;   // no indentation
+    std::string source;     // the document's file name, for the header comment
+};
+
+// The mesh file for a JT file label: its extension replaced, the prefix in front.
+std::string meshFileOf(const std::string& label, const ExportSettings& settings);
+
+// File names for the URDF of each hierarchy: its root link's name with ".urdf", made safe for a
+// file system and unique without regard to case.
+std::vector<std::string> urdfFileNames(const JointTree& tree, std::vector<std::string>& warnings);
+// The URDF of hierarchy `index`.
+void writeUrdf(std::ostream& out, const JointTree& tree, int index, const ExportSettings& settings,
+               std::vector<std::string>& warnings);
+// One SDF world holding a model per hierarchy.
+void writeSdf(std::ostream& out, const JointTree& tree, const ExportSettings& settings,
+              std::vector<std::string>& warnings);
+// One MJCF model.
+void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& settings,
+               std::vector<std::string>& warnings);
+// The SVG drawing: front, side and top views of every hierarchy at zero.
+void writeSvg(std::ostream& out, const JointTree& tree, const ExportSettings& settings,
+              std::vector<std::string>& warnings);
+
+// The world frame of every link at zero, in the order of tree.links.
+std::vector<Frame> worldFrames(const JointTree& tree);
+
+} // namespace telmur_export
