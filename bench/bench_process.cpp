@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ using telmur_bench::GeneratorOptions;
 using telmur_bench::Shape;
 
 enum class Program { TelmurImport, Reference };
+
+constexpr rlim_t kMaxOutputBytes = rlim_t(4) << 30;
 
 struct Run {
     bool ok = false;
@@ -76,8 +79,11 @@ Run runProcess(const std::vector<std::string>& command, const std::string& outpu
     if (child < 0)
         return run;
     if (child == 0) {
+        // No run may fill the disk: a program that writes without bound fails instead.
+        const rlimit fileSize{kMaxOutputBytes, kMaxOutputBytes};
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || setrlimit(RLIMIT_FSIZE, &fileSize) != 0 ||
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
             _exit(126);
         close(out);
         execv(argv[0], argv.data());
