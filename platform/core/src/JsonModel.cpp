@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace Halvoran::detail {
 
 NodeStore::~NodeStore() {
@@ -24,12 +26,25 @@ void* NodeStore::allocateSlow(std::size_t size) {
     // A large request gets a block of its own behind the current one, so that
     // the room left in the current block is not lost.
     const bool own = size > kLargestBlock / 4;
-    const std::size_t room = own ? size : std::max(size, m_nextBlockSize);
-    if (room > SIZE_MAX - kHeader)
+    if (size > SIZE_MAX - kHeader)
         return nullptr;
-    auto* block = static_cast<Block*>(std::malloc(kHeader + room));
+    const std::size_t total = own ? kHeader + size : std::max(kHeader + size, m_nextBlockSize);
+    Block* block = nullptr;
+    if (total == kLargestBlock) {
+        // Blocks of the largest size are aligned so that the system can back
+        // each with one huge page: a large document then takes one page
+        // fault per 2 MB instead of one per 4 KB.
+        block = static_cast<Block*>(std::aligned_alloc(kLargestBlock, kLargestBlock));
+#ifdef MADV_HUGEPAGE
+        if (block)
+            ::madvise(block, kLargestBlock, MADV_HUGEPAGE);
+#endif
+    } else {
+        block = static_cast<Block*>(std::malloc(total));
+    }
     if (!block)
         return nullptr;
+    const std::size_t room = total - kHeader;
     block->size = room;
     char* memory = reinterpret_cast<char*>(block) + kHeader;
     if (own && m_block) {

@@ -105,8 +105,9 @@ public:
 
 private:
     static constexpr std::size_t kMaxSharedLength = 128;
+    // Block sizes, their header included: from 4 KB, doubling up to 2 MB.
     static constexpr std::size_t kFirstBlock = 4096;
-    static constexpr std::size_t kLargestBlock = 1 << 20;
+    static constexpr std::size_t kLargestBlock = 2 << 20;
     static constexpr std::size_t kRealCacheSize = 256;
     static constexpr std::size_t kCacheSize = 4096;
 
