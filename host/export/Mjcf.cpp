@@ -28,6 +28,11 @@ std::string placement(const Frame& frame) {
     return text;
 }
 
+Frame rotationOf(Frame frame) {
+    frame.t = {0, 0, 0};
+    return frame;
+}
+
 } // namespace
 
 void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& settings,
@@ -110,9 +115,11 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
                     note("the velocity limit " + number(*link.velocity) +
                          " is left out: MJCF joints have none");
             }
-            if (link.mass)
-                xml.line("<inertial" + placement(link.contents) + " mass=\"" + number(*link.mass) +
-                         "\" diaginertia=\"0 0 0\"/>");
+            if (link.mass) // MuJoCo requires the position of the inertial frame
+                xml.line("<inertial pos=\"" +
+                         numbers({link.contents.t[0], link.contents.t[1], link.contents.t[2]}) +
+                         "\"" + placement(rotationOf(link.contents)) + " mass=\"" +
+                         number(*link.mass) + "\" diaginertia=\"0 0 0\"/>");
             for (std::size_t k = 0; k < link.meshes.size(); ++k) {
                 if (settings.meshExtension.empty()) {
                     xml.comment("JT file " + link.meshes[k]);

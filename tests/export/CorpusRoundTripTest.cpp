@@ -4,10 +4,12 @@
 // original URDF, at zero and at 20 random joint positions, within 1e-8.
 #include "Robotics.h"
 
+#include "host/HostRun.h"
 #include "support/Commands.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <set>
@@ -81,7 +83,9 @@ TEST_P(CorpusRoundTrip, EveryLinkKeepsItsWorldPose) {
 
     const telmur_test::TempFile document("", ".xml");
     convert(robot, document.path());
-    ExportedDocument exported(document.path());
+    telmur_export::ExportSettings settings;
+    settings.source = std::filesystem::path(document.path()).filename().string();
+    ExportedDocument exported(document.path(), settings);
     const telmur_export::JointTree& tree = exported.tree();
     ASSERT_EQ(tree.trees.size(), 1u);
     EXPECT_TRUE(tree.lost.empty()) << tree.lost.front();
@@ -102,6 +106,19 @@ TEST_P(CorpusRoundTrip, EveryLinkKeepsItsWorldPose) {
         EXPECT_TRUE(!renamed || world) << warning;
     }
     auto inSdfOrMjcf = [](const std::string& name) { return name == "world" ? name + "_" : name; };
+
+    // telmur-import writes the same files, and check_urdf takes the URDF.
+    const telmur_test::TempDir dir;
+    const telmur_test::Ran ran =
+        telmur_test::runTool("-q -o /dev/null --urdf " + dir / "urdf" + " --sdf " + dir / "m.sdf" +
+                             " --mjcf " + dir / "m.xml " + document.path());
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string urdfFile = dir / ("urdf/" + tree.trees[0].name + ".urdf");
+    EXPECT_EQ(telmur_test::readFile(urdfFile), exported.urdf());
+    EXPECT_EQ(telmur_test::readFile(dir / "m.sdf"), exported.sdf());
+    EXPECT_EQ(telmur_test::readFile(dir / "m.xml"), exported.mjcf());
+    const telmur_test::Ran check = telmur_test::runShell("check_urdf " + urdfFile);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
 
     // The same movable joints under the same names.
     std::set<std::string> originalJoints, urdfJoints;

@@ -1,0 +1,159 @@
+// telmur-import with --urdf, --sdf, --mjcf and --svg on every example: each file loads in the
+// tools of its format (check_urdf, libsdformat, MuJoCo, rsvg-convert) and the JSON stays as it
+// was; the mesh options, the warnings on standard error, and the failures of the options.
+#include "Robotics.h"
+
+#include "host/HostRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using telmur_test::examplePath;
+using telmur_test::Ran;
+using telmur_test::readFile;
+using telmur_test::runShell;
+using telmur_test::runTool;
+using telmur_test::TempDir;
+
+const char* const kExamples[] = {"closed-loop.xml", "competing-roots.xml",   "free-chain.xml",
+                                 "gripper-arm.xml", "product-structure.xml", "robot-arm.xml",
+                                 "welding-cell.xml"};
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
+        ++n;
+    return n;
+}
+
+// The width and height in a PNG's header.
+std::pair<unsigned, unsigned> pngSize(const std::string& png) {
+    auto word = [&](std::size_t at) {
+        unsigned value = 0;
+        for (std::size_t i = at; i < at + 4 && i < png.size(); ++i)
+            value = value << 8 | static_cast<unsigned char>(png[i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+class ExampleExports : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExampleExports, LoadInTheToolsOfTheirFormatsAndLeaveTheJsonAsItWas) {
+    const std::string example = examplePath(GetParam());
+    const TempDir dir;
+    const Ran plain = runTool("--compact " + example);
+    const Ran ran = runTool("--compact --urdf " + dir / "urdf" + " --sdf " + dir / "m.sdf" +
+                            " --mjcf " + dir / "m.xml" + " --svg " + dir / "m.svg" + " " + example);
+    EXPECT_EQ(ran.status, plain.status) << ran.err;
+    EXPECT_EQ(ran.out, plain.out);
+
+    if (std::filesystem::is_directory(dir / "urdf"))
+        for (const std::string& name : TempDir::namesIn(dir / "urdf")) {
+            const Ran check = runShell("check_urdf " + dir / ("urdf/" + name));
+            EXPECT_EQ(check.status, 0) << name << "\n" << check.out << check.err;
+        }
+    EXPECT_EQ(telmur_test::SdfWorld(readFile(dir / "m.sdf")).errors, "");
+    const telmur_test::MujocoModel mujoco(dir / "m.xml");
+    EXPECT_TRUE(mujoco.ok()) << mujoco.error();
+    const Ran render = runShell("rsvg-convert -o " + dir / "m.png" + " " + dir / "m.svg");
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_EQ(pngSize(readFile(dir / "m.png")), std::make_pair(1080u, 388u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleExports, ::testing::ValuesIn(kExamples),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(ExportSvg, DrawsEveryJointAndRootInThreeViews) {
+    const TempDir dir;
+    ASSERT_EQ(
+        runTool("-o /dev/null --svg " + dir / "arm.svg " + examplePath("gripper-arm.xml")).status,
+        0);
+    const std::string svg = readFile(dir / "arm.svg");
+    // Four joints below the pedestal: a dot, a line and a name each, in each of three views.
+    EXPECT_EQ(count(svg, "<circle "), 12u);
+    EXPECT_EQ(count(svg, "<line x1="), 12u + 3u * 3u); // the links, then the root's three axes
+    for (const char* joint : {">Column turn<", ">Boom lift<", ">Wrist turn<", ">Gripper turn<"})
+        EXPECT_EQ(count(svg, joint), 3u) << joint;
+    EXPECT_EQ(count(svg, "<g class=\"root\">"), 3u);
+    EXPECT_EQ(count(svg, ">Pedestal</text>"), 3u);
+    for (const char* view : {"<g id=\"front\">", "<g id=\"side\">", "<g id=\"top\">"})
+        EXPECT_EQ(count(svg, view), 1u) << view;
+    const Ran render = runShell("rsvg-convert -o " + dir / "arm.png" + " " + dir / "arm.svg");
+    EXPECT_EQ(render.status, 0) << render.err;
+}
+
+TEST(ExportMeshes, JtFilesBecomeMeshFilesWithTheExtensionAndPrefix) {
+    const TempDir dir;
+    const Ran ran = runTool("-o /dev/null --mesh-ext stl --mesh-prefix package://cell/ --urdf " +
+                            dir / "urdf" + " --sdf " + dir / "m.sdf" + " --mjcf " + dir / "m.xml" +
+                            " " + examplePath("gripper-arm.xml"));
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string urdf = readFile(dir / "urdf/Pedestal.urdf");
+    EXPECT_NE(urdf.find("<mesh filename=\"package://cell/arm/pedestal.stl\"/>"), std::string::npos)
+        << urdf;
+    EXPECT_EQ(count(urdf, "<visual>"), 6u); // the gripper has two files
+    const std::string sdf = readFile(dir / "m.sdf");
+    EXPECT_NE(sdf.find("<uri>package://cell/gripper/fingers.stl</uri>"), std::string::npos);
+    EXPECT_EQ(telmur_test::SdfWorld(sdf).errors, "");
+    const std::string mjcf = readFile(dir / "m.xml");
+    EXPECT_NE(mjcf.find("<mesh name=\"body\" file=\"package://cell/gripper/body.stl\"/>"),
+              std::string::npos)
+        << mjcf;
+    EXPECT_EQ(count(mjcf, "<geom type=\"mesh\""), 6u);
+
+    // Without --mesh-ext the JT files are comments.
+    ASSERT_EQ(
+        runTool("-o /dev/null --urdf " + dir / "plain " + examplePath("gripper-arm.xml")).status,
+        0);
+    const std::string plain = readFile(dir / "plain/Pedestal.urdf");
+    EXPECT_EQ(plain.find("<visual>"), std::string::npos);
+    EXPECT_NE(plain.find("<!-- JT file gripper/fingers.jt -->"), std::string::npos);
+}
+
+TEST(ExportWarnings, NameTheOutputOnStandardErrorUnlessQuiet) {
+    const TempDir dir;
+    const Ran ran =
+        runTool("-o /dev/null --sdf " + dir / "m.sdf " + examplePath("gripper-arm.xml"));
+    ASSERT_EQ(ran.status, 0);
+    EXPECT_NE(ran.err.find(dir / "m.sdf" +
+                           ": warning: link \"Column\" (joint \"Column turn\"): the driver's "
+                           "acceleration 4 is left out\n"),
+              std::string::npos)
+        << ran.err;
+    const Ran quiet =
+        runTool("-q -o /dev/null --sdf " + dir / "q.sdf " + examplePath("gripper-arm.xml"));
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(readFile(dir / "q.sdf"), readFile(dir / "m.sdf"));
+}
+
+TEST(ExportOptions, Failures) {
+    const TempDir dir;
+    telmur_test::writeFile(dir / "file", "x");
+    const Ran blocked =
+        runTool("-o /dev/null --urdf " + dir / "file/urdf " + examplePath("gripper-arm.xml"));
+    EXPECT_EQ(blocked.status, 5);
+    EXPECT_NE(blocked.err.find("cannot make the folder"), std::string::npos) << blocked.err;
+    const Ran prefixAlone =
+        runTool("--mesh-prefix x/ --sdf " + dir / "m.sdf " + examplePath("gripper-arm.xml"));
+    EXPECT_EQ(prefixAlone.status, 2);
+    const Ran several =
+        runTool("-o " + dir.path() + " --sdf " + dir / "m.sdf " + examplePath("gripper-arm.xml") +
+                " " + examplePath("robot-arm.xml"));
+    EXPECT_EQ(several.status, 2);
+    EXPECT_NE(several.err.find("--urdf, --sdf, --mjcf and --svg take one file"), std::string::npos)
+        << several.err;
+}
+
+} // namespace
