@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace telmur_export {
 
@@ -121,13 +122,19 @@ void writeSvg(std::ostream& out, const JointTree& tree, const ExportSettings& se
         xml.close("</g>");
         if (labels) {
             xml.open("<g class=\"labels\" fill=\"#202020\">");
+            // Joints that meet in a view (an axis seen end on) get their names one above the
+            // other: labels are counted per cell of 8 pixels.
+            std::unordered_map<long long, int> labelsAt;
             for (std::size_t i = 0; i < tree.links.size(); ++i) {
                 const ExportLink& link = tree.links[i];
                 if (link.parent < 0)
                     continue;
                 const Vec3& p = frames[i].t;
-                xml.line("<text x=\"" + px(x(p) + 6) + "\" y=\"" + px(y(p) - 6) + "\">" +
-                         escaped(link.jointName) + "</text>");
+                const long long cell =
+                    static_cast<long long>(std::lround(x(p) / 8)) * 1000003 + std::lround(y(p) / 8);
+                const int below = labelsAt[cell]++;
+                xml.line("<text x=\"" + px(x(p) + 6) + "\" y=\"" + px(y(p) - 6 - 12 * below) +
+                         "\">" + escaped(link.jointName) + "</text>");
             }
             xml.close("</g>");
         }
