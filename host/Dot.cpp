@@ -2,6 +2,8 @@
 // walked in output order with the links' walk, so that deep trees need no recursion.
 #include "Dot.h"
 
+#include "export/JointTree.h"
+
 #include <ostream>
 #include <vector>
 
@@ -63,6 +65,17 @@ std::string edgeLabel(const TELMUR_MechanismLink& link) {
                                    markerId(link.getBindingMarker()));
     else if (link.getBindingMarker())
         label += "\\nat " + dotEscape(markerId(link.getBindingMarker()));
+    // The joint as the robotics exports write it, one line for its origin, one for its axis.
+    if (!link.isRoot()) {
+        std::string geometry =
+            dotEscape(telmur_export::jointGeometryText(telmur_export::describeLink(link)));
+        const std::size_t axis = geometry.find(", axis ");
+        if (axis != std::string::npos)
+            geometry.replace(axis, 2, "\\n");
+        label += "\\n" + geometry;
+    }
+    if (const TELMURWrapper_JointLimits* limits = link.getJointLimits())
+        label += "\\n" + dotEscape(telmur_export::limitsText(*limits));
     return label;
 }
 

@@ -3,6 +3,8 @@
 // past kMaxTreeIndent levels, without growing its indentation.
 #include "TreeText.h"
 
+#include "export/JointTree.h"
+
 #include <charconv>
 #include <ostream>
 #include <set>
@@ -21,20 +23,6 @@ std::string componentLabel(const TELMUR_MechanismComponent& component) {
     if (component.getOccurrence() && !component.getOccurrence()->getID().isEmpty())
         label += " (" + text(component.getOccurrence()->getID()) + ")";
     return label;
-}
-
-std::string limitsText(const TELMURWrapper_JointLimits& limits) {
-    std::string s = std::string("limits ") + TELMUR_nameOf(limits.getDegreeOfFreedom());
-    if (limits.hasLowerLimit() && limits.hasUpperLimit())
-        s += " " + formatNumber(limits.getLowerLimit()) + " to " +
-             formatNumber(limits.getUpperLimit());
-    else if (limits.hasLowerLimit())
-        s += " from " + formatNumber(limits.getLowerLimit());
-    else if (limits.hasUpperLimit())
-        s += " up to " + formatNumber(limits.getUpperLimit());
-    else
-        s += " without range";
-    return s;
 }
 
 std::string driverText(const TELMURWrapper_DriverComponent& driver) {
@@ -77,8 +65,12 @@ std::string linkLine(const TELMUR_MechanismLink& link) {
         parts.push_back("entrance " + markerId(link.getEntranceMarker()));
     if (link.getBindingMarker())
         parts.push_back("binding " + markerId(link.getBindingMarker()));
+    // The joint as the robotics exports write it: its origin in the parent link's frame and
+    // its axis in the link's.
+    if (!link.isRoot())
+        parts.push_back(telmur_export::jointGeometryText(telmur_export::describeLink(link)));
     if (const TELMURWrapper_JointLimits* limits = link.getJointLimits())
-        parts.push_back(limitsText(*limits));
+        parts.push_back(telmur_export::limitsText(*limits));
     if (const TELMURWrapper_DriverComponent* driver = link.getDriverComponent())
         parts.push_back(driverText(*driver));
     const std::string jt = jtText(link);

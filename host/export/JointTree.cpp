@@ -193,6 +193,15 @@ void readMeshes(const TELMUR_MechanismComponent& component, ExportLink& link) {
                 link.meshes.push_back(text(reference->getLabel()));
 }
 
+// The unit the limits are given in; empty without one.
+std::string unitOf(const TELMURWrapper_JointLimits& limits) {
+    const TELMURWrapper_RangeWithUnit* range = limits.getRangeWithUnit();
+    if (!range || !range->getTELMURRangeWithUnit().HasUnit())
+        return {};
+    const telmur_api::String unit = range->getTELMURRangeWithUnit().GetUnit();
+    return unit.c_str() ? unit.c_str() : "";
+}
+
 // The joint kind, degree of freedom and limits of a child link, in the link's frame.
 void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
     const JointType type = source.getJointType();
@@ -242,12 +251,7 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
 
     if (useLimits) {
         const bool lower = limits->hasLowerLimit(), upper = limits->hasUpperLimit();
-        std::string unit;
-        const TELMURWrapper_RangeWithUnit* range = limits->getRangeWithUnit();
-        if (range && range->getTELMURRangeWithUnit().HasUnit()) {
-            const telmur_api::String given = range->getTELMURRangeWithUnit().GetUnit();
-            unit = given.c_str() ? given.c_str() : "";
-        }
+        const std::string unit = unitOf(*limits);
         double factor = 1;
         if (unit == "deg" && !translational)
             factor = std::numbers::pi / 180;
@@ -256,9 +260,7 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
         else if (!unit.empty() && unit != (translational ? "m" : "rad"))
             link.lost.push_back("the limit unit " + quoted(unit) + " is unknown for a " + kindWord +
                                 " joint: the numbers are kept as they are");
-        link.limitsAsGiven = (lower ? number(limits->getLowerLimit()) : "-") + " " +
-                             (upper ? number(limits->getUpperLimit()) : "-") +
-                             (unit.empty() ? "" : " " + unit);
+        link.limitUnit = unit;
         if (lower && upper) {
             link.limited = true;
             link.lower = limits->getLowerLimit() * factor;
@@ -295,12 +297,36 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
                                     dofName(other->getDegreeOfFreedom()) + ") is left out");
 }
 
-// One link: its joint in the frame of its parent link (whose frame is known, parents first).
-ExportLink makeLink(const TELMUR_MechanismLink& source, int parent, const JointTree& tree) {
+// The frames of the link's entrance and binding markers in their components; nullopt when a
+// number is not finite (the link is then placed at identity), with a sentence in lost.
+struct MarkerFrames {
+    std::optional<Frame> entrance, binding;
+    bool finite() const { return entrance && binding; }
+};
+
+MarkerFrames markerFrames(const TELMUR_MechanismLink& source, std::vector<std::string>& lost) {
+    TELMURWrapper_Transform* entrance = nullptr;
+    TELMURWrapper_Transform* binding = nullptr;
+    source.getTransformations(entrance, binding);
+    return {frameOfTransform(entrance, "entrance", source.getEntranceMarker(), lost),
+            frameOfTransform(binding, "binding", source.getBindingMarker(), lost)};
+}
+
+// The link's frame in its component: the binding marker's when the joint lies away from the
+// component's origin (a joint turns about the link's origin), and for a root held by a rotated
+// or moved marker (the marker is where the world is); otherwise the component's.
+Frame linkFrame(const TELMUR_MechanismLink& source, const MarkerFrames& frames) {
+    if (!frames.finite())
+        return Frame{};
+    const Frame& b = *frames.binding;
+    return (source.isRoot() ? !b.isIdentity() : b.hasTranslation()) ? b : Frame{};
+}
+
+} // namespace
+
+ExportLink describeLink(const TELMUR_MechanismLink& source) {
     ExportLink link;
     link.source = &source;
-    link.parent = parent;
-    link.depth = parent < 0 ? 0 : tree.links[parent].depth + 1;
     link.name = text(source.getName());
     if (const TELMUR_MechanismConstraint* constraint = source.getConstraint()) {
         link.jointName = jointNameOf(*constraint);
@@ -310,38 +336,50 @@ ExportLink makeLink(const TELMUR_MechanismLink& source, int parent, const JointT
         readMass(*component, link);
         readMeshes(*component, link);
     }
-
-    TELMURWrapper_Transform* entrance = nullptr;
-    TELMURWrapper_Transform* binding = nullptr;
-    source.getTransformations(entrance, binding);
-    const std::optional<Frame> e =
-        frameOfTransform(entrance, "entrance", source.getEntranceMarker(), link.lost);
-    const std::optional<Frame> b =
-        frameOfTransform(binding, "binding", source.getBindingMarker(), link.lost);
-    if (parent >= 0)
+    const MarkerFrames frames = markerFrames(source, link.lost);
+    const TELMUR_MechanismLink* parent = source.getParent();
+    if (parent)
         readJoint(source, link);
-    if (!e || !b)
+    if (!frames.finite())
         return link; // at identity: origin, frame and contents stay identities
 
-    // The link's frame in its component: the binding marker's when the joint lies away from the
-    // component's origin (a joint turns about the link's origin), and for a root held by a
-    // rotated or moved marker (the marker is where the world is); otherwise the component's.
-    Frame frame;
-    if (parent < 0 ? !b->isIdentity() : b->hasTranslation())
-        frame = *b;
+    const Frame frame = linkFrame(source, frames);
     link.contents = inverse(frame);
-    if (parent < 0)
+    if (!parent)
         return link;
-    const Frame& parentContents = tree.links[parent].contents;
+    std::vector<std::string> parentLost; // reported with the parent
+    const Frame parentContents = inverse(linkFrame(*parent, markerFrames(*parent, parentLost)));
     // Parent link <- parent component <- entrance marker (the joint frame) <- binding marker
     // (the child component) <- the link's frame.
-    link.origin = compose(compose(parentContents, *e), compose(inverse(*b), frame));
+    link.origin = compose(compose(parentContents, *frames.entrance),
+                          compose(inverse(*frames.binding), frame));
     // The axis of the joint frame, seen from the link's frame.
-    link.axis = rotate(compose(link.contents, *b), link.axis);
+    link.axis = rotate(compose(link.contents, *frames.binding), link.axis);
     return link;
 }
 
-} // namespace
+std::string limitsText(const TELMURWrapper_JointLimits& limits) {
+    std::string s = std::string("limits ") + dofName(limits.getDegreeOfFreedom());
+    if (limits.hasLowerLimit() && limits.hasUpperLimit())
+        s += " " + number(limits.getLowerLimit()) + " to " + number(limits.getUpperLimit());
+    else if (limits.hasLowerLimit())
+        s += " from " + number(limits.getLowerLimit());
+    else if (limits.hasUpperLimit())
+        s += " up to " + number(limits.getUpperLimit());
+    else
+        return s + " without range";
+    const std::string unit = unitOf(limits);
+    return unit.empty() ? s : s + " " + validXmlText(unit);
+}
+
+std::string jointGeometryText(const ExportLink& link) {
+    const Vec3 rpy = rollPitchYaw(link.origin);
+    std::string text = "origin " + numbers({link.origin.t[0], link.origin.t[1], link.origin.t[2]}) +
+                       " rpy " + numbers({rpy[0], rpy[1], rpy[2]});
+    if (link.kind != JointKind::Fixed)
+        text += ", axis " + numbers({link.axis[0], link.axis[1], link.axis[2]});
+    return text;
+}
 
 const char* kindName(JointKind kind) {
     switch (kind) {
@@ -382,7 +420,9 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
                 const Pending next = stack.back();
                 stack.pop_back();
                 const int index = static_cast<int>(tree.links.size());
-                tree.links.push_back(makeLink(*next.link, next.parent, tree));
+                ExportLink& link = tree.links.emplace_back(describeLink(*next.link));
+                link.parent = next.parent;
+                link.depth = next.parent < 0 ? 0 : tree.links[next.parent].depth + 1;
                 placed.insert(next.link->getComponent());
                 used.insert(next.link->getConstraint());
                 children.removeAll();

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TELMUR_MechanismLink;
+class TELMURWrapper_JointLimits;
 class TELMUR_MechanismRoot;
 
 namespace telmur_export {
@@ -40,8 +41,8 @@ struct ExportLink {
     std::string dof = "rz";
     bool limited = false;
     double lower = 0, upper = 0; // radians or metres
-    // The limits as the document gives them, for people: "-90 90 deg"; empty without limits.
-    std::string limitsAsGiven;
+    // The unit of the limits as the document gives it ("deg"); empty without one.
+    std::string limitUnit;
     std::optional<double> velocity; // the driver's velocity
     // Where the component's own frame lies in the link's frame (the identity unless the link's
     // frame is its binding marker's).
@@ -64,6 +65,17 @@ struct JointTree {
     std::vector<ExportTree> trees;
     std::vector<std::string> lost; // what belongs to no tree, one sentence each
 };
+
+// One link of a finished tree: its joint in its parent link's frame (parent and depth are left
+// at -1 and 0), with what no format can say about it.
+ExportLink describeLink(const TELMUR_MechanismLink& link);
+// The joint's geometry for people: "origin X Y Z rpy R P Y, axis X Y Z" (no axis for a fixed
+// joint).
+std::string jointGeometryText(const ExportLink& link);
+
+// Joint limits for people, in the document's numbers and unit: "limits rz -90 to 45 deg",
+// "limits z from 0 mm", "limits rx without range".
+std::string limitsText(const TELMURWrapper_JointLimits& limits);
 
 // Builds the tree of the root's hierarchies, listing every component, constraint and candidate
 // root that took part in none; the walk is iterative, so any depth works. A null root (no

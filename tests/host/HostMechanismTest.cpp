@@ -272,9 +272,9 @@ TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
         "Hierarchy 1 of 1:\n"
         "RightStand (occ-right): fixed fix-right, binding mk-right-floor, JT crane/stand.jt\n"
         "└─ Bridge (occ-bridge): revolute j-right, entrance mk-right-top, binding "
-        "mk-bridge-right, JT crane/bridge.jt\n"
+        "mk-bridge-right, origin 0 0 3 rpy 0 0 0, axis 0 0 1, JT crane/bridge.jt\n"
         "   └─ LeftStand (occ-left): revolute j-left, entrance mk-bridge-left, binding "
-        "mk-left-top, JT crane/stand.jt\n"
+        "mk-left-top, origin -6 0 0 rpy 0 0 0, axis 0 0 1, JT crane/stand.jt\n"
         "\n"
         "Constraints that took no part:\n"
         "  fix-left: valid fixed joint, but no link uses it\n"
@@ -287,15 +287,18 @@ TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
 
     const CommandOutput arm = runImport("--tree", examplePath("gripper-arm.xml"));
     EXPECT_NE(arm.out.find("      └─ Wrist (occ-wrist): revolute j-wrist, entrance mk-boom-end, "
-                           "binding mk-wrist-in, limits rx -1.57 to 1.57, JT arm/wrist.jt\n"),
+                           "binding mk-wrist-in, origin 0.9 0 0 rpy 0 0 0, axis 1 0 0, limits rx "
+                           "-1.57 to 1.57 rad, JT arm/wrist.jt\n"),
               std::string::npos)
         << arm.out;
     EXPECT_NE(arm.out.find("Boom (occ-boom): translational j-lift, entrance mk-column-slide, "
-                           "binding mk-boom-carriage, limits z 0 to 0.5, driver constant z "
+                           "binding mk-boom-carriage, origin 0 0 0.6 rpy 0 0 0, axis 0 0 1, "
+                           "limits z 0 to 0.5 m, driver constant z "
                            "velocity 0.25, JT arm/boom.jt\n"),
               std::string::npos);
     EXPECT_NE(arm.out.find("Gripper (occ-gripper): revolute j-gripper, entrance mk-wrist-out, "
-                           "binding mk-gripper-flange, JT gripper/body.jt + gripper/fingers.jt\n"),
+                           "binding mk-gripper-flange, origin 0 0 0 rpy -1.5707963267948966 0 0, "
+                           "axis 0 0 1, JT gripper/body.jt + gripper/fingers.jt\n"),
               std::string::npos);
 
     const CommandOutput chain = runImport("--tree --reverse", examplePath("free-chain.xml"));
@@ -391,11 +394,13 @@ TEST(HostDot, GraphvizRendersTheTrees) {
     EXPECT_EQ(count(picture, "class=\"node\""), 4u) << picture;
     EXPECT_EQ(count(picture, "class=\"edge\""), 3u);
     EXPECT_EQ(count(picture, "class=\"cluster\""), 1u);
-    for (const char* text : {">RightStand</text>", ">Bridge</text>", ">LeftStand</text>",
-                             ">occ&#45;bridge</text>", ">revolute j&#45;right</text>",
-                             ">mk&#45;right&#45;top &#45;&gt; mk&#45;bridge&#45;right</text>",
-                             ">fixed fix&#45;right</text>", ">at mk&#45;right&#45;floor</text>",
-                             ">Hierarchy 1: RightStand</text>"})
+    for (const char* text :
+         {">RightStand</text>", ">Bridge</text>", ">LeftStand</text>", ">occ&#45;bridge</text>",
+          ">revolute j&#45;right</text>",
+          ">mk&#45;right&#45;top &#45;&gt; mk&#45;bridge&#45;right</text>",
+          ">fixed fix&#45;right</text>", ">at mk&#45;right&#45;floor</text>",
+          ">origin 0 0 3 rpy 0 0 0</text>", ">axis 0 0 1</text>",
+          ">origin &#45;6 0 0 rpy 0 0 0</text>", ">Hierarchy 1: RightStand</text>"})
         EXPECT_NE(picture.find(text), std::string::npos) << text;
 
     // Names that need escaping, and a document without root, still make valid graphs.
