@@ -261,12 +261,15 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
             link.lost.push_back("the limit unit " + quoted(unit) + " is unknown for a " + kindWord +
                                 " joint: the numbers are kept as they are");
         link.limitUnit = unit;
-        if (lower && upper) {
+        if (lower && upper && limits->getLowerLimit() > limits->getUpperLimit()) {
+            // No format takes an empty range (MuJoCo refuses the model).
+            link.lost.push_back("the lower limit " + number(limits->getLowerLimit()) +
+                                " lies above the upper limit " + number(limits->getUpperLimit()) +
+                                ": the limits are left out");
+        } else if (lower && upper) {
             link.limited = true;
             link.lower = limits->getLowerLimit() * factor;
             link.upper = limits->getUpperLimit() * factor;
-            if (link.lower > link.upper)
-                link.lost.push_back("the lower limit lies above the upper limit");
             if (!translational)
                 link.kind = JointKind::Revolute;
         } else if (lower || upper) {

@@ -140,6 +140,10 @@ const LossCase kLosses[] = {
      "<PropertyGroup><JointLimits degreeOfFreedom=\"rz\"><RangeWithUnit lowerLimit=\"-1\"/>"
      "</JointLimits></PropertyGroup>",
      nullptr, "a limit on one side only (lower -1) is left out"},
+    {"LowerAboveUpper",
+     "<PropertyGroup><JointLimits degreeOfFreedom=\"rz\"><RangeWithUnit lowerLimit=\"1\" "
+     "upperLimit=\"-1\"/></JointLimits></PropertyGroup>",
+     nullptr, "the lower limit 1 lies above the upper limit -1: the limits are left out"},
     {"DriverAndLimitsOnTwoAxes",
      "<PropertyGroup><JointLimits degreeOfFreedom=\"rx\"><RangeWithUnit lowerLimit=\"-1\" "
      "upperLimit=\"1\"/></JointLimits></PropertyGroup><DriverData><DriverComponent "
@@ -168,6 +172,10 @@ TEST_P(ExportLosses, AreWarnedAboutAndWrittenAsComments) {
     EXPECT_TRUE(anyContains(e.exported.warnings, c.warning)) << urdf;
     EXPECT_TRUE(contains(urdf, c.warning)) << urdf;
     EXPECT_TRUE(telmur_test::KdlRobot::fromText(urdf).ok());
+    EXPECT_EQ(telmur_test::SdfWorld(e.exported.sdf()).errors, "");
+    const TempFile model(e.exported.mjcf());
+    const telmur_test::MujocoModel mujoco(model.path());
+    EXPECT_TRUE(mujoco.ok()) << mujoco.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportLosses, ::testing::ValuesIn(kLosses),
