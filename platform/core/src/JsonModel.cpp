@@ -13,63 +13,72 @@
 
 namespace Halvoran::detail {
 
+NodeStore::NodeStore() {
+    m_chunks.reserve(16);
+    const Ref ref = allocate(sizeof(JsonObj));
+    if (!ref)
+        throw std::bad_alloc();
+    m_root = new (at<void>(ref)) JsonObj;
+}
+
 NodeStore::~NodeStore() {
-    for (Block* block = m_block; block;) {
-        Block* previous = block->previous;
-        std::free(block);
-        block = previous;
-    }
+    for (char* chunk : m_chunks)
+        std::free(chunk);
+    m_chunks.clear();
 }
 
-void* NodeStore::allocateSlow(std::size_t size) {
-    constexpr std::size_t kHeader = (sizeof(Block) + 15) & ~std::size_t{15};
-    // A large request gets a block of its own behind the current one, so that
-    // the room left in the current block is not lost.
-    const bool own = size > kLargestBlock / 4;
-    if (size > SIZE_MAX - kHeader)
+char* NodeStore::addChunk(std::size_t bytes, bool aligned) {
+    if (m_chunks.size() == kMaxChunks)
         return nullptr;
-    const std::size_t total = own ? kHeader + size : std::max(kHeader + size, m_nextBlockSize);
-    Block* block = nullptr;
-    if (total == kLargestBlock) {
-        // Blocks of the largest size are aligned so that the system can back
-        // each with one huge page: a large document then takes one page
-        // fault per 2 MB instead of one per 4 KB.
-        block = static_cast<Block*>(std::aligned_alloc(kLargestBlock, kLargestBlock));
+    try {
+        m_chunks.reserve(m_chunks.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    char* chunk = static_cast<char*>(aligned ? std::aligned_alloc(kChunkSize, kChunkSize)
+                                             : std::malloc(bytes));
+    if (!chunk)
+        return nullptr;
 #ifdef MADV_HUGEPAGE
-        if (block)
-            ::madvise(block, kLargestBlock, MADV_HUGEPAGE);
+    // After the first, chunks are backed by huge pages where the system can:
+    // a large document then takes one page fault per 2 MB instead of one
+    // per 4 KB. The first stays in small pages, so that a small document
+    // holds little memory.
+    if (aligned && !m_chunks.empty())
+        ::madvise(chunk, kChunkSize, MADV_HUGEPAGE);
 #endif
-    } else {
-        block = static_cast<Block*>(std::malloc(total));
-    }
-    if (!block)
-        return nullptr;
-    const std::size_t room = total - kHeader;
-    block->size = room;
-    char* memory = reinterpret_cast<char*>(block) + kHeader;
-    if (own && m_block) {
-        block->previous = m_block->previous;
-        m_block->previous = block;
-        return memory;
-    }
-    block->previous = m_block;
-    m_block = block;
-    m_next = memory + size;
-    m_end = memory + room;
-    if (!own)
-        m_nextBlockSize = std::min(m_nextBlockSize * 2, kLargestBlock);
-    return memory;
+    new (chunk) ChunkHeader{this, 0};
+    m_chunks.push_back(chunk);
+    return chunk;
 }
 
-const Text* NodeStore::newText(std::string_view bytes) {
+Ref NodeStore::allocateSlow(std::size_t units) {
+    // Something larger than a quarter of a chunk gets a block of its own, so
+    // that the room left in the current chunk is not lost.
+    if (units > kUnitsPerChunk / 4) {
+        if (units > (SIZE_MAX / 8) - kHeaderUnits)
+            return 0;
+        if (!addChunk((kHeaderUnits + units) * 8, false))
+            return 0;
+        return static_cast<Ref>(m_chunks.size() - 1) << kUnitShift | static_cast<Ref>(kHeaderUnits);
+    }
+    if (!addChunk(kChunkSize, true))
+        return 0;
+    m_currentChunk = static_cast<Ref>(m_chunks.size() - 1);
+    m_nextUnit = kHeaderUnits + units;
+    return m_currentChunk << kUnitShift | static_cast<Ref>(kHeaderUnits);
+}
+
+Ref NodeStore::newText(std::string_view bytes) {
     if (bytes.size() > SIZE_MAX - sizeof(Text) - 8)
-        return nullptr;
-    auto* text = static_cast<Text*>(allocate(sizeof(Text) + bytes.size()));
-    if (!text)
-        return nullptr;
+        return 0;
+    const Ref ref = allocate(sizeof(Text) + bytes.size());
+    if (!ref)
+        return 0;
+    auto* text = at<Text>(ref);
     text->size = bytes.size();
     std::memcpy(text->bytes(), bytes.data(), bytes.size());
-    return text;
+    return ref;
 }
 
 bool NodeStore::makeCaches() {
@@ -94,68 +103,68 @@ bool sameChars(const Text& text, const char* chars) {
 
 } // namespace
 
-const Text* NodeStore::string(const char* chars) {
+Ref NodeStore::string(const char* chars) {
     static_assert(kCacheSize == std::size_t{1} << 12);
     if (!chars)
         chars = "";
     if (!m_byAddress && !makeCaches()) {
         fail();
-        return nullptr;
+        return 0;
     }
     AddressSlot& byAddress =
         m_byAddress[slotOf(reinterpret_cast<std::uintptr_t>(chars) * 0x9E3779B97F4A7C15ULL)];
-    if (byAddress.chars == chars && sameChars(*byAddress.text, chars))
+    if (byAddress.chars == chars && sameChars(*at<Text>(byAddress.text), chars))
         return byAddress.text;
     const TextScan scan = scanText(chars);
     const std::string_view view(chars, scan.length);
-    const Text* text = nullptr;
     if (scan.plain && scan.length <= kMaxSharedLength) {
         HashSlot& byHash = m_byHash[slotOf(scan.hash)];
-        if (byHash.text && byHash.hash == scan.hash && byHash.text->size == view.size() + 2 &&
-            std::memcmp(byHash.text->bytes() + 1, view.data(), view.size()) == 0) {
-            text = byHash.text;
-        } else {
-            auto* quoted = static_cast<Text*>(allocate(sizeof(Text) + view.size() + 2));
-            if (!quoted) {
+        Ref ref = byHash.text;
+        const Text* found = ref ? at<Text>(ref) : nullptr;
+        if (!found || byHash.hash != scan.hash || found->size != view.size() + 2 ||
+            std::memcmp(found->bytes() + 1, view.data(), view.size()) != 0) {
+            ref = allocate(sizeof(Text) + view.size() + 2);
+            if (!ref) {
                 fail();
-                return nullptr;
+                return 0;
             }
+            auto* quoted = at<Text>(ref);
             quoted->size = view.size() + 2;
             quoted->bytes()[0] = '"';
             std::memcpy(quoted->bytes() + 1, view.data(), view.size());
             quoted->bytes()[view.size() + 1] = '"';
-            text = quoted;
-            byHash = {scan.hash, text};
+            byHash = {scan.hash, ref};
         }
-        byAddress = {chars, text};
-        return text;
+        byAddress = {chars, ref};
+        return ref;
     }
+    Ref ref = 0;
     try {
         m_scratch.clear();
         renderString(view, m_scratch);
-        text = newText(m_scratch);
+        ref = newText(m_scratch);
     } catch (const std::bad_alloc&) {
-        text = nullptr;
+        ref = 0;
     }
-    if (!text)
+    if (!ref)
         fail();
-    return text;
+    return ref;
 }
 
-const Text* NodeStore::real(double value) {
+Ref NodeStore::real(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     RealSlot& slot = m_reals[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
     static_assert(kRealCacheSize == 256);
     if (slot.text && slot.bits == bits)
         return slot.text;
     char buffer[kNumberRoom];
-    const Text* text = newText(std::string_view(buffer, renderReal(value, buffer)));
-    if (!text) {
+    const Ref ref = newText(std::string_view(buffer, renderReal(value, buffer)));
+    if (!ref) {
         fail();
-        return nullptr;
+        return 0;
     }
-    slot = {bits, text};
-    return text;
+    slot = {bits, ref};
+    return ref;
 }
 
 void NodeStore::setLimit(std::uint64_t bytes, bool indented) {
@@ -165,13 +174,13 @@ void NodeStore::setLimit(std::uint64_t bytes, bool indented) {
         m_refused = true;
 }
 
-bool NodeStore::admit(const JsonContainer& container, const Text* key, std::uint64_t valueSize) {
+bool NodeStore::admit(const JsonContainer& container, Ref key, std::uint64_t valueSize) {
     if (m_refused)
         return false;
     // Compact: a comma before every item but the first, "key": before the
     // value. Indented: each item on a line of its own, a space after the
     // colon, and a line for the closing bracket once the container has items.
-    const std::uint64_t keySize = key ? key->size + 1 : 0;
+    const std::uint64_t keySize = key ? at<Text>(key)->size + 1 : 0;
     const std::uint64_t compact = (container.last ? 1 : 0) + keySize + valueSize;
     const std::uint64_t indented = compact + 1 + indentOf(std::uint64_t{container.depth} + 1) +
                                    (key ? 1 : 0) +
@@ -186,66 +195,49 @@ bool NodeStore::admit(const JsonContainer& container, const Text* key, std::uint
     return true;
 }
 
-namespace {
-
-void link(JsonContainer& container, JsonItem* item) {
-    if (container.last) {
-        item->next = container.last->next;
-        container.last->next = item;
-    } else {
-        item->next = item;
-    }
-    container.last = item;
-}
-
-std::uintptr_t keyAndKind(const Text* key, ItemKind kind) {
-    return reinterpret_cast<std::uintptr_t>(key) | static_cast<std::uintptr_t>(kind);
-}
-
 constexpr std::uint64_t kEmptyContainerSize = 2; // {} or []
 
-} // namespace
-
-JsonItem* NodeStore::append(JsonContainer& container, const Text* key, ItemKind kind,
+JsonItem* NodeStore::append(JsonContainer& container, Ref key, ItemKind kind,
                             std::uint64_t valueSize) {
     // Allocated before it is counted, so that a failed allocation leaves the
     // counts as they were.
-    auto* item = static_cast<JsonItem*>(allocate(sizeof(JsonItem)));
-    if (!item) {
+    const Ref ref = allocate(kind == ItemKind::Object || kind == ItemKind::Array
+                                 ? sizeof(JsonItem) + sizeof(JsonContainer)
+                                 : sizeof(JsonItem));
+    if (!ref) {
         fail();
         return nullptr;
     }
     if (!admit(container, key, valueSize))
         return nullptr;
-    item->keyAndKind = keyAndKind(key, kind);
-    link(container, item);
+    auto* item = at<JsonItem>(ref);
+    const Ref first = container.last ? at<JsonItem>(container.last)->next() : ref;
+    item->nextAndKind = first | static_cast<Ref>(kind) << JsonItem::kKindShift;
+    item->key = key;
+    if (container.last) {
+        JsonItem* last = at<JsonItem>(container.last);
+        last->nextAndKind = ref | (last->nextAndKind & ~JsonItem::kRefMask);
+    }
+    container.last = ref;
     return item;
 }
 
-JsonContainer* NodeStore::appendContainer(JsonContainer& container, const Text* key,
-                                          ItemKind kind) {
-    // The item and its node in one piece of memory.
+JsonContainer* NodeStore::appendContainer(JsonContainer& container, Ref key, ItemKind kind) {
+    // The item and its node in one piece of memory: the node's reference is
+    // the unit after the item's.
     static_assert(sizeof(JsonObj) == sizeof(JsonContainer) &&
-                  sizeof(JsonArray) == sizeof(JsonContainer));
-    static_assert(sizeof(JsonItem) % alignof(JsonContainer) == 0);
-    void* memory = allocate(sizeof(JsonItem) + sizeof(JsonContainer));
-    if (!memory) {
-        fail();
+                  sizeof(JsonArray) == sizeof(JsonContainer) && sizeof(JsonContainer) == 8);
+    JsonItem* item = append(container, key, kind, kEmptyContainerSize);
+    if (!item)
         return nullptr;
-    }
-    if (!admit(container, key, kEmptyContainerSize))
-        return nullptr;
-    auto* item = static_cast<JsonItem*>(memory);
-    void* node = static_cast<char*>(memory) + sizeof(JsonItem);
+    const Ref ref = container.last + sizeof(JsonItem) / 8;
+    void* node = at<void>(ref);
     const std::uint32_t depth =
         std::min<std::uint32_t>(container.depth + 1, static_cast<std::uint32_t>(kMaxIndentLevels));
+    item->container = ref;
     if (kind == ItemKind::Object)
-        item->container = new (node) JsonObj{{this, nullptr, depth}};
-    else
-        item->container = new (node) JsonArray{{this, nullptr, depth}};
-    item->keyAndKind = keyAndKind(key, kind);
-    link(container, item);
-    return item->container;
+        return new (node) JsonObj{{0, depth}};
+    return new (node) JsonArray{{0, depth}};
 }
 
 } // namespace Halvoran::detail
@@ -253,8 +245,10 @@ JsonContainer* NodeStore::appendContainer(JsonContainer& container, const Text* 
 namespace Halvoran {
 
 using detail::ItemKind;
+using detail::JsonContainer;
 using detail::JsonItem;
 using detail::NodeStore;
+using detail::Ref;
 using detail::Text;
 
 // Every text and node is allocated before the item joins its container, so
@@ -265,7 +259,7 @@ JsonDocument::JsonDocument() : impl_(std::make_unique<Impl>()) {}
 JsonDocument::~JsonDocument() = default;
 
 JsonObj& JsonDocument::root() {
-    return impl_->root;
+    return impl_->store.root();
 }
 
 void JsonDocument::setLimit(std::uint64_t bytes, bool indented) {
@@ -280,85 +274,91 @@ std::uint64_t JsonDocument::size(bool indented) const {
     return impl_->store.size(indented);
 }
 
+namespace {
+
+// A scalar: its rendered text under the key (0 in an array).
+void writeText(JsonContainer& container, NodeStore& store, Ref key, Ref text) {
+    if (JsonItem* item = store.append(container, key, ItemKind::Text, store.at<Text>(text)->size))
+        item->text = text;
+}
+
+} // namespace
+
 void writeInteger(JsonObj& obj, const char* key, std::int64_t value) {
-    NodeStore& store = *obj.store;
+    NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return;
     char digits[detail::kNumberRoom];
     const std::size_t size = detail::renderInteger(value, digits);
-    if (const Text* keyText = store.string(key))
+    if (const Ref keyText = store.string(key))
         if (JsonItem* item = store.append(obj, keyText, ItemKind::Integer, size))
             item->integer = value;
 }
 
 void writeReal(JsonObj& obj, const char* key, double value) {
-    NodeStore& store = *obj.store;
+    NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return;
-    if (const Text* keyText = store.string(key))
-        if (const Text* text = store.real(value))
-            if (JsonItem* item = store.append(obj, keyText, ItemKind::Text, text->size))
-                item->text = text;
+    if (const Ref keyText = store.string(key))
+        if (const Ref text = store.real(value))
+            writeText(obj, store, keyText, text);
 }
 
 void writeReal(JsonArray& array, double value) {
-    NodeStore& store = *array.store;
+    NodeStore& store = NodeStore::of(array);
     if (store.refused())
         return;
-    if (const Text* text = store.real(value))
-        if (JsonItem* item = store.append(array, nullptr, ItemKind::Text, text->size))
-            item->text = text;
+    if (const Ref text = store.real(value))
+        writeText(array, store, 0, text);
 }
 
 void writeString(JsonObj& obj, const char* key, const char* value) {
-    NodeStore& store = *obj.store;
+    NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return;
-    if (const Text* keyText = store.string(key))
-        if (const Text* text = store.string(value))
-            if (JsonItem* item = store.append(obj, keyText, ItemKind::Text, text->size))
-                item->text = text;
+    if (const Ref keyText = store.string(key))
+        if (const Ref text = store.string(value))
+            writeText(obj, store, keyText, text);
 }
 
 void writeString(JsonArray& array, const char* value) {
-    NodeStore& store = *array.store;
+    NodeStore& store = NodeStore::of(array);
     if (store.refused())
         return;
-    if (const Text* text = store.string(value))
-        if (JsonItem* item = store.append(array, nullptr, ItemKind::Text, text->size))
-            item->text = text;
+    if (const Ref text = store.string(value))
+        writeText(array, store, 0, text);
 }
 
 JsonObj* addObject(JsonObj& obj, const char* key) {
-    NodeStore& store = *obj.store;
+    NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return nullptr;
-    const Text* keyText = store.string(key);
+    const Ref keyText = store.string(key);
     return keyText ? static_cast<JsonObj*>(store.appendContainer(obj, keyText, ItemKind::Object))
                    : nullptr;
 }
 
 JsonObj* addObject(JsonArray& array) {
-    NodeStore& store = *array.store;
+    NodeStore& store = NodeStore::of(array);
     if (store.refused())
         return nullptr;
-    return static_cast<JsonObj*>(store.appendContainer(array, nullptr, ItemKind::Object));
+    return static_cast<JsonObj*>(store.appendContainer(array, 0, ItemKind::Object));
 }
 
 JsonArray* addArray(JsonObj& obj, const char* key) {
-    NodeStore& store = *obj.store;
+    NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return nullptr;
-    const Text* keyText = store.string(key);
+    const Ref keyText = store.string(key);
     return keyText ? static_cast<JsonArray*>(store.appendContainer(obj, keyText, ItemKind::Array))
                    : nullptr;
 }
 
 JsonArray* addArray(JsonArray& array) {
-    NodeStore& store = *array.store;
+    NodeStore& store = NodeStore::of(array);
     if (store.refused())
         return nullptr;
-    return static_cast<JsonArray*>(store.appendContainer(array, nullptr, ItemKind::Array));
+    return static_cast<JsonArray*>(store.appendContainer(array, 0, ItemKind::Array));
 }
 
 } // namespace Halvoran

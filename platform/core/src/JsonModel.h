@@ -1,10 +1,17 @@
-// The host's JSON nodes: objects and arrays as lists of items in blocks
+// The host's JSON nodes: objects and arrays as lists of items in chunks
 // owned by their document.
 //
 // Ownership: a JsonDocument owns one NodeStore; every node, item and text of
-// the document lives in the store's blocks and is freed all at once with
+// the document lives in the store's chunks and is freed all at once with
 // them, so nodes never move and destroying a tree of any depth needs no
 // recursion.
+//
+// Layout: nodes, items and texts refer to each other by 32-bit references
+// (a chunk's number and an offset in 8-byte units), which halves the links
+// of a 64-bit pointer. A node finds its store from the header of the chunk
+// it lives in, chunks being aligned to their size. References have 30 bits
+// (the kind of an item takes the other two of its link), so a document holds
+// at most 4096 chunks, 8 GB; past that, memory runs out for it.
 #pragma once
 
 #include "JsonText.h"
@@ -15,40 +22,41 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Halvoran::detail {
 
 class NodeStore;
-struct JsonContainer;
 
-enum class ItemKind : std::uintptr_t { Integer, Text, Object, Array };
+// A reference to something in a store's chunks; 0 refers to nothing.
+using Ref = std::uint32_t;
+
+enum class ItemKind : std::uint32_t { Integer, Text, Object, Array };
 
 // One member of an object (with its key) or one element of an array (no
-// key). Items of a container form a ring: the container points to its last
+// key). Items of a container form a ring: the container refers to its last
 // item, and the last item's next is the first.
 struct JsonItem {
-    JsonItem* next;
-    // The key (a rendered string, null in an array) with the kind in its low
-    // two bits.
-    std::uintptr_t keyAndKind;
+    static constexpr unsigned kKindShift = 30;
+    static constexpr Ref kRefMask = (Ref{1} << kKindShift) - 1;
+
+    Ref nextAndKind; // the next item, the kind in the top two bits
+    Ref key;         // a rendered string; 0 in an array
     union {
         std::int64_t integer;
-        const Text* text;         // a string or a real, rendered
-        JsonContainer* container; // an object or an array
+        Ref text;      // a string or a real, rendered
+        Ref container; // an object or an array
     };
 
-    static constexpr std::uintptr_t kKindBits = 3;
-    ItemKind kind() const { return static_cast<ItemKind>(keyAndKind & kKindBits); }
-    const Text* key() const { return reinterpret_cast<const Text*>(keyAndKind & ~kKindBits); }
+    Ref next() const { return nextAndKind & kRefMask; }
+    ItemKind kind() const { return static_cast<ItemKind>(nextAndKind >> kKindShift); }
 };
+static_assert(sizeof(JsonItem) == 16);
 
 // The items of an object or an array, in the order they were added.
 struct JsonContainer {
-    NodeStore* store;
-    JsonItem* last = nullptr;
+    Ref last = 0;
     std::uint32_t depth = 0; // the root's is 0; capped where indentation stops growing
-
-    const JsonItem* first() const { return last ? last->next : nullptr; }
 };
 
 } // namespace Halvoran::detail
@@ -58,7 +66,7 @@ class JsonArray : public Halvoran::detail::JsonContainer {};
 
 namespace Halvoran::detail {
 
-// The blocks of one document and the texts it holds.
+// The chunks of one document and the texts it holds.
 //
 // Texts: plain texts (ASCII, nothing to escape) of up to kMaxSharedLength
 // bytes are shared through two small caches of fixed size (one slot per
@@ -73,25 +81,49 @@ namespace Halvoran::detail {
 // allocation is a refusal too.
 class NodeStore {
 public:
-    NodeStore() = default;
+    // Chunks of 2 MB, aligned to their size; references count 8-byte units
+    // in them. A text too large for a chunk gets a block of its own, which
+    // is referred to the same way but holds no node.
+    static constexpr std::size_t kChunkSize = std::size_t{2} << 20;
+    static constexpr unsigned kUnitShift = 18; // units per chunk: kChunkSize / 8
+    static constexpr std::size_t kMaxChunks = std::size_t{1} << (30 - kUnitShift);
+
+    // Throws std::bad_alloc when the first chunk cannot be allocated.
+    NodeStore();
     ~NodeStore();
     NodeStore(const NodeStore&) = delete;
     NodeStore& operator=(const NodeStore&) = delete;
 
-    // The text rendered as a JSON string, living as long as the store; null
+    // The store a node lives in.
+    static NodeStore& of(const JsonContainer& node) {
+        const auto chunk = reinterpret_cast<std::uintptr_t>(&node) & ~(kChunkSize - 1);
+        return *reinterpret_cast<const ChunkHeader*>(chunk)->store;
+    }
+
+    template <class T> T* at(Ref ref) const { return at<T>(m_chunks.data(), ref); }
+    // The same from the chunk table, for loops that keep it at hand.
+    template <class T> static T* at(char* const* chunks, Ref ref) {
+        return reinterpret_cast<T*>(chunks[ref >> kUnitShift] +
+                                    std::size_t{ref & ((Ref{1} << kUnitShift) - 1)} * 8);
+    }
+    char* const* chunks() const { return m_chunks.data(); }
+
+    JsonObj& root() { return *m_root; }
+    const JsonObj& root() const { return *m_root; }
+
+    // The text rendered as a JSON string, living as long as the store; 0
     // when it cannot be allocated.
-    const Text* string(const char* chars);
-    // The real rendered, living as long as the store; null when it cannot
-    // be allocated.
-    const Text* real(double value);
+    Ref string(const char* chars);
+    // The real rendered, living as long as the store; 0 when it cannot be
+    // allocated.
+    Ref real(double value);
 
     // A new item appended to the container, its value written in valueSize
     // bytes; null, and nothing added, when the document refuses it.
-    JsonItem* append(JsonContainer& container, const Text* key, ItemKind kind,
-                     std::uint64_t valueSize);
+    JsonItem* append(JsonContainer& container, Ref key, ItemKind kind, std::uint64_t valueSize);
     // A new empty object or array appended to the container; null when the
     // document refuses it.
-    JsonContainer* appendContainer(JsonContainer& container, const Text* key, ItemKind kind);
+    JsonContainer* appendContainer(JsonContainer& container, Ref key, ItemKind kind);
 
     void setLimit(std::uint64_t bytes, bool indented);
     bool refused() const { return m_refused; }
@@ -105,45 +137,46 @@ public:
 
 private:
     static constexpr std::size_t kMaxSharedLength = 128;
-    // Block sizes, their header included: from 4 KB, doubling up to 2 MB.
-    static constexpr std::size_t kFirstBlock = 4096;
-    static constexpr std::size_t kLargestBlock = 2 << 20;
     static constexpr std::size_t kRealCacheSize = 256;
     static constexpr std::size_t kCacheSize = 4096;
+    static constexpr std::size_t kUnitsPerChunk = std::size_t{1} << kUnitShift;
 
-    // A block of memory; the rest of it follows this header.
-    struct Block {
-        Block* previous;
-        std::size_t size;
+    // The start of every chunk and block.
+    struct ChunkHeader {
+        NodeStore* store;
+        std::size_t unused;
     };
+    static constexpr std::size_t kHeaderUnits = sizeof(ChunkHeader) / 8;
 
-    // Memory for size bytes (rounded up to a multiple of 8), 8-aligned; null
+    // Room for size bytes (rounded up to whole units); its reference, or 0
     // when it cannot be allocated.
-    void* allocate(std::size_t size) {
-        size = (size + 7) & ~std::size_t{7};
-        if (static_cast<std::size_t>(m_end - m_next) >= size) {
-            void* memory = m_next;
-            m_next += size;
-            return memory;
+    Ref allocate(std::size_t size) {
+        const std::size_t units = (size + 7) / 8;
+        if (units <= kUnitsPerChunk - m_nextUnit) {
+            const Ref ref = m_currentChunk << kUnitShift | static_cast<Ref>(m_nextUnit);
+            m_nextUnit += units;
+            return ref;
         }
-        return allocateSlow(size);
+        return allocateSlow(units);
     }
-    void* allocateSlow(std::size_t size);
-    // A text of the given bytes; null when it cannot be allocated.
-    const Text* newText(std::string_view bytes);
+    Ref allocateSlow(std::size_t units);
+    // A new chunk (or block) in the table; null when it cannot be allocated.
+    char* addChunk(std::size_t bytes, bool aligned);
+    // A text of the given bytes; 0 when it cannot be allocated.
+    Ref newText(std::string_view bytes);
     // Counts an item in the container: false, and nothing counted, when it
     // would take the document past its limit.
-    bool admit(const JsonContainer& container, const Text* key, std::uint64_t valueSize);
+    bool admit(const JsonContainer& container, Ref key, std::uint64_t valueSize);
     // Refuses everything from now on because memory ran out.
     void fail() {
         m_failed = true;
         m_refused = true;
     }
 
-    Block* m_block = nullptr;
-    char* m_next = nullptr;
-    char* m_end = nullptr;
-    std::size_t m_nextBlockSize = kFirstBlock;
+    std::vector<char*> m_chunks; // every chunk and block; the first is never a block
+    Ref m_currentChunk = 0;
+    std::size_t m_nextUnit = kUnitsPerChunk;
+    JsonObj* m_root = nullptr;
 
     // Two caches of shared texts, each slot holding the text last given for
     // it. By the address of the characters: the library writes its keys and
@@ -153,11 +186,11 @@ private:
     // ids that references repeat.
     struct AddressSlot {
         const char* chars;
-        const Text* text;
+        Ref text;
     };
     struct HashSlot {
         std::uint64_t hash;
-        const Text* text; // null: empty slot
+        Ref text; // 0: empty slot
     };
     std::unique_ptr<AddressSlot[]> m_byAddress;
     std::unique_ptr<HashSlot[]> m_byHash;
@@ -165,7 +198,7 @@ private:
 
     struct RealSlot {
         std::uint64_t bits;
-        const Text* text; // null: empty slot
+        Ref text; // 0: empty slot
     };
     RealSlot m_reals[kRealCacheSize] = {};
 
@@ -184,5 +217,4 @@ private:
 
 struct Halvoran::JsonDocument::Impl {
     detail::NodeStore store;
-    JsonObj root{{&store}};
 };

@@ -93,38 +93,44 @@ private:
 constexpr char kLine[] = "\n                                                                ";
 static_assert(sizeof kLine == kMaxIndent + 2);
 
-void write(const JsonObj& root, Output& out, bool indented) {
+void write(const NodeStore& store, Output& out, bool indented) {
     struct Frame {
-        const JsonItem* next; // null when all items are written
-        const JsonItem* last;
+        Ref next; // 0 when all items are written
+        Ref last;
         std::size_t depth;
         bool object;
         bool started;
     };
     std::vector<Frame> open;
+    // Nothing is added while the document is written: the chunk table stays.
+    char* const* const chunks = store.chunks();
+    auto itemAt = [chunks](Ref ref) { return NodeStore::at<const JsonItem>(chunks, ref); };
+    auto textAt = [chunks](Ref ref) { return NodeStore::at<const Text>(chunks, ref); };
+    const JsonObj& root = store.root();
     out.put('{');
     if (!root.last) {
         out.put('}');
         return;
     }
-    open.push_back({root.first(), root.last, 0, true, false});
+    open.push_back({itemAt(root.last)->next(), root.last, 0, true, false});
     while (!open.empty() && !out.failed()) {
         Frame& top = open.back();
-        const JsonItem* item = top.next;
-        if (!item) {
+        if (!top.next) {
             if (indented)
                 out.put(kLine, 1 + indentOf(top.depth));
             out.put(top.object ? '}' : ']');
             open.pop_back();
             continue;
         }
-        top.next = item == top.last ? nullptr : item->next;
+        const JsonItem* item = itemAt(top.next);
+        top.next = top.next == top.last ? 0 : item->next();
         if (top.started)
             out.put(',');
         top.started = true;
         if (indented)
             out.put(kLine, 1 + indentOf(top.depth + 1));
-        if (const Text* key = item->key()) {
+        if (item->key) {
+            const Text* key = textAt(item->key);
             out.put(key->bytes(), key->size);
             if (indented)
                 out.put(": ", 2);
@@ -137,20 +143,22 @@ void write(const JsonObj& root, Output& out, bool indented) {
             out.put(digits, renderInteger(item->integer, digits));
             break;
         }
-        case ItemKind::Text:
-            out.put(item->text->bytes(), item->text->size);
+        case ItemKind::Text: {
+            const Text* text = textAt(item->text);
+            out.put(text->bytes(), text->size);
             break;
+        }
         case ItemKind::Object:
         case ItemKind::Array: {
             const bool object = item->kind() == ItemKind::Object;
-            const JsonContainer* node = item->container;
+            const JsonContainer* node = NodeStore::at<const JsonContainer>(chunks, item->container);
             if (!node->last) {
                 out.put(object ? "{}" : "[]", 2);
                 break;
             }
             out.put(object ? '{' : '[');
             // top is not used after this
-            open.push_back({node->first(), node->last, node->depth, object, false});
+            open.push_back({itemAt(node->last)->next(), node->last, node->depth, object, false});
             break;
         }
         }
@@ -178,7 +186,7 @@ bool JsonDocument::write(std::FILE* out, bool indented) const {
     if (!out || !fits(indented))
         return false;
     detail::Output output(out);
-    detail::write(impl_->root, output, indented);
+    detail::write(impl_->store, output, indented);
     return output.finish() && std::fflush(out) == 0;
 }
 
@@ -187,7 +195,7 @@ std::string JsonDocument::toString(bool indented) const {
     if (!fits(indented))
         return text;
     detail::Output output(text, impl_->store.size(indented));
-    detail::write(impl_->root, output, indented);
+    detail::write(impl_->store, output, indented);
     output.finish();
     return text;
 }
