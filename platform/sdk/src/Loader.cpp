@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <new>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,6 +292,20 @@ bool isJtFormat(std::string_view format) {
            (format[1] == 't' || format[1] == 'T');
 }
 
+// Asks for huge pages for the whole 2 MB pages inside a large block: reading a
+// file of 100 MB then faults in 50 pages instead of 25 000, which took a
+// tenth of Load. Only a hint: without it, or where the system says no,
+// nothing changes.
+void adviseHugePages(char* block, std::size_t size) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (size < 4 * kHuge)
+        return;
+    auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Reads the whole of a regular file into tree's buffer; false with result set.
 bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
     auto fail = [&](const char* reason) {
@@ -332,6 +347,7 @@ bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
     tree.buffer.reset(new (std::nothrow) char[size + 1 + kTextPadding]);
     if (!tree.buffer)
         return fail("not enough memory");
+    adviseHugePages(tree.buffer.get(), size);
     std::size_t done = 0;
     while (done < size) {
         ssize_t got = ::read(fd, tree.buffer.get() + done, size - done);
@@ -478,9 +494,13 @@ public:
             }
             if (type != pugi::node_element)
                 continue;
-            if (!convertAttributes(child))
+            Object* obj = nullptr;
+            if (top.ignored)
+                convertAttributes(child);
+            else
+                obj = build(child, top);
+            if (failed())
                 return false;
-            Object* obj = top.ignored ? nullptr : build(child, top);
             bool ignored = obj == nullptr;
             if (pugi::xml_node grandchild = child.first_child())
                 stack.push_back({obj, grandchild, nullptr, 0, ignored});
@@ -500,36 +520,71 @@ private:
         bool ignored;         // inside an ignored element: checked, not built
     };
 
-    // Checks the attributes of xml, converting their values in place: false
-    // with problem_ set for a repeated name or a value that is not well-formed.
-    // Names are compared pairwise while there are few, sorted past that.
-    bool convertAttributes(pugi::xml_node xml) {
-        constexpr long kPairwise = 16;
-        names_.clear();
-        long index = 0;
-        long repeated = -1;
-        for (pugi::xml_attribute a = xml.first_attribute(); a; a = a.next_attribute(), ++index) {
-            const char* name = a.name();
+    // The attributes of one element, each checked and its value converted in
+    // place as it is reached: next() answers false with problem_ set for a
+    // repeated name or a value that is not well-formed. Names are compared
+    // pairwise while there are few, sorted past that.
+    class Attributes {
+    public:
+        Attributes(Builder& builder, pugi::xml_node xml)
+            : builder_(builder), xml_(xml), next_(xml.first_attribute()) {}
+        // Moves to the next attribute; false at the end or on a problem
+        // (failed() tells them apart).
+        bool next() {
+            if (!next_)
+                return false;
+            pugi::xml_attribute current = next_;
+            next_ = next_.next_attribute();
+            name_ = current.name();
+            length_ = std::strlen(name_);
             bool again = false;
-            if (index < kPairwise) {
-                for (const char* earlier : names_)
-                    again = again || (earlier[0] == name[0] && std::strcmp(earlier, name) == 0);
-                names_.push_back(name);
+            if (index_ < kPairwise) {
+                for (long i = 0; i < index_; ++i)
+                    again |= lengths_[i] == length_ && std::memcmp(names_[i], name_, length_) == 0;
+                names_[index_] = name_;
+                lengths_[index_] = length_;
             } else {
-                if (index == kPairwise)
-                    repeated = firstRepeatedAttribute(xml, sorted_);
-                again = index == repeated;
+                if (index_ == kPairwise)
+                    repeated_ = firstRepeatedAttribute(xml_, builder_.sorted_);
+                again = index_ == repeated_;
             }
+            ++index_;
+            TextProblem& problem = builder_.problem_;
             if (again) {
-                problem_.at = name;
-                problem_.what = "Duplicate attribute '" + quoted(name) + "'";
+                problem.at = name_;
+                problem.what = "Duplicate attribute '" + quoted(name_) + "'";
                 return false;
             }
-            if (!convertAttributeValue(const_cast<char*>(a.value()), problem_))
-                return false;
+            value_ = const_cast<char*>(current.value());
+            return convertAttributeValue(value_, problem);
         }
-        return true;
+        const char* name() const { return name_; }
+        std::size_t nameLength() const { return length_; }
+        char* value() const { return value_; }
+
+    private:
+        static constexpr long kPairwise = 16;
+        Builder& builder_;
+        pugi::xml_node xml_;
+        pugi::xml_attribute next_;
+        const char* name_ = nullptr;
+        std::size_t length_ = 0;
+        char* value_ = nullptr;
+        long index_ = 0;
+        long repeated_ = -1;
+        const char* names_[kPairwise];
+        std::size_t lengths_[kPairwise];
+    };
+
+    // Checks and converts every attribute of xml; false on a problem.
+    bool convertAttributes(pugi::xml_node xml) {
+        Attributes attributes(*this, xml);
+        while (attributes.next()) {
+        }
+        return !failed();
     }
+
+    bool failed() const { return problem_.at != nullptr; }
 
     // A warning about the element at line whose id is id (none when null or empty).
     void warn(int code, std::string&& message, int line, const char* id) {
@@ -541,9 +596,11 @@ private:
 
     static std::string at(int line) { return " at line " + std::to_string(line); }
 
-    // A code-4 or code-8 warning about an element that is not built.
+    // A code-4 or code-8 warning about an element that is not built, once its
+    // attributes are checked (its id then reads as it means).
     void warnIgnored(int code, std::string&& message, pugi::xml_node xml) {
-        warn(code, std::move(message), lineOf(xml), xml.attribute("id").value());
+        if (convertAttributes(xml))
+            warn(code, std::move(message), lineOf(xml), xml.attribute("id").value());
     }
 
     Object* build(pugi::xml_node xml, Frame& frame) {
@@ -579,6 +636,8 @@ private:
         Object* obj = makeObject(tree_.arena, token);
         ObjectBuilder::init(*obj, &tree_, xml.internal_object(), token);
         readAttributes(*obj, xml);
+        if (failed())
+            return nullptr;
         if (token == telmurClassDocument && !frame.owner)
             checkNamespace(*obj, xml);
         if (frame.owner) {
@@ -595,6 +654,8 @@ private:
 
     // One pass over the element's attributes; when a name comes twice, the
     // first counts, as it does for the getters.
+    // One pass over the element's attributes, which it checks and converts;
+    // when a name comes twice, the first counts, as it does for the getters.
     void readAttributes(Object& obj, pugi::xml_node xml) {
         const ClassInfo& info = classInfo(obj.GetClassToken());
         UriList* lists = ObjectBuilder::lists(obj);
@@ -604,48 +665,58 @@ private:
         const char* id = nullptr;
         const char* location = nullptr;
         const char* format = nullptr;
-        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute;
-             attribute = attribute.next_attribute()) {
-            const AttrSpec* found = findAttribute(info, attribute.name());
+        // Invalid values are reported once all are converted (the message
+        // names the element's id, which may come later).
+        badValues_.clear();
+        Attributes attributes(*this, xml);
+        while (attributes.next()) {
+            const AttrSpec* found = findAttribute(info, attributes.name(), attributes.nameLength());
             if (!found || (seen >> found->key & 1u))
                 continue;
             const AttrSpec& attrRule = *found;
             const AttrKey key = attrRule.key;
             seen |= std::uint32_t{1} << key;
+            char* value = attributes.value();
             switch (attrRule.kind) {
             case AttrKind::Text:
                 if (key == kId)
-                    id = attribute.value();
+                    id = value;
                 else if (key == kLocation)
-                    location = attribute.value();
+                    location = value;
                 else if (key == kFormat)
-                    format = attribute.value();
+                    format = value;
                 break;
             case AttrKind::Uri:
                 break;
             case AttrKind::UriList:
-                lists[attrRule.slot] = splitList(attribute);
+                lists[attrRule.slot] = splitList(value);
                 break;
             case AttrKind::Number: {
                 double ignored = 0;
-                if (!parseNumber(attribute.value(), ignored)) {
+                if (!parseNumber(value, ignored)) {
                     ObjectBuilder::markAbsent(obj, attrRule.key);
-                    badAttribute(obj, attrRule, attribute.value(), xml, "is not a number");
+                    badValues_.push_back({&attrRule, value});
                 }
                 break;
             }
             case AttrKind::Enum: {
-                int value = enumLiteral(attrRule.enumKind, attribute.value());
-                if (value == 0) {
+                int literal = enumLiteral(attrRule.enumKind, value);
+                if (literal == 0) {
                     ObjectBuilder::markAbsent(obj, attrRule.key);
-                    badAttribute(obj, attrRule, attribute.value(), xml,
-                                 std::string("is not a ") + enumDescription(attrRule.enumKind));
+                    badValues_.push_back({&attrRule, value});
                 }
-                ObjectBuilder::setEnum(obj, attrRule.slot, value);
+                ObjectBuilder::setEnum(obj, attrRule.slot, literal);
                 break;
             }
             }
         }
+        if (failed())
+            return;
+        for (const BadValue& bad : badValues_)
+            badAttribute(obj, *bad.rule, bad.value, xml,
+                         bad.rule->kind == AttrKind::Number
+                             ? std::string("is not a number")
+                             : std::string("is not a ") + enumDescription(bad.rule->enumKind));
         // A transform without a type is a general 4x4 matrix.
         ClassToken token = obj.GetClassToken();
         if (token == telmurClassTransform && !(seen >> kType & 1u))
@@ -667,8 +738,7 @@ private:
 
     // Splits a list in place: each entry ends at a zero written over the white
     // space that follows it.
-    UriList splitList(pugi::xml_attribute attribute) {
-        char* text = const_cast<char*>(attribute.value());
+    UriList splitList(char* text) {
         std::vector<const char*>& items = scratch_;
         items.clear();
         char* p = text;
@@ -712,7 +782,11 @@ private:
     Result& result_;
     std::vector<Object*> roots_;
     std::vector<const char*> scratch_;
-    std::vector<const char*> names_;
+    struct BadValue {
+        const AttrSpec* rule;
+        const char* value;
+    };
+    std::vector<BadValue> badValues_;
     std::vector<HashedName> sorted_;
     TextProblem problem_;
 };

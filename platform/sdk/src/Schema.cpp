@@ -157,19 +157,22 @@ const std::vector<ChildRule>& childRules() {
     return rules;
 }
 
-// Names to values in one flat open-addressing table: one comparison or a few,
-// and no length to measure first.
+// Names to values in one flat open-addressing table: the length and three
+// bytes place a name, one comparison of the whole (by the C library, a few
+// words at a time) confirms it.
 template <typename Value> class NameTable {
 public:
     void add(const char* name, Value value) {
-        std::size_t i = bucketOf(name);
+        std::size_t length = std::strlen(name);
+        std::size_t i = bucketOf(name, length);
         while (entries_[i].name)
             i = (i + 1) % kSize;
-        entries_[i] = {name, value};
+        entries_[i] = {name, length, value};
     }
     bool find(const char* name, Value& value) const {
-        for (std::size_t i = bucketOf(name); entries_[i].name; i = (i + 1) % kSize)
-            if (sameText(entries_[i].name, name)) {
+        std::size_t length = std::strlen(name);
+        for (std::size_t i = bucketOf(name, length); entries_[i].name; i = (i + 1) % kSize)
+            if (entries_[i].length == length && std::memcmp(entries_[i].name, name, length) == 0) {
                 value = entries_[i].value;
                 return true;
             }
@@ -180,23 +183,20 @@ private:
     static constexpr std::size_t kSize = 1024; // far more than the longest list
     struct Entry {
         const char* name = nullptr;
+        std::size_t length = 0;
         Value value{};
     };
-    // A rotate-and-xor hash: one cheap step per byte, so that long names of
-    // one family ("Mechanism...") cost no more than their length.
-    static std::size_t bucketOf(const char* name) {
-        std::uint32_t h = 0;
-        for (const char* p = name; *p != '\0'; ++p)
-            h = ((h << 5) | (h >> 27)) ^ static_cast<unsigned char>(*p);
-        return (h ^ (h >> 10)) % kSize;
-    }
-    // The names are short and most differ early: a plain loop beats a call.
-    static bool sameText(const char* a, const char* b) {
-        while (*a != '\0' && *a == *b) {
-            ++a;
-            ++b;
-        }
-        return *a == *b;
+    static std::size_t bucketOf(const char* name, std::size_t length) {
+        if (length == 0)
+            return 0;
+        auto byte = [name](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(name[at]));
+        };
+        std::uint32_t h = static_cast<std::uint32_t>(length) * 0x9E3779B1u;
+        h ^= byte(0) * 0x85EBCA77u;
+        h ^= byte(length / 2) * 0xC2B2AE3Du;
+        h ^= byte(length - 1) * 0x27D4EB2Fu;
+        return (h ^ (h >> 15)) % kSize;
     }
     Entry entries_[kSize];
 };
@@ -265,7 +265,9 @@ struct Tables {
                     slot = enums++;
                 else if (own.kind == AttrKind::UriList)
                     slot = lists++;
-                all.push_back({own.key, own.kind, own.enumKind, slot, kAttributeNames[own.key]});
+                const char* name = kAttributeNames[own.key];
+                all.push_back({own.key, own.kind, own.enumKind, slot,
+                               static_cast<std::uint8_t>(std::strlen(name)), name});
             }
             info.listCount = lists;
             byName.add(row.name, row.token);

@@ -4,7 +4,9 @@
 
 #include "telmur60.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace telmur_api::detail {
@@ -64,7 +66,8 @@ struct AttrSpec {
     // For Enum: the index in Object::enums_; for UriList: the index in the
     // object's list table. Unused otherwise.
     std::uint8_t slot;
-    const char* name; // attributeName(key), kept here for the loader's scan
+    std::uint8_t length; // of name
+    const char* name;    // attributeName(key), kept here for the loader's scan
 };
 
 // Single children ("one X"): each group is one bit; a second child of a group
@@ -101,20 +104,14 @@ inline bool isSubClass(ClassToken token, ClassToken base) {
 }
 const char* attributeName(AttrKey key);
 
-// The attribute of info that name names, or null: a scan of at most six
-// names, most of which the first byte already rules out.
-inline const AttrSpec* findAttribute(const ClassInfo& info, const char* name) {
+// The attribute of info that name (of length bytes) names, or null: a scan
+// of at most six names, most of which the length and first byte rule out.
+inline const AttrSpec* findAttribute(const ClassInfo& info, const char* name, std::size_t length) {
     for (std::uint8_t i = 0; i < info.attributeCount; ++i) {
-        const char* a = info.attributes[i].name;
-        if (a[0] != name[0])
-            continue;
-        const char* b = name;
-        while (*a != '\0' && *a == *b) {
-            ++a;
-            ++b;
-        }
-        if (*a == *b)
-            return &info.attributes[i];
+        const AttrSpec& spec = info.attributes[i];
+        if (spec.length == length && spec.name[0] == name[0] &&
+            std::memcmp(spec.name, name, length) == 0)
+            return &spec;
     }
     return nullptr;
 }

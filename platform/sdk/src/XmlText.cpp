@@ -5,6 +5,7 @@
 #include "LoadedTree.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -33,29 +34,30 @@ bool isSpecial(char c, std::uint8_t use) {
     return (kSpecial[static_cast<unsigned char>(c)] & use) != 0;
 }
 
-// Eight bytes at a time: whether a word may hold a byte of kInAttribute (any
-// byte below 0x0E, '&' or '<'; false alarms only cost a byte-wise look).
+// Eight bytes at a time: the high bit of each byte of a word that may be one
+// of kInAttribute (any byte below 0x0E, '&' or '<'; a false alarm costs a
+// byte-wise look).
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
-bool mayHoldAttributeSpecial(std::uint64_t x) {
+std::uint64_t attributeSpecials(std::uint64_t x) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
     auto zeroByte = [](std::uint64_t y) { return (y - kOnes) & ~y & kHighs; };
-    return (((x - kOnes * 0x0E) & ~x & kHighs) | zeroByte(x ^ (kOnes * '&')) |
-            zeroByte(x ^ (kOnes * '<'))) != 0;
+    return ((x - kOnes * 0x0E) & ~x & kHighs) | zeroByte(x ^ (kOnes * '&')) |
+           zeroByte(x ^ (kOnes * '<'));
 }
 
-// The first byte of text that is special for attribute values.
+// The first byte of text that may be special for attribute values (a control
+// byte other than tab, LF and CR is only copied). The lowest flagged byte of
+// a word is never a false alarm: that needs a borrow from a flagged byte below.
 char* skipPlainAttributeText(char* text) {
     for (;;) {
         std::uint64_t word;
         std::memcpy(&word, text, sizeof word);
-        if (mayHoldAttributeSpecial(word))
-            break;
+        if (std::uint64_t flags = attributeSpecials(word))
+            return text + std::countr_zero(flags) / 8;
         text += sizeof word;
     }
-    while (!isSpecial(*text, kInAttribute))
-        ++text;
-    return text;
 }
 
 // The characters XML allows.
