@@ -40,21 +40,14 @@ const char* const kRobots[] = {"ur5",
                                "triathlete",
                                "t12"};
 
-std::string sharedDir() {
-#ifdef TELMUR_SHARED_DIR
-    return TELMUR_SHARED_DIR;
-#else
-    return {};
-#endif
-}
+const std::string corpusDir = TELMUR_URDF_CORPUS;
 
 // The document converted from a corpus robot into the file, with the joint markers turned
 // onto the joint axes.
 void convert(const std::string& robot, const std::string& out) {
-    const std::string shared = sharedDir();
     const telmur_test::CommandOutput run =
-        telmur_test::runCommand("python3 " + shared + "/tools/urdf2telmur.py --align-axes " +
-                                shared + "/corpus/urdf/" + robot + ".urdf -o " + out + " 2>&1");
+        telmur_test::runCommand(std::string("python3 ") + TELMUR_URDF_CONVERTER + " --align-axes " +
+                                corpusDir + "/" + robot + ".urdf -o " + out + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.out;
 }
 
@@ -75,10 +68,8 @@ std::map<std::string, double> randomPositions(const KdlRobot& robot, std::mt1993
 class CorpusRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CorpusRoundTrip, EveryLinkKeepsItsWorldPose) {
-    if (sharedDir().empty())
-        GTEST_SKIP() << "the shared URDF corpus is not beside the repository";
     const std::string robot = GetParam();
-    const KdlRobot original = KdlRobot::fromFile(sharedDir() + "/corpus/urdf/" + robot + ".urdf");
+    const KdlRobot original = KdlRobot::fromFile(corpusDir + "/" + robot + ".urdf");
     ASSERT_TRUE(original.ok());
 
     const telmur_test::TempFile document("", ".xml");
