@@ -22,8 +22,8 @@ using Constraints = ACL_PointerVector<TELMUR_MechanismConstraint>;
 using Components = ACL_PointerVector<TELMUR_MechanismComponent>;
 
 // Indexed: through the marker index (scanning when its memory cannot be had). Scanning: every
-// joint walks the component list and asks each component for its markers, as the plain
-// algorithm does (a reference for comparing the two).
+// joint walks the component list and asks each component for its markers (the tests compare
+// the two).
 enum class Lookup { Indexed, Scanning };
 
 // Appends the candidates, in the order they are found, to out.

@@ -28,8 +28,8 @@ public:
     using Components = ACL_PointerVector<TELMUR_MechanismComponent>;
 
     // Indexed: the indexes described above. Scanning: every step scans the constraint list and
-    // the working list as the plain algorithm does (what Indexed falls back to when memory for
-    // the indexes runs out; also a reference for comparing the two).
+    // the working list from the start (what Indexed falls back to when memory for the indexes
+    // runs out; the tests compare the two).
     enum class Lookup { Indexed, Scanning };
 
     TELMUR_MechanismLinkResolver(const Constraints& constraints, Components& working, int& placed,
