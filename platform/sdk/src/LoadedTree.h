@@ -49,6 +49,30 @@ private:
     std::size_t left_ = 0;
 };
 
+// Elements in blocks of one size: appending never moves what is there and
+// leaves at most one block partly unused, where a doubling vector can leave
+// half of itself unused (for ids, a tenth of the file's size).
+template <typename T> class BlockList {
+public:
+    void push_back(const T& value) {
+        if (size_ % kBlock == 0)
+            blocks_.emplace_back(new T[kBlock]);
+        blocks_[size_ / kBlock][size_ % kBlock] = value;
+        ++size_;
+    }
+    const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    std::size_t size() const { return size_; }
+    void clear() {
+        std::vector<std::unique_ptr<T[]>>().swap(blocks_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // The entries of one URI list attribute, each a zero-terminated view.
 struct UriList {
     const char* const* items = nullptr;
@@ -85,9 +109,15 @@ private:
         const char* id;
         Object* object;
     };
+    // The slot where an id of the hash starts its search: the hash scaled to
+    // the table, whose size need not be a power of two.
+    std::size_t home(std::uint32_t hash) const {
+        return static_cast<std::size_t>((std::uint64_t{hash} * size_) >> 32);
+    }
+    std::size_t size_ = 0; // of the table
     std::vector<Slot> slots_;
-    std::vector<Entry> entries_;
-    std::vector<Slot> pending_; // what add() gave, until build
+    BlockList<Entry> entries_;
+    BlockList<Slot> pending_; // what add() gave, until build
 };
 
 struct LoadedTree {

@@ -90,31 +90,34 @@ void IdIndex::add(std::string_view id, Object* obj) {
 
 void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
     const std::size_t n = pending_.size();
-    std::size_t capacity = 16;
-    while (capacity * 7 < n * 10)
-        capacity *= 2;
-    const std::size_t mask = capacity - 1;
+    // A load of at most 0.7: short searches, at a size fitted to the ids.
+    size_ = std::max<std::size_t>(16, n + n * 3 / 7 + 1);
+    std::vector<Slot> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = pending_[i];
+    pending_.clear();
     // Stable radix sort by home slot, 11 bits a pass; equal homes keep the
     // order of the file.
     {
         std::vector<Slot> spare(n);
-        for (std::size_t shift = 0; (mask >> shift) != 0; shift += 11) {
+        const std::size_t last = size_ - 1;
+        for (std::size_t shift = 0; (last >> shift) != 0; shift += 11) {
             std::size_t counts[2049] = {};
-            for (const Slot& p : pending_)
-                ++counts[((p.hash & mask) >> shift & 2047u) + 1];
+            for (const Slot& p : sorted)
+                ++counts[(home(p.hash) >> shift & 2047u) + 1];
             for (std::size_t d = 1; d < 2049; ++d)
                 counts[d] += counts[d - 1];
-            for (const Slot& p : pending_)
-                spare[counts[(p.hash & mask) >> shift & 2047u]++] = p;
-            pending_.swap(spare);
+            for (const Slot& p : sorted)
+                spare[counts[home(p.hash) >> shift & 2047u]++] = p;
+            sorted.swap(spare);
         }
     }
-    slots_.assign(capacity, Slot());
+    slots_.assign(size_, Slot());
     // Duplicates are met in slot order; they are reported in the file's order,
     // that of their entries (later, first).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> duplicates;
-    for (const Slot& p : pending_) {
-        for (std::size_t s = p.hash & mask;; s = (s + 1) & mask) {
+    for (const Slot& p : sorted) {
+        for (std::size_t s = home(p.hash);; s = s + 1 == size_ ? 0 : s + 1) {
             Slot& slot = slots_[s];
             if (slot.index == 0) {
                 slot = p;
@@ -128,7 +131,7 @@ void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
             }
         }
     }
-    std::vector<Slot>().swap(pending_);
+    std::vector<Slot>().swap(sorted);
     std::sort(duplicates.begin(), duplicates.end());
     for (const auto& [later, first] : duplicates)
         duplicate(*entries_[later].object, *entries_[first].object);
@@ -138,8 +141,7 @@ Object* IdIndex::find(std::string_view id) const {
     if (slots_.empty())
         return nullptr;
     auto hash = static_cast<std::uint32_t>(keyedHash(id));
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = home(hash);; i = i + 1 == size_ ? 0 : i + 1) {
         const Slot& slot = slots_[i];
         if (slot.index == 0)
             return nullptr;
@@ -398,6 +400,9 @@ void indexLines(LoadedTree& tree) {
         p = static_cast<const char*>(nl) + 1;
         tree.lineStarts.push_back(static_cast<std::uint32_t>(p - begin));
     }
+    // The table lives as long as the tree: its growth slack would too. Only
+    // the file is held at this point, so the copy raises no peak.
+    tree.lineStarts.shrink_to_fit();
 }
 
 struct HashedName {
