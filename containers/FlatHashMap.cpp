@@ -1,7 +1,7 @@
 // The parts of the flat hash tables that do not depend on what they hold.
 #include <telmur/containers/FlatHashMap.h>
 
-#include <Halvoran/BaseDLL.h>
+#include <telmur/containers/Growth.h>
 
 namespace acl_detail {
 
@@ -24,16 +24,10 @@ unsigned FlatTableCore::bitsOf(std::uint32_t slots) noexcept {
 }
 
 void* FlatTableCore::allocateZeroed(std::uint32_t n, std::size_t size) noexcept {
-    if (n == 0 || size > SIZE_MAX / n)
-        return nullptr;
-    void* slots = BaseDLL::FastMalloc(std::size_t(n) * size);
+    void* slots = n == 0 ? nullptr : allocateSlots(n, size);
     if (slots)
         std::memset(slots, 0, std::size_t(n) * size);
     return slots;
-}
-
-void FlatTableCore::release(void* slots) noexcept {
-    BaseDLL::FastFree(slots);
 }
 
 } // namespace acl_detail

@@ -1,4 +1,4 @@
-// The growth arithmetic of the vectors: one copy for every element type.
+// The growth arithmetic and the blocks of the containers: one copy for every element type.
 #include <telmur/containers/Growth.h>
 
 #include <Halvoran/BaseDLL.h>
@@ -14,6 +14,16 @@ void* reallocSlots(void* data, std::uint32_t count, std::size_t size) noexcept {
     if (size != 0 && count > SIZE_MAX / size)
         return nullptr;
     return BaseDLL::FastRealloc(data, std::size_t(count) * size);
+}
+
+void* allocateSlots(std::uint64_t count, std::size_t size) noexcept {
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    return BaseDLL::FastMalloc(static_cast<std::size_t>(count) * size);
+}
+
+void releaseSlots(void* data) noexcept {
+    BaseDLL::FastFree(data);
 }
 
 } // namespace acl_detail

@@ -165,20 +165,11 @@ void TELMUR_MechanismLink::addJtReferencePaths(TELMUR_ApplicationRefPathVector& 
 
 void TELMUR_MechanismLink::addJtReferencePaths(
     TELMUR_ApplicationRefPathCollector& collector) const {
-    // Parents before children, depth first: a stack of the links still to visit, each link's
-    // children pushed last to first so that the first is visited next.
-    ACL_PointerVector<const TELMUR_MechanismLink> pending;
-    pending.push_back(this);
-    while (!pending.isEmpty()) {
-        const TELMUR_MechanismLink* link = pending.pop_back();
-        if (link->m_component)
-            link->m_component->addJtReferencePaths(collector);
-        for (int i = link->m_elements.size() - 1; i >= 0; --i) {
-            const TELMUR_ObjectBase* element = link->m_elements[i];
-            if (isLink(element))
-                pending.push_back(static_cast<const TELMUR_MechanismLink*>(element));
-        }
-    }
+    // Parents before children, depth first.
+    walk([&collector](const TELMUR_MechanismLink& link, int) {
+        if (link.m_component)
+            link.m_component->addJtReferencePaths(collector);
+    });
 }
 
 const ACL_String& TELMUR_MechanismLink::getObjectTypeName() const {

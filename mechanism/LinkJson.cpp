@@ -9,7 +9,6 @@
 
 #include <Halvoran/HostAPI.h>
 
-#include "mechanism/HostArrays.h"
 #include "module/StaticStrings.h"
 
 #include <algorithm>
@@ -17,25 +16,6 @@
 #include <utility>
 
 namespace {
-
-// Owns one array from the host allocator.
-template <class T> class Array {
-public:
-    Array() = default;
-    Array(const Array&) = delete;
-    Array& operator=(const Array&) = delete;
-    ~Array() { BaseDLL::FastFree(m_data); }
-    bool allocate(std::uint64_t count) {
-        BaseDLL::FastFree(m_data);
-        m_data = TELMUR_HostArrays::allocate<T>(count);
-        return m_data != nullptr;
-    }
-    T& operator[](std::uint64_t i) noexcept { return m_data[i]; }
-    const T& operator[](std::uint64_t i) const noexcept { return m_data[i]; }
-
-private:
-    T* m_data = nullptr;
-};
 
 // The distinct paths seen so far, each with its index: equal paths (operator==) get one index,
 // found through their hash.
@@ -82,10 +62,11 @@ struct TELMUR_MechanismLink::JsonWriter {
     ACL_ScalarVector<Visit> links;         // depth first, parents before children
     ACL_ScalarVector<std::uint32_t> paths; // the index of every part path, in that order
     PathTable table;                       // the distinct paths
-    Array<std::uint32_t> subtreeSize;      // per link: the links of its subtree
-    Array<JsonObj*> objectOf;              // per link: the object it is written into
-    Array<std::int32_t> lowest;            // tree over positions: the lowest previous position
-    std::uint32_t leafCount = 0;           // leaves of that tree; 0 when no path occurs twice
+    ACL_Buffer<std::uint32_t> subtreeSize; // per link: the links of its subtree
+    ACL_Buffer<JsonObj*> objectOf;         // per link: the object it is written into
+    // Per position: the previous position of its path (-1 at its first), built only when some
+    // path occurs twice.
+    ACL_PositionTree previous;
 
     // Lays out the subtree of top, then the ranges and the tree; false when memory ran out.
     bool prepare(const TELMUR_MechanismLink& top) {
@@ -132,12 +113,8 @@ struct TELMUR_MechanismLink::JsonWriter {
 
     bool measure() {
         const std::uint32_t count = static_cast<std::uint32_t>(links.size());
-        if (!subtreeSize.allocate(count) || !objectOf.allocate(count))
+        if (!subtreeSize.assign(count, 1) || !objectOf.assign(count, nullptr))
             return false;
-        for (std::uint32_t v = 0; v < count; ++v) {
-            subtreeSize[v] = 1;
-            objectOf[v] = nullptr;
-        }
         for (std::uint32_t v = count; v-- > 1;)
             subtreeSize[static_cast<std::uint32_t>(links[v].parent)] += subtreeSize[v];
         return true;
@@ -148,29 +125,16 @@ struct TELMUR_MechanismLink::JsonWriter {
         const std::uint32_t count = static_cast<std::uint32_t>(paths.size());
         if (static_cast<std::uint32_t>(table.size()) == count)
             return true;
-        if (count > std::numeric_limits<std::uint32_t>::max() / 4)
+        ACL_Buffer<std::int32_t> lastSeen;
+        if (!lastSeen.assign(static_cast<std::uint32_t>(table.size()), -1) ||
+            !previous.reset(count))
             return false;
-        Array<std::int32_t> lastSeen;
-        if (!lastSeen.allocate(static_cast<std::uint32_t>(table.size())))
-            return false;
-        for (int i = 0; i < table.size(); ++i)
-            lastSeen[static_cast<std::uint32_t>(i)] = -1;
-        std::uint32_t leaves = 1;
-        while (leaves < count)
-            leaves *= 2;
-        if (!lowest.allocate(2 * std::uint64_t(leaves)))
-            return false;
-        for (std::uint32_t i = 0; i < leaves; ++i) {
-            std::int32_t previous = std::numeric_limits<std::int32_t>::max();
-            if (i < count) {
-                previous = lastSeen[paths[i]];
-                lastSeen[paths[i]] = static_cast<std::int32_t>(i);
-            }
-            lowest[leaves + i] = previous;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::int32_t& last = lastSeen[paths[i]];
+            previous.setInitial(i, last);
+            last = static_cast<std::int32_t>(i);
         }
-        for (std::uint32_t node = leaves; node-- > 1;)
-            lowest[node] = std::min(lowest[2 * node], lowest[2 * node + 1]);
-        leafCount = leaves;
+        previous.build();
         return true;
     }
 
@@ -185,33 +149,13 @@ struct TELMUR_MechanismLink::JsonWriter {
     // Calls f(i) for every position i of [from, to) whose path has no earlier position in
     // [from, to), in increasing order, until f answers false; false then.
     template <class F> bool forEachFirst(std::uint32_t from, std::uint32_t to, F&& f) const {
-        if (leafCount == 0) {
+        if (previous.size() == 0) {
             for (std::uint32_t i = from; i < to; ++i)
                 if (!f(i))
                     return false;
             return true;
         }
-        struct Range {
-            std::uint32_t node, begin, end;
-        };
-        // Left before right: one pending right half per level at most.
-        Range stack[72];
-        int depth = 0;
-        stack[depth++] = Range{1, 0, leafCount};
-        while (depth > 0) {
-            const Range r = stack[--depth];
-            if (r.end <= from || r.begin >= to || lowest[r.node] >= static_cast<std::int32_t>(from))
-                continue;
-            if (r.end - r.begin == 1) {
-                if (!f(r.begin))
-                    return false;
-                continue;
-            }
-            const std::uint32_t middle = r.begin + (r.end - r.begin) / 2;
-            stack[depth++] = Range{2 * r.node + 1, middle, r.end};
-            stack[depth++] = Range{2 * r.node, r.begin, middle};
-        }
-        return true;
+        return previous.forEachBelow(from, to, static_cast<std::int32_t>(from), f);
     }
 
     // The members of one link without its children's and paths' contents.

@@ -5,7 +5,6 @@
 // exactly as scanning the constraint list and the working list would.
 #include <telmur/mechanism/Link.h>
 
-#include "mechanism/HostArrays.h"
 #include "mechanism/MarkerLists.h"
 
 #include <algorithm>
@@ -18,11 +17,6 @@ using Marker = TELMURWrapper_Marker;
 using Constraint = TELMUR_MechanismConstraint;
 
 constexpr std::int32_t kUntracked = std::numeric_limits<std::int32_t>::min();
-
-template <class T> void release(T*& array) noexcept {
-    BaseDLL::FastFree(array);
-    array = nullptr;
-}
 
 std::uint64_t hashOf(const Marker* marker) noexcept {
     return reinterpret_cast<std::uintptr_t>(marker);
@@ -38,32 +32,22 @@ TELMUR_MechanismLinkResolver::TELMUR_MechanismLinkResolver(const Constraints& co
                                                            Components& working, int& placed,
                                                            Lookup lookup)
     : m_constraints(&constraints), m_working(&working), m_placed(&placed), m_indexed(false),
-      m_componentCount(0), m_markerCount(0), m_constraintStart(nullptr), m_constraintIndex(nullptr),
-      m_holderStart(nullptr), m_treeMax(nullptr), m_treeMin(nullptr), m_leafStart(nullptr),
-      m_leaves(nullptr), m_positionOf(nullptr), m_componentAt(nullptr), m_firstSlot(nullptr),
-      m_nextSlot(nullptr), m_nextSlotCapacity(0) {
+      m_componentCount(0), m_markerCount(0) {
     if (lookup == Lookup::Indexed)
         m_indexed = buildIndexes();
 }
 
-TELMUR_MechanismLinkResolver::~TELMUR_MechanismLinkResolver() {
-    freeIndexes();
-}
+TELMUR_MechanismLinkResolver::~TELMUR_MechanismLinkResolver() = default;
 
 void TELMUR_MechanismLinkResolver::freeIndexes() noexcept {
     m_markerIds.clear();
-    release(m_constraintStart);
-    release(m_constraintIndex);
-    release(m_holderStart);
-    release(m_treeMax);
-    release(m_treeMin);
-    release(m_leafStart);
-    release(m_leaves);
-    release(m_positionOf);
-    release(m_componentAt);
-    release(m_firstSlot);
-    release(m_nextSlot);
-    m_nextSlotCapacity = 0;
+    m_jointsOf.clear();
+    m_holdersOf.clear();
+    m_positions.clear();
+    m_leavesOf.clear();
+    m_componentAt.clear();
+    m_firstSlot.clear();
+    m_nextSlot.clear();
     m_markerCount = 0;
     m_componentCount = 0;
     m_indexed = false;
@@ -86,16 +70,16 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
     for (const Constraint* c : constraints)
         if (c && c->isValidSupportedJoint())
             occurrences += static_cast<std::uint64_t>(c->getNumMarkers());
-    if (occurrences > std::numeric_limits<std::uint32_t>::max() ||
+    if (occurrences > std::numeric_limits<std::uint32_t>::max() - 2 ||
         working.size() >= std::numeric_limits<std::int32_t>::max())
         return false;
-    m_constraintStart = TELMUR_HostArrays::allocate<std::uint32_t>(occurrences + 1);
-    if (!m_markerIds.reserve(occurrences) || !m_constraintStart) {
+    // Ids are given while counting, so the joint index gets a key for every occurrence (the
+    // keys past the last id stay empty).
+    if (!m_markerIds.reserve(occurrences) ||
+        !m_jointsOf.reset(static_cast<std::uint32_t>(occurrences))) {
         freeIndexes();
         return false;
     }
-    for (std::uint64_t i = 0; i <= occurrences; ++i)
-        m_constraintStart[i] = 0;
 
     // Ids in order of first appearance; each joint counted once for each distinct marker.
     // Room for every marker was reserved: insertion cannot fail.
@@ -119,32 +103,23 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
         }
     };
     forEachJointMarker(
-        [&](std::uint32_t, const Marker* marker) { ++m_constraintStart[idOf(marker) + 1]; });
-    for (std::uint32_t id = 0; id < m_markerCount; ++id)
-        m_constraintStart[id + 1] += m_constraintStart[id];
-    m_constraintIndex =
-        TELMUR_HostArrays::allocate<std::uint32_t>(m_constraintStart[m_markerCount]);
-    m_holderStart = TELMUR_HostArrays::allocate<std::uint32_t>(std::uint64_t(m_markerCount) + 1);
-    m_firstSlot = TELMUR_HostArrays::allocate<std::int32_t>(m_markerCount);
-    if (!m_constraintIndex || !m_holderStart || !m_firstSlot) {
+        [&](std::uint32_t, const Marker* marker) { m_jointsOf.count(idOf(marker)); });
+    if (!m_jointsOf.layOut()) {
         freeIndexes();
         return false;
     }
-    // Filled with each marker's start as its cursor, which leaves it at the next one's start.
     forEachJointMarker([&](std::uint32_t j, const Marker* marker) {
-        m_constraintIndex[m_constraintStart[markerId(marker)]++] = j;
+        m_jointsOf.add(static_cast<std::uint32_t>(markerId(marker)), j);
     });
-    for (std::uint32_t id = m_markerCount; id > 0; --id)
-        m_constraintStart[id] = m_constraintStart[id - 1];
-    m_constraintStart[0] = 0;
 
     // The holders of each joint marker: the working list's entries, each counted once however
-    // often it holds the marker. m_firstSlot serves as the last entry counted per marker.
+    // often it holds the marker (m_firstSlot serves as the last entry counted per marker).
     const std::uint32_t count = static_cast<std::uint32_t>(working.size());
-    for (std::uint32_t id = 0; id <= m_markerCount; ++id)
-        m_holderStart[id] = 0;
-    for (std::uint32_t id = 0; id < m_markerCount; ++id)
-        m_firstSlot[id] = -1;
+    if (!m_holdersOf.reset(m_markerCount) || !m_leavesOf.reset(count) ||
+        !m_firstSlot.assign(m_markerCount, -1)) {
+        freeIndexes();
+        return false;
+    }
     // Each marker list is looked at once, however many components share it.
     TELMUR_MarkerLists::ListDigests digests;
     const auto digestId = [this](const Marker* marker) {
@@ -172,78 +147,34 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
             });
         }
     };
-    forEachHolding([&](std::uint32_t, std::uint32_t id) { ++m_holderStart[id + 1]; });
-    if (!digested) {
+    forEachHolding([&](std::uint32_t p, std::uint32_t id) {
+        m_holdersOf.count(id);
+        m_leavesOf.count(p);
+    });
+    if (!digested || !m_holdersOf.layOut() || !m_leavesOf.layOut() ||
+        !m_positions.reset(m_holdersOf.total()) || !m_componentAt.allocate(count)) {
         freeIndexes();
         return false;
     }
     for (std::uint32_t id = 0; id < m_markerCount; ++id)
-        m_holderStart[id + 1] += m_holderStart[id];
-    const std::uint64_t holders = m_holderStart[m_markerCount];
-    m_treeMax = TELMUR_HostArrays::allocate<std::int32_t>(2 * holders);
-    m_treeMin = TELMUR_HostArrays::allocate<std::int32_t>(2 * holders);
-    m_leaves = TELMUR_HostArrays::allocate<LeafRef>(holders);
-    m_leafStart = TELMUR_HostArrays::allocate<std::uint32_t>(std::uint64_t(count) + 1);
-    m_positionOf = TELMUR_HostArrays::allocate<std::int32_t>(count);
-    m_componentAt = TELMUR_HostArrays::allocate<std::uint32_t>(count);
-    std::uint32_t* filled = TELMUR_HostArrays::allocate<std::uint32_t>(m_markerCount);
-    if (!m_treeMax || !m_treeMin || !m_leaves || !m_leafStart || !m_positionOf || !m_componentAt ||
-        !filled) {
-        BaseDLL::FastFree(filled);
-        freeIndexes();
-        return false;
-    }
-    for (std::uint32_t id = 0; id < m_markerCount; ++id) {
         m_firstSlot[id] = -1;
-        filled[id] = 0;
-    }
-    // Holder h of a marker with k holders is leaf k + h of the marker's block of 2k nodes.
-    std::uint32_t leaves = 0;
-    std::uint32_t previous = 0;
     forEachHolding([&](std::uint32_t p, std::uint32_t id) {
-        for (; previous <= p; ++previous)
-            m_leafStart[previous] = leaves;
-        const std::uint32_t k = m_holderStart[id + 1] - m_holderStart[id];
-        const std::uint32_t local = k + filled[id]++;
-        const std::uint64_t node = 2 * std::uint64_t(m_holderStart[id]) + local;
-        m_treeMax[node] = m_treeMin[node] = static_cast<std::int32_t>(p);
-        m_leaves[leaves++] = LeafRef{id, local};
+        const std::uint32_t leaf = m_holdersOf.add(id, p);
+        m_positions.setInitial(leaf, static_cast<std::int32_t>(p));
+        m_leavesOf.add(p, leaf);
     });
-    for (; previous <= count; ++previous)
-        m_leafStart[previous] = leaves;
-    BaseDLL::FastFree(filled);
-    for (std::uint32_t id = 0; id < m_markerCount; ++id) {
-        const std::uint32_t k = m_holderStart[id + 1] - m_holderStart[id];
-        std::int32_t* max = m_treeMax + 2 * std::uint64_t(m_holderStart[id]);
-        std::int32_t* min = m_treeMin + 2 * std::uint64_t(m_holderStart[id]);
-        for (std::uint32_t j = k; j-- > 1;) {
-            max[j] = std::max(max[2 * j], max[2 * j + 1]);
-            min[j] = std::min(min[2 * j], min[2 * j + 1]);
-        }
+    m_positions.build();
+    for (std::uint32_t id = 0; id < m_markerCount; ++id)
         m_firstSlot[id] = kUntracked;
-    }
-    for (std::uint32_t p = 0; p < count; ++p) {
-        m_positionOf[p] = static_cast<std::int32_t>(p);
+    for (std::uint32_t p = 0; p < count; ++p)
         m_componentAt[p] = p;
-    }
     m_componentCount = count;
     return true;
 }
 
 void TELMUR_MechanismLinkResolver::setPosition(std::uint32_t component, int position) noexcept {
-    m_positionOf[component] = position;
-    for (std::uint32_t i = m_leafStart[component]; i < m_leafStart[component + 1]; ++i) {
-        const LeafRef& leaf = m_leaves[i];
-        const std::uint64_t base = 2 * std::uint64_t(m_holderStart[leaf.marker]);
-        std::int32_t* max = m_treeMax + base;
-        std::int32_t* min = m_treeMin + base;
-        std::uint32_t j = leaf.leaf;
-        max[j] = min[j] = position;
-        for (j >>= 1; j >= 1; j >>= 1) {
-            max[j] = std::max(max[2 * j], max[2 * j + 1]);
-            min[j] = std::min(min[2 * j], min[2 * j + 1]);
-        }
-    }
+    for (const std::uint32_t leaf : m_leavesOf.valuesOf(component))
+        m_positions.set(leaf, position);
 }
 
 void TELMUR_MechanismLinkResolver::exchange(int a, int b) noexcept {
@@ -269,9 +200,10 @@ int TELMUR_MechanismLinkResolver::findFree(const Marker* marker) const {
         return -1;
     }
     const std::int64_t id = markerId(marker);
-    if (id < 0 || m_holderStart[id] == m_holderStart[id + 1])
+    if (id < 0)
         return -1;
-    const std::int32_t highest = m_treeMax[2 * std::uint64_t(m_holderStart[id]) + 1];
+    const auto key = static_cast<std::uint32_t>(id);
+    const std::int32_t highest = m_positions.highest(m_holdersOf.start(key), m_holdersOf.end(key));
     return highest >= placed ? highest : -1;
 }
 
@@ -285,9 +217,10 @@ bool TELMUR_MechanismLinkResolver::isHeldByPlaced(const Marker* marker) const {
         return false;
     }
     const std::int64_t id = markerId(marker);
-    if (id < 0 || m_holderStart[id] == m_holderStart[id + 1])
+    if (id < 0)
         return false;
-    return m_treeMin[2 * std::uint64_t(m_holderStart[id]) + 1] < placed;
+    const auto key = static_cast<std::uint32_t>(id);
+    return m_positions.lowest(m_holdersOf.start(key), m_holdersOf.end(key)) < placed;
 }
 
 bool TELMUR_MechanismLinkResolver::resolve(TELMUR_MechanismLink& link) {
@@ -402,8 +335,8 @@ bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
         const std::int64_t id = markerId(e);
         if (id < 0)
             continue;
-        for (std::uint32_t i = m_constraintStart[id]; i < m_constraintStart[id + 1]; ++i)
-            if (!(built = follow(s, e, *constraints[m_constraintIndex[i]])))
+        for (const std::uint32_t j : m_jointsOf.valuesOf(static_cast<std::uint32_t>(id)))
+            if (!(built = follow(s, e, *constraints[j])))
                 break;
     }
     if (built && !m_fixed.isEmpty())
@@ -435,15 +368,8 @@ bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
 void TELMUR_MechanismLinkResolver::dropFixedMarkers(ACL_PointerVector<TELMUR_ObjectBase>& list) {
     const int size = list.size();
     bool tracked = m_indexed;
-    if (tracked && m_nextSlotCapacity < static_cast<std::uint32_t>(size)) {
-        release(m_nextSlot);
-        m_nextSlotCapacity = 0;
-        m_nextSlot = TELMUR_HostArrays::allocate<std::int32_t>(static_cast<std::uint64_t>(size));
-        if (m_nextSlot)
-            m_nextSlotCapacity = static_cast<std::uint32_t>(size);
-        else
-            tracked = false;
-    }
+    if (tracked && m_nextSlot.size() < static_cast<std::size_t>(size))
+        tracked = m_nextSlot.allocate(static_cast<std::uint64_t>(size));
     if (!tracked) {
         // For each fixed marker, the first slot holding it takes the list's last element.
         for (const Marker* fixed : m_fixed)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace TELMUR_RootCandidates {
 
@@ -19,29 +20,6 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 bool isFixed(const TELMUR_MechanismConstraint& constraint) {
     return constraint.getJointType() == JointType::Fixed;
 }
-
-// A buffer of n trivially copyable elements in the host allocator.
-template <class T> class Buffer {
-public:
-    explicit Buffer(std::size_t n)
-        : m_data(static_cast<T*>(BaseDLL::FastMalloc((n ? n : 1) * sizeof(T)))) {}
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    ~Buffer() { BaseDLL::FastFree(m_data); }
-    // A fresh buffer of n elements in place of the old one.
-    bool reset(std::size_t n) {
-        BaseDLL::FastFree(m_data);
-        m_data = static_cast<T*>(BaseDLL::FastMalloc((n ? n : 1) * sizeof(T)));
-        return m_data != nullptr;
-    }
-    bool ok() const noexcept { return m_data != nullptr; }
-    T* data() const noexcept { return m_data; }
-    T& operator[](std::size_t i) noexcept { return m_data[i]; }
-    const T& operator[](std::size_t i) const noexcept { return m_data[i]; }
-
-private:
-    T* m_data;
-};
 
 // Scanning: the walk as the algorithm states it. True when the candidate search goes on after
 // the joint (both ends were found and the markers are distinct).
@@ -98,11 +76,11 @@ void findScanning(const Constraints& constraints, const Components& components, 
 class MarkerIndex {
 public:
     MarkerIndex(const ACL_PointerVector<const Marker>& markers, const Components& components,
-                bool wantSoleMarkers)
-        : m_start(markers.size() + 1), m_last(markers.size() > 0 ? markers.size() : 1),
-          m_holders(1), m_soleMarker(wantSoleMarkers ? std::size_t(components.size()) : 0) {
-        m_ok = m_ids.reserve(static_cast<std::uint64_t>(markers.size())) && m_start.ok() &&
-               m_last.ok() && m_holders.ok() && m_soleMarker.ok();
+                bool wantSoleMarkers) {
+        m_ok = m_ids.reserve(static_cast<std::uint64_t>(markers.size())) &&
+               m_holders.reset(static_cast<std::uint32_t>(markers.size())) &&
+               m_last.assign(static_cast<std::uint32_t>(markers.size()), kNone) &&
+               (!wantSoleMarkers || m_soleMarker.allocate(std::uint64_t(components.size())));
         if (m_ok)
             build(markers, components, wantSoleMarkers);
     }
@@ -110,13 +88,9 @@ public:
     bool ok() const noexcept { return m_ok; }
     // The positions of the components holding the marker, ascending (empty for a marker the
     // index was not built for).
-    const std::uint32_t* holdersBegin(const Marker* marker) const noexcept {
+    std::span<const std::uint32_t> holders(const Marker* marker) const noexcept {
         const std::uint32_t id = idOf(marker);
-        return id == kNone ? nullptr : m_holders.data() + m_start[id];
-    }
-    const std::uint32_t* holdersEnd(const Marker* marker) const noexcept {
-        const std::uint32_t id = idOf(marker);
-        return id == kNone ? nullptr : m_holders.data() + m_start[id + 1];
+        return id == kNone ? std::span<const std::uint32_t>() : m_holders.valuesOf(id);
     }
     // The component's one marker when every marker it has is that one; else null.
     const Marker* soleMarker(std::uint32_t component) const noexcept {
@@ -138,19 +112,15 @@ private:
     }
     void build(const ACL_PointerVector<const Marker>& markers, const Components& components,
                bool wantSoleMarkers) {
-        // Room for every marker was reserved: insertion cannot fail.
+        // Room for every marker was reserved: insertion cannot fail. The holder index has a
+        // key for every listed marker; those past the last id stay empty.
         std::uint32_t count = 0;
         for (const Marker* marker : markers)
             if (idOf(marker) == kNone)
                 m_ids.insert(hashOf(marker), MarkerId{marker, count++});
         // Count each component once per joint marker it holds, then lay the holders out in
-        // component order.
-        for (std::uint32_t id = 0; id <= count; ++id)
-            m_start[id] = 0;
-        for (std::uint32_t id = 0; id < count; ++id)
-            m_last[id] = kNone;
-        // Each list is digested once (its joint markers' ids, its sole marker), however many
-        // components share it.
+        // component order. Each list is digested once (its joint markers' ids, its sole
+        // marker), however many components share it.
         TELMUR_MarkerLists::ListDigests digests;
         const auto idOfMarker = [this](const Marker* marker) { return idOf(marker); };
         const auto forEachHeld = [&](auto&& visit) {
@@ -169,20 +139,14 @@ private:
                         }
                 });
         };
-        forEachHeld([&](std::uint32_t id, std::uint32_t) { ++m_start[id + 1]; });
-        for (std::uint32_t id = 0; id < count; ++id)
-            m_start[id + 1] += m_start[id];
-        for (std::uint32_t id = 0; id < count; ++id)
-            m_last[id] = kNone;
-        Buffer<std::uint32_t> fill(count);
-        if (!m_ok || !fill.ok() || !m_holders.reset(m_start[count])) {
+        forEachHeld([&](std::uint32_t id, std::uint32_t) { m_holders.count(id); });
+        if (!m_ok || !m_holders.layOut()) {
             m_ok = false;
             return;
         }
         for (std::uint32_t id = 0; id < count; ++id)
-            fill[id] = m_start[id];
-        forEachHeld(
-            [&](std::uint32_t id, std::uint32_t position) { m_holders[fill[id]++] = position; });
+            m_last[id] = kNone;
+        forEachHeld([&](std::uint32_t id, std::uint32_t position) { m_holders.add(id, position); });
         if (!wantSoleMarkers || !m_ok)
             return;
         for (std::uint32_t position = 0; position < std::uint32_t(components.size()); ++position) {
@@ -206,11 +170,10 @@ private:
         }
     }
 
-    ACL_FlatHashMap<MarkerId> m_ids;    // the joint markers, numbered in order of first listing
-    Buffer<std::uint32_t> m_start;      // per id, where its holders start; one more at the end
-    Buffer<std::uint32_t> m_last;       // per id, the last component counted
-    Buffer<std::uint32_t> m_holders;    // component positions, grouped by marker
-    Buffer<const Marker*> m_soleMarker; // per component
+    ACL_FlatHashMap<MarkerId> m_ids;        // the joint markers, numbered in order of first listing
+    ACL_RangeIndex m_holders;               // per id, the positions of the components holding it
+    ACL_Buffer<std::uint32_t> m_last;       // per id, the last component counted
+    ACL_Buffer<const Marker*> m_soleMarker; // per component
     bool m_ok = false;
 };
 
@@ -228,10 +191,12 @@ bool examineEndsIndexed(const TELMUR_MechanismConstraint& joint, const Component
     const Marker* m1 = joint.getMarker(1);
     if (m0 == m1)
         return false;
-    const std::uint32_t* begin0 = index.holdersBegin(m0);
-    const std::uint32_t* end0 = index.holdersEnd(m0);
-    const std::uint32_t* begin1 = index.holdersBegin(m1);
-    const std::uint32_t* end1 = index.holdersEnd(m1);
+    const std::span<const std::uint32_t> holders0 = index.holders(m0);
+    const std::span<const std::uint32_t> holders1 = index.holders(m1);
+    const std::uint32_t* begin0 = holders0.data();
+    const std::uint32_t* end0 = begin0 + holders0.size();
+    const std::uint32_t* begin1 = holders1.data();
+    const std::uint32_t* end1 = begin1 + holders1.size();
     if (begin0 == end0)
         return false;
     const std::uint32_t* first1 = begin1;
@@ -289,10 +254,8 @@ bool findIndexed(const Constraints& constraints, const Components& components, C
         for (const TELMUR_MechanismConstraint* constraint : constraints) {
             if (!constraint->isValidSupportedJoint() || !isFixed(*constraint))
                 continue;
-            const Marker* marker = constraint->getMarker(0);
-            for (const std::uint32_t* p = index.holdersBegin(marker); p != index.holdersEnd(marker);
-                 ++p)
-                out.push_back({constraint, components[*p]});
+            for (const std::uint32_t p : index.holders(constraint->getMarker(0)))
+                out.push_back({constraint, components[p]});
         }
         return true;
     }

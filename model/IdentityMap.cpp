@@ -1,142 +1,42 @@
-// The identity map: entries in registration order, indexed by an open-addressing table with
-// linear probing keyed by element address.
+// The identity map: entries in registration order, one chain of entries per element, the
+// chains' heads in a flat hash map keyed by element address.
 #include <telmur/Model.h>
-
-#include <Halvoran/BaseDLL.h>
-
-#include <cstring>
 
 namespace {
 
-// Slots are kept at most three quarters full.
-constexpr std::uint32_t kFirstSlotCount = 16;
-constexpr std::uint32_t kFirstEntryCapacity = 16;
-
-bool tooFull(std::uint32_t keys, std::uint32_t slots) noexcept {
-    return std::uint64_t(keys) * 4 > std::uint64_t(slots) * 3;
+std::uint64_t hashOf(const telmur60::IdObject* key) noexcept {
+    // ACL_AddressHome files an address near its neighbours: the SDK keeps its elements in an
+    // arena in document order, and wrappers are made, looked up and deleted mostly in that
+    // order.
+    return reinterpret_cast<std::uintptr_t>(key);
 }
 
 } // namespace
 
-TELMUR_IdentityMap::~TELMUR_IdentityMap() {
-    release();
-}
+TELMUR_IdentityMap::~TELMUR_IdentityMap() = default;
 
 void TELMUR_IdentityMap::release() noexcept {
-    BaseDLL::FastFree(m_entries);
-    BaseDLL::FastFree(m_slots);
-    m_entries = nullptr;
-    m_slots = nullptr;
-    m_entryCount = m_entryCapacity = m_live = 0;
-    m_slotCount = m_keys = 0;
-    m_shift = 64;
-}
-
-std::uint32_t TELMUR_IdentityMap::homeOf(const telmur60::IdObject* key) const noexcept {
-    // The SDK keeps its elements in an arena in document order, and wrappers are made, looked
-    // up and deleted mostly in that order. So the home slot keeps the neighbourhood of an
-    // address: its 4 KB page is spread over the table by Fibonacci hashing, and its place in
-    // the page (in 16-byte steps) is added to that, so neighbouring elements get neighbouring
-    // slots and a walk through the document stays within few cache lines of the table.
-    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(key);
-    const std::uint64_t page = address >> 12;
-    const auto place = static_cast<std::uint32_t>((address >> 4) & 0xFF);
-    const auto spread = static_cast<std::uint32_t>((page * 0x9E3779B97F4A7C15ull) >> m_shift);
-    return (spread + place) & (m_slotCount - 1);
+    m_entries.removeAllFreeBuf();
+    m_index.clear();
+    m_live = 0;
 }
 
 TELMUR_IdentityMap::Slot*
 TELMUR_IdentityMap::findSlot(const telmur60::IdObject* key) const noexcept {
-    if (m_keys == 0 || !key)
+    if (!key)
         return nullptr;
-    const std::uint32_t mask = m_slotCount - 1;
-    for (std::uint32_t i = homeOf(key);; i = (i + 1) & mask) {
-        Slot& slot = m_slots[i];
-        if (slot.key == key)
-            return &slot;
-        if (!slot.key)
-            return nullptr;
-    }
+    return m_index.find(hashOf(key), [key](const Slot& slot) { return slot.key == key; });
 }
 
 void TELMUR_IdentityMap::link(std::uint32_t index) noexcept {
     Entry& entry = m_entries[index];
     entry.next = kNone;
-    const std::uint32_t mask = m_slotCount - 1;
-    for (std::uint32_t i = homeOf(entry.key);; i = (i + 1) & mask) {
-        Slot& slot = m_slots[i];
-        if (slot.key == entry.key) {
-            m_entries[slot.tail].next = index;
-            slot.tail = index;
-            return;
-        }
-        if (!slot.key) {
-            slot = Slot{entry.key, entry.value, index, index};
-            ++m_keys;
-            return;
-        }
+    if (Slot* slot = findSlot(entry.key)) {
+        m_entries[slot->tail].next = index;
+        slot->tail = index;
+        return;
     }
-}
-
-void TELMUR_IdentityMap::eraseSlot(Slot* slot) noexcept {
-    // Backward-shift deletion: later slots of the probe run move up into the hole when their
-    // home lies at or before it, so no lookup ever stops early.
-    const std::uint32_t mask = m_slotCount - 1;
-    std::uint32_t hole = static_cast<std::uint32_t>(slot - m_slots);
-    for (std::uint32_t j = (hole + 1) & mask; m_slots[j].key; j = (j + 1) & mask) {
-        const std::uint32_t home = homeOf(m_slots[j].key);
-        const bool homeAfterHole =
-            hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-        if (homeAfterHole)
-            continue;
-        m_slots[hole] = m_slots[j];
-        hole = j;
-    }
-    m_slots[hole].key = nullptr;
-    --m_keys;
-}
-
-bool TELMUR_IdentityMap::reserveEntry() noexcept {
-    if (m_entryCount < m_entryCapacity)
-        return true;
-    const std::uint64_t grown =
-        m_entryCapacity ? std::uint64_t(m_entryCapacity) * 2 : kFirstEntryCapacity;
-    if (grown >= kNone)
-        return false;
-    void* entries = BaseDLL::FastRealloc(m_entries, std::size_t(grown) * sizeof(Entry));
-    if (!entries)
-        return false;
-    m_entries = static_cast<Entry*>(entries);
-    m_entryCapacity = static_cast<std::uint32_t>(grown);
-    return true;
-}
-
-bool TELMUR_IdentityMap::reserveSlot() noexcept {
-    if (m_slotCount && !tooFull(m_keys + 1, m_slotCount))
-        return true;
-    const std::uint64_t grown = m_slotCount ? std::uint64_t(m_slotCount) * 2 : kFirstSlotCount;
-    if (grown > (std::uint64_t(1) << 31))
-        return false;
-    return rebuildSlots(static_cast<std::uint32_t>(grown));
-}
-
-bool TELMUR_IdentityMap::rebuildSlots(std::uint32_t n) noexcept {
-    auto* slots = static_cast<Slot*>(BaseDLL::FastMalloc(std::size_t(n) * sizeof(Slot)));
-    if (!slots)
-        return false;
-    std::memset(static_cast<void*>(slots), 0, std::size_t(n) * sizeof(Slot));
-    BaseDLL::FastFree(m_slots);
-    m_slots = slots;
-    m_slotCount = n;
-    m_keys = 0;
-    m_shift = 64;
-    for (std::uint32_t k = n; k > 1; k >>= 1)
-        --m_shift;
-    // Linking the entries in array order rebuilds every chain in registration order.
-    for (std::uint32_t i = 0; i < m_entryCount; ++i)
-        if (m_entries[i].value)
-            link(i);
-    return true;
+    m_index.insert(hashOf(entry.key), Slot{entry.key, entry.value, index, index});
 }
 
 void TELMUR_IdentityMap::compactIfSparse() noexcept {
@@ -146,23 +46,19 @@ void TELMUR_IdentityMap::compactIfSparse() noexcept {
         release();
         return;
     }
-    if (m_entryCount - m_live <= m_live)
+    const auto count = static_cast<std::uint32_t>(m_entries.size());
+    if (count - m_live <= m_live)
         return;
     std::uint32_t kept = 0;
-    for (std::uint32_t i = 0; i < m_entryCount; ++i)
+    for (std::uint32_t i = 0; i < count; ++i)
         if (m_entries[i].value)
             m_entries[kept++] = m_entries[i];
-    m_entryCount = kept;
-    // The entries moved, so the chains are rebuilt, in slots sized for what is left (when that
-    // allocation fails, the old slots are cleared and reused).
-    std::uint32_t n = kFirstSlotCount;
-    while (tooFull(m_live + 1, n))
-        n *= 2;
-    if (n < m_slotCount && rebuildSlots(n))
-        return;
-    std::memset(static_cast<void*>(m_slots), 0, std::size_t(m_slotCount) * sizeof(Slot));
-    m_keys = 0;
-    for (std::uint32_t i = 0; i < m_entryCount; ++i)
+    m_entries.resizeShrinkFast(kept);
+    // The entries moved, so the chains are linked again, into slots sized for the keys left
+    // (every key in the index has a live entry); the old slots serve when no new ones can be
+    // had, so this cannot fail.
+    m_index.resetFor(m_index.size());
+    for (std::uint32_t i = 0; i < kept; ++i)
         link(i);
 }
 
@@ -171,12 +67,17 @@ bool TELMUR_IdentityMap::insert(const telmur60::IdObject* key,
     if (!key || !value)
         return false;
     compactIfSparse();
-    // Room for a new key is made even when key has a slot already, so that one probe (in
-    // link) places the entry either way.
-    if (!reserveEntry() || !reserveSlot())
+    // Room for a new key is made even when key has a slot already, so that link cannot fail.
+    const auto index = static_cast<std::uint32_t>(m_entries.size());
+    if (index >= kNone / 2 || !m_index.reserve(std::uint64_t(m_index.size()) + 1))
         return false;
-    const std::uint32_t index = m_entryCount++;
-    m_entries[index] = Entry{key, value, kNone};
+    // Doubling, as a registry of every wrapper grows to many entries.
+    if (m_entries.capacity() == index)
+        m_entries.reserve(index < 8 ? 16 : 2 * index);
+    Entry* entry = m_entries.push_back_allocate();
+    if (!entry)
+        return false;
+    *entry = Entry{key, value, kNone};
     link(index);
     ++m_live;
     return true;
@@ -203,7 +104,7 @@ bool TELMUR_IdentityMap::remove(const telmur60::IdObject* key,
     Entry& entry = m_entries[index];
     if (previous == kNone) {
         if (entry.next == kNone) {
-            eraseSlot(slot);
+            m_index.erase(slot);
         } else {
             slot->head = entry.next;
             slot->first = m_entries[entry.next].value;

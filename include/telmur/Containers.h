@@ -3,9 +3,12 @@
 #pragma once
 
 #include <telmur/Module.h>
+#include <telmur/containers/Buffer.h>
 #include <telmur/containers/BufferedScalarVector.h>
 #include <telmur/containers/FlatHashMap.h>
 #include <telmur/containers/HashTable.h>
+#include <telmur/containers/PositionTree.h>
+#include <telmur/containers/RangeIndex.h>
 #include <telmur/containers/ScalarVector.h>
 #include <telmur/containers/ValueVector.h>
 

@@ -194,41 +194,33 @@ private:
         TELMURWrapper_IdObject* value; // null once removed
         std::uint32_t next;            // the next entry of the same key, or kNone
     };
+    // One per key: the key's chain of entries.
     struct Slot {
-        const telmur60::IdObject* key; // null: an empty slot
+        const telmur60::IdObject* key;
         TELMURWrapper_IdObject* first; // the value of the entry at head
         std::uint32_t head;            // first and last entry of the key's chain
         std::uint32_t tail;
     };
 
-    std::uint32_t homeOf(const telmur60::IdObject* key) const noexcept;
     // The slot of key, or null.
     Slot* findSlot(const telmur60::IdObject* key) const noexcept;
-    // Places the entry at index into the key's chain (a new slot for a new key).
+    // Places the entry at index into the key's chain (a new slot for a new key, for which room
+    // must have been reserved).
     void link(std::uint32_t index) noexcept;
-    void eraseSlot(Slot* slot) noexcept;
-    bool reserveEntry() noexcept;
-    bool reserveSlot() noexcept;
-    // Rebuilds the slots for n slots (a power of two) from the live entries.
-    bool rebuildSlots(std::uint32_t n) noexcept;
     // Drops the removed entries (keeping order) once they outnumber the live ones.
     void compactIfSparse() noexcept;
     void release() noexcept;
 
-    Entry* m_entries = nullptr;
-    std::uint32_t m_entryCount = 0; // used entries, removed ones included
-    std::uint32_t m_entryCapacity = 0;
+    ACL_ScalarVector<Entry> m_entries; // registration order, removed entries included
+    // The keys by address, kept at most three quarters full.
+    ACL_FlatHashMap<Slot, ACL_AddressHome, 3, 4> m_index;
     std::uint32_t m_live = 0;
-    Slot* m_slots = nullptr;
-    std::uint32_t m_slotCount = 0; // zero or a power of two
-    std::uint32_t m_keys = 0;      // occupied slots
-    std::uint32_t m_shift = 64;
     std::uint32_t m_walks = 0; // forEach calls running: entries must not move
 };
 
 template <class F> void TELMUR_IdentityMap::forEach(F&& f) {
     ++m_walks;
-    for (std::uint32_t i = 0; i < m_entryCount; ++i)
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(m_entries.size()); ++i)
         if (TELMURWrapper_IdObject* value = m_entries[i].value)
             f(value);
     --m_walks;

@@ -2,6 +2,8 @@
 // the loader (identity map, name cache, marker and path indexes).
 #pragma once
 
+#include <telmur/containers/Growth.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +18,19 @@ struct ACL_FibonacciHome {
     }
 };
 
+// The slot of an address (the hash is the address itself) that keeps the neighbourhood of
+// addresses: objects allocated one after the other are often visited one after the other, so
+// the address's 4 KB page is spread over the table by Fibonacci hashing and its place in the
+// page (in 16-byte steps) is added to that. Neighbouring objects get neighbouring slots, and a
+// walk through them stays within few cache lines of the table.
+struct ACL_AddressHome {
+    static std::uint32_t slot(std::uint64_t address, unsigned bits) noexcept {
+        const std::uint32_t spread = ACL_FibonacciHome::slot(address >> 12, bits);
+        const auto place = static_cast<std::uint32_t>((address >> 4) & 0xFF);
+        return (spread + place) & ((std::uint32_t(1) << bits) - 1);
+    }
+};
+
 namespace acl_detail {
 
 // What the tables share whatever they hold: sizes, load and memory.
@@ -27,7 +42,6 @@ struct FlatTableCore {
     static unsigned bitsOf(std::uint32_t slots) noexcept;
     // n zero-filled slots of `size` bytes, or null when the allocator fails.
     static void* allocateZeroed(std::uint32_t n, std::size_t size) noexcept;
-    static void release(void* slots) noexcept;
 };
 
 } // namespace acl_detail
@@ -47,7 +61,7 @@ public:
     constexpr ACL_FlatHashMap() noexcept = default;
     ACL_FlatHashMap(const ACL_FlatHashMap&) = delete;
     ACL_FlatHashMap& operator=(const ACL_FlatHashMap&) = delete;
-    ~ACL_FlatHashMap() { acl_detail::FlatTableCore::release(m_slots); }
+    ~ACL_FlatHashMap() { acl_detail::releaseSlots(m_slots); }
 
     std::uint32_t size() const noexcept { return m_used; }
     bool isEmpty() const noexcept { return m_used == 0; }
@@ -110,7 +124,7 @@ public:
         const std::uint32_t slots = acl_detail::FlatTableCore::slotsFor(n, LoadNum, LoadDen);
         if (slots != 0 && slots != m_slotCount) {
             if (void* fresh = acl_detail::FlatTableCore::allocateZeroed(slots, sizeof(Slot))) {
-                acl_detail::FlatTableCore::release(m_slots);
+                acl_detail::releaseSlots(m_slots);
                 adopt(static_cast<Slot*>(fresh), slots);
                 return true;
             }
@@ -123,7 +137,7 @@ public:
     }
     // Frees the slots: empty, as constructed.
     void clear() noexcept {
-        acl_detail::FlatTableCore::release(m_slots);
+        acl_detail::releaseSlots(m_slots);
         m_slots = nullptr;
         m_slotCount = m_used = 0;
         m_bits = 0;
@@ -179,7 +193,7 @@ private:
                 place(m_slots, slot);
         }
         m_used = used;
-        acl_detail::FlatTableCore::release(old);
+        acl_detail::releaseSlots(old);
         return true;
     }
 

@@ -45,11 +45,6 @@ public:
     bool isIndexed() const noexcept { return m_indexed; }
 
 private:
-    struct LeafRef {
-        std::uint32_t marker; // joint marker id
-        std::uint32_t leaf;   // the component's leaf in that marker's position tree
-    };
-
     bool buildIndexes();
     void freeIndexes() noexcept;
     // The joint marker id of a marker, or -1 when no valid supported joint has it.
@@ -83,30 +78,24 @@ private:
     ACL_FlatHashMap<MarkerId> m_markerIds;
     std::uint32_t m_markerCount;
     // Per joint marker: its valid supported joints (indexes into the constraint list, in list
-    // order) and its holders (components by their first position), both as ranges into flat
-    // arrays.
-    std::uint32_t* m_constraintStart;
-    std::uint32_t* m_constraintIndex;
-    std::uint32_t* m_holderStart;
-    // Per joint marker, over its holders: a tree of the holders' current positions keeping the
-    // highest and the lowest at its root (node 1 of the marker's block of 2 * holders nodes).
-    std::int32_t* m_treeMax;
-    std::int32_t* m_treeMin;
-    // Per component (by its first position): its leaves; and its current position, and the
+    // order), and its holders (components, in the order of the working list when indexed).
+    ACL_RangeIndex m_jointsOf;
+    ACL_RangeIndex m_holdersOf;
+    // The current position of every holder of every joint marker, in the ranges of
+    // m_holdersOf: the highest and the lowest of a marker's range answer the lookups.
+    ACL_PositionTree m_positions;
+    // Per component (by its first position): its holder entries in m_positions; and the
     // component at each position.
-    std::uint32_t* m_leafStart;
-    LeafRef* m_leaves;
-    std::int32_t* m_positionOf;
-    std::uint32_t* m_componentAt;
+    ACL_RangeIndex m_leavesOf;
+    ACL_Buffer<std::uint32_t> m_componentAt;
 
     // Scratch of one link's expansion, kept to spare allocations.
     ACL_PointerVector<const TELMURWrapper_Marker> m_fixed;
     ACL_PointerVector<TELMUR_MechanismLink> m_extra;
     ACL_PointerVector<TELMUR_MechanismLink> m_pending;
     ACL_PointerVector<TELMURWrapper_Marker> m_exits; // a child's exit markers being filled in
-    std::int32_t* m_firstSlot; // per joint marker: first slot holding it, or -1
-    std::int32_t* m_nextSlot;  // per slot: the next slot holding the same marker, or -1
-    std::uint32_t m_nextSlotCapacity;
+    ACL_Buffer<std::int32_t> m_firstSlot; // per joint marker: first slot holding it, or -1
+    ACL_Buffer<std::int32_t> m_nextSlot;  // per slot: the next slot holding the same marker, or -1
 };
 
 class TELMUR_MechanismLink : public TELMUR_ObjectBase {
