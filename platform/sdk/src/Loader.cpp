@@ -1,7 +1,9 @@
 // Load: reads a file, parses it in place with pugixml and builds one SDK object
 // per element it keeps, walking the XML with an explicit stack (documents can
-// nest deeper than any call stack). Reports what the format's rules ask for as
-// warnings of the load result.
+// nest deeper than any call stack). Elements that are unknown, not allowed in
+// their parent or a second of a single child, values that do not fit their
+// attribute, duplicate ids, a foreign namespace and JT files without a reader
+// become warnings of the load result.
 #include "LoadedTree.h"
 #include "Numbers.h"
 #include "XmlText.h"
@@ -675,10 +677,11 @@ private:
         badValues_.clear();
         Attributes attributes(*this, xml);
         while (attributes.next()) {
-            const AttrSpec* found = findAttribute(info, attributes.name(), attributes.nameLength());
+            const AttributeRule* found =
+                findAttribute(info, attributes.name(), attributes.nameLength());
             if (!found || (seen >> found->key & 1u))
                 continue;
-            const AttrSpec& attrRule = *found;
+            const AttributeRule& attrRule = *found;
             const AttrKey key = attrRule.key;
             seen |= std::uint32_t{1} << key;
             char* value = attributes.value();
@@ -732,7 +735,7 @@ private:
             checkJt(obj, location, format);
     }
 
-    void badAttribute(const Object& obj, const AttrSpec& attrRule, std::string_view value,
+    void badAttribute(const Object& obj, const AttributeRule& attrRule, std::string_view value,
                       pugi::xml_node xml, const std::string& what) {
         int line = lineOf(xml);
         warn(5,
@@ -788,7 +791,7 @@ private:
     std::vector<Object*> roots_;
     std::vector<const char*> scratch_;
     struct BadValue {
-        const AttrSpec* rule;
+        const AttributeRule* rule;
         const char* value;
     };
     std::vector<BadValue> badValues_;

@@ -236,7 +236,7 @@ const char* const kAttributeNames[kAttrKeyCount] = {
 
 struct Tables {
     std::array<ClassInfo, kClassCount> classes{};
-    std::array<std::vector<AttrSpec>, kClassCount> attributes{};
+    std::array<std::vector<AttributeRule>, kClassCount> attributes{};
     std::array<std::array<ChildRole, kClassCount>, kClassCount> roles{};
     NameTable<ClassToken> byName;
     NameTable<int> enumLiterals[8];
@@ -247,14 +247,14 @@ struct Tables {
             info.name = row.name;
             info.parent = row.parent;
             info.ancestors = (std::uint64_t{1} << row.token);
-            std::vector<AttrSpec>& all = attributes[row.token];
+            std::vector<AttributeRule>& all = attributes[row.token];
             std::uint8_t enums = 0;
             std::uint8_t lists = 0;
             if (row.parent != 0) {
                 const ClassInfo& base = classes[row.parent];
                 info.ancestors |= base.ancestors;
                 all = attributes[row.parent];
-                for (const AttrSpec& attrRule : all) {
+                for (const AttributeRule& attrRule : all) {
                     enums += attrRule.kind == AttrKind::Enum;
                     lists += attrRule.kind == AttrKind::UriList;
                 }

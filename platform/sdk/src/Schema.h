@@ -59,7 +59,9 @@ enum class EnumKind : std::uint8_t {
     Transformation
 };
 
-struct AttrSpec {
+// How the loader reads one attribute of a class: which attribute it is, what
+// its value holds, and where the value goes in the object.
+struct AttributeRule {
     AttrKey key;
     AttrKind kind;
     EnumKind enumKind;
@@ -89,8 +91,8 @@ struct ChildRole {
 struct ClassInfo {
     const char* name = "";
     ClassToken parent = 0;
-    std::uint64_t ancestors = 0;          // bit t set for the class itself and every base
-    const AttrSpec* attributes = nullptr; // own and inherited, bases first
+    std::uint64_t ancestors = 0;               // bit t set for the class itself and every base
+    const AttributeRule* attributes = nullptr; // own and inherited, bases first
     std::uint8_t attributeCount = 0;
     std::uint8_t listCount = 0; // URI list attributes, own and inherited
 };
@@ -106,12 +108,13 @@ const char* attributeName(AttrKey key);
 
 // The attribute of info that name (of length bytes) names, or null: a scan
 // of at most six names, most of which the length and first byte rule out.
-inline const AttrSpec* findAttribute(const ClassInfo& info, const char* name, std::size_t length) {
+inline const AttributeRule* findAttribute(const ClassInfo& info, const char* name,
+                                          std::size_t length) {
     for (std::uint8_t i = 0; i < info.attributeCount; ++i) {
-        const AttrSpec& spec = info.attributes[i];
-        if (spec.length == length && spec.name[0] == name[0] &&
-            std::memcmp(spec.name, name, length) == 0)
-            return &spec;
+        const AttributeRule& rule = info.attributes[i];
+        if (rule.length == length && rule.name[0] == name[0] &&
+            std::memcmp(rule.name, name, length) == 0)
+            return &rule;
     }
     return nullptr;
 }
