@@ -15,7 +15,8 @@
 // working array of an index whose size is known before it is filled. An allocation the
 // allocator refuses (or whose size overflows) leaves the buffer empty and answers false.
 // ---------------------------------------------------------------------------------------------
-template <class T> class ACL_Buffer {
+template <class T> class ACL_Buffer : public acl_detail::ContiguousElements<ACL_Buffer<T>, T> {
+    friend class acl_detail::ContiguousElements<ACL_Buffer<T>, T>;
     static_assert(std::is_trivially_copyable_v<T>, "a buffer holds its elements bitwise");
 
 public:
@@ -63,21 +64,8 @@ public:
     }
 
     std::size_t size() const noexcept { return m_size; }
-    bool isEmpty() const noexcept { return m_size == 0; }
     T* data() noexcept { return m_data; }
     const T* data() const noexcept { return m_data; }
-    T* begin() noexcept { return m_data; }
-    const T* begin() const noexcept { return m_data; }
-    T* end() noexcept { return m_data + m_size; }
-    const T* end() const noexcept { return m_data + m_size; }
-    T& operator[](std::size_t i) noexcept {
-        assert(i < m_size);
-        return m_data[i];
-    }
-    const T& operator[](std::size_t i) const noexcept {
-        assert(i < m_size);
-        return m_data[i];
-    }
 
 private:
     T* m_data = nullptr;

@@ -2,6 +2,7 @@
 // hold.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,5 +18,32 @@ void* reallocSlots(void* data, std::uint32_t count, std::size_t size) noexcept;
 void* allocateSlots(std::uint64_t count, std::size_t size) noexcept;
 // Gives a block of allocateSlots or reallocSlots back (nothing for null).
 void releaseSlots(void* data) noexcept;
+
+// Iteration and indexing (asserted in debug builds) over Derived's m_data and m_size, for the
+// containers that keep their elements in one block. Derived befriends it; being empty, it adds
+// nothing to Derived's layout.
+template <class Derived, class T> class ContiguousElements {
+public:
+    bool isEmpty() const noexcept { return self().m_size == 0; }
+    T* begin() noexcept { return self().m_data; }
+    const T* begin() const noexcept { return self().m_data; }
+    T* end() noexcept { return self().m_data + self().m_size; }
+    const T* end() const noexcept { return self().m_data + self().m_size; }
+    T& operator[](std::size_t i) noexcept {
+        assert(i < self().m_size);
+        return self().m_data[i];
+    }
+    const T& operator[](std::size_t i) const noexcept {
+        assert(i < self().m_size);
+        return self().m_data[i];
+    }
+
+protected:
+    constexpr ContiguousElements() noexcept = default;
+
+private:
+    Derived& self() noexcept { return static_cast<Derived&>(*this); }
+    const Derived& self() const noexcept { return static_cast<const Derived&>(*this); }
+};
 
 } // namespace acl_detail

@@ -26,7 +26,9 @@
 // never constructed or destroyed, so a vector of pointers never deletes what it points to.
 // Layout: data, 32-bit size, 32-bit capacity (size <= capacity).
 // ---------------------------------------------------------------------------------------------
-template <class T> class ACL_ScalarVector {
+template <class T>
+class ACL_ScalarVector : public acl_detail::ContiguousElements<ACL_ScalarVector<T>, T> {
+    friend class acl_detail::ContiguousElements<ACL_ScalarVector<T>, T>;
     static_assert(std::is_trivially_copyable_v<T>,
                   "ACL_ScalarVector copies its elements bitwise; use ACL_Vector for objects");
 
@@ -104,11 +106,6 @@ public:
 
     int size() const noexcept { return static_cast<int>(m_size); }
     unsigned capacity() const noexcept { return m_capacity; }
-    bool isEmpty() const noexcept { return m_size == 0; }
-    T* begin() noexcept { return m_data; }
-    const T* begin() const noexcept { return m_data; }
-    T* end() noexcept { return m_data + m_size; }
-    const T* end() const noexcept { return m_data + m_size; }
     // The element at size - 1 (the vector must not be empty).
     T& last() noexcept { return at(m_size - 1); }
     const T& last() const noexcept { return at(m_size - 1); }

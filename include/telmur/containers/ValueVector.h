@@ -18,7 +18,11 @@
 // destroyed from the last to the first; a reallocation moves them with their bytes, so an
 // element type must not point into itself (strings, wrappers and vectors do not).
 // ---------------------------------------------------------------------------------------------
-template <class T, std::uint32_t GrowAdd, std::uint32_t GrowDiv> class ACL_ValueVectorBase {
+template <class T, std::uint32_t GrowAdd, std::uint32_t GrowDiv>
+class ACL_ValueVectorBase
+    : public acl_detail::ContiguousElements<ACL_ValueVectorBase<T, GrowAdd, GrowDiv>, T> {
+    friend class acl_detail::ContiguousElements<ACL_ValueVectorBase, T>;
+
 public:
     using value_type = T;
     using iterator = T*;
@@ -63,19 +67,6 @@ public:
 
     int size() const noexcept { return static_cast<int>(m_size); }
     unsigned capacity() const noexcept { return m_capacity; }
-    bool isEmpty() const noexcept { return m_size == 0; }
-    T* begin() noexcept { return m_data; }
-    const T* begin() const noexcept { return m_data; }
-    T* end() noexcept { return m_data + m_size; }
-    const T* end() const noexcept { return m_data + m_size; }
-    T& operator[](std::size_t i) noexcept {
-        assert(i < m_size);
-        return m_data[i];
-    }
-    const T& operator[](std::size_t i) const noexcept {
-        assert(i < m_size);
-        return m_data[i];
-    }
     // The element at size - 1 (the vector must not be empty).
     T& last() noexcept { return (*this)[m_size - 1]; }
     const T& last() const noexcept { return (*this)[m_size - 1]; }

@@ -155,6 +155,22 @@ const char* replaceReference(const char* in, char*& out, TextProblem& problem) {
     return p;
 }
 
+// The '&' at in and what follows it, written at out: the character of a
+// reference, or the '&' itself when no reference starts there; in and out move
+// past both. False, with problem set, for a reference XML does not allow.
+bool copyReference(char*& in, char*& out, TextProblem& problem) {
+    const char* end = replaceReference(in, out, problem);
+    if (problem.at)
+        return false;
+    if (end) {
+        in = const_cast<char*>(end);
+    } else {
+        *out++ = '&';
+        ++in;
+    }
+    return true;
+}
+
 } // namespace
 
 bool convertAttributeValue(char* value, TextProblem& problem) {
@@ -177,18 +193,10 @@ bool convertAttributeValue(char* value, TextProblem& problem) {
             problem.at = in;
             problem.what = "'<' in an attribute value";
             return false;
-        case '&': {
-            const char* end = replaceReference(in, out, problem);
-            if (problem.at)
+        case '&':
+            if (!copyReference(in, out, problem))
                 return false;
-            if (end) {
-                in = const_cast<char*>(end);
-            } else {
-                *out++ = '&';
-                ++in;
-            }
             break;
-        }
         default: // tab, LF, CR; CR LF is one space
             *out++ = ' ';
             ++in;
@@ -223,15 +231,8 @@ bool convertCharacterData(char* text, bool cdata, TextProblem& problem) {
                 ++in;
             continue;
         }
-        const char* end = replaceReference(in, out, problem);
-        if (problem.at)
+        if (!copyReference(in, out, problem))
             return false;
-        if (end) {
-            in = const_cast<char*>(end);
-        } else {
-            *out++ = '&';
-            ++in;
-        }
     }
 }
 
