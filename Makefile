@@ -30,9 +30,10 @@ test: build
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELMUR_TESTS=OFF $(CMAKE_ARGS) > /dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for program in $(BENCH_BUILD)/bin/telmur-bench-*; do \
-	    echo "== $$program"; $$program $(BENCH_ARGS) || exit 1; \
-	done
+	@failed=""; for program in $(BENCH_BUILD)/bin/telmur-bench-*; do \
+	    echo "== $$program"; $$program $(BENCH_ARGS) || failed="$$failed $$program"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "failed:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD)

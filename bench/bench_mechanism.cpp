@@ -358,9 +358,12 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Analysis/" + caseName(c)).c_str(), Analysis, c)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("RootJson/" + caseName(c)).c_str(), RootJson, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        // The shared shape's JSON lists the N markers of each of its N components: its size
+        // grows with the square by its content (85 MB at 1 000, 8.5 GB at 10 000).
+        if (c.shape != Shape::Shared)
+            benchmark::RegisterBenchmark(("RootJson/" + caseName(c)).c_str(), RootJson, c)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     }
     for (const std::size_t n : {4000, 40000}) {
         const Case c{Shape::Names, n, false};
