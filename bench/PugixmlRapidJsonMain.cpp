@@ -55,6 +55,11 @@ public:
         }
         m_out.Put(c);
     }
+    // The same as n Puts of c, but stops at the cap: an indentation costs what is kept of it.
+    void PutN(char c, std::size_t n) {
+        for (std::size_t i = 0; i < n && !(c == ' ' && m_indenting && m_spaces >= kMaxSpaces); ++i)
+            Put(c);
+    }
     void Flush() { m_out.Flush(); }
 
 private:
@@ -63,6 +68,12 @@ private:
     int m_spaces = 0;
     bool m_indenting = false;
 };
+
+// RapidJSON's PrettyWriter indents with PutN, one Put a level, which costs a deep chain's output
+// the square of its depth; found by argument-dependent lookup, this one stops at the cap.
+void PutN(CappedIndentStream& stream, char c, std::size_t n) {
+    stream.PutN(c, n);
+}
 
 struct Work {
     const char* xmlPath;
