@@ -2,13 +2,17 @@
 // each link to the free components of the working list, link by link in depth-first order with
 // an explicit stack. The indexes answer the two questions each step asks (which supported
 // joints have this marker, in list order; which free or placed component holds this marker)
-// exactly as scanning the constraint list and the working list would.
+// exactly as scanning the constraint list and the working list would. A child's exit list is
+// laid out with the runs of markers that no supported joint has each kept as a count, so that
+// components sharing a mechanism instance of many markers do not each walk them all.
 #include <telmur/mechanism/Link.h>
 
 #include "mechanism/MarkerLists.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace {
@@ -37,9 +41,16 @@ TELMUR_MechanismLinkResolver::TELMUR_MechanismLinkResolver(const Constraints& co
         m_indexed = buildIndexes();
 }
 
-TELMUR_MechanismLinkResolver::~TELMUR_MechanismLinkResolver() = default;
+TELMUR_MechanismLinkResolver::~TELMUR_MechanismLinkResolver() {
+    freeIndexes();
+}
 
 void TELMUR_MechanismLinkResolver::freeIndexes() noexcept {
+    if (m_digests) {
+        m_digests->~ListDigests();
+        BaseDLL::FastFree(m_digests);
+        m_digests = nullptr;
+    }
     m_markerIds.clear();
     m_jointsOf.clear();
     m_holdersOf.clear();
@@ -120,8 +131,16 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
         freeIndexes();
         return false;
     }
-    // Each marker list is looked at once, however many components share it.
-    TELMUR_MarkerLists::ListDigests digests;
+    // Each marker list is looked at once, however many components share it. The digests of
+    // the parts' lists, which components share, are kept (with positions) for laying out exit
+    // lists; those of the own lists, one per component, are not.
+    void* block = BaseDLL::FastMalloc(sizeof(TELMUR_MarkerLists::ListDigests));
+    if (!block) {
+        freeIndexes();
+        return false;
+    }
+    m_digests = new (block) TELMUR_MarkerLists::ListDigests(true);
+    TELMUR_MarkerLists::ListDigests ownDigests;
     const auto digestId = [this](const Marker* marker) {
         const std::int64_t id = markerId(marker);
         return id < 0 ? TELMUR_MarkerLists::ListDigests::kNone : static_cast<std::uint32_t>(id);
@@ -134,6 +153,8 @@ bool TELMUR_MechanismLinkResolver::buildIndexes() {
                 continue;
             component->forEachMarkerList([&](const TELMUR_MarkerLists::List& list) {
                 TELMUR_MarkerLists::ListDigests::Digest digest;
+                TELMUR_MarkerLists::ListDigests& digests =
+                    &list == &component->getMarkers() ? ownDigests : *m_digests;
                 if (!digested || !digests.digest(list, digestId, digest)) {
                     digested = false;
                     return;
@@ -277,46 +298,61 @@ void TELMUR_MechanismLinkResolver::fillPendingBelow(TELMUR_MechanismLink& link) 
     }
 }
 
+template <class Place>
+bool TELMUR_MechanismLinkResolver::follow(TELMUR_MechanismLink& link, const Marker* e,
+                                          const Constraint& c, Place&& place) {
+    if (c.getJointType() == TELMURTypes::JointType::Fixed) {
+        const Marker** slot = m_fixed.push_back_allocate();
+        if (slot)
+            *slot = e;
+        return slot != nullptr;
+    }
+    const Marker* other = c.getMarker(0) == e ? c.getMarker(1) : c.getMarker(0);
+    const int k = findFree(other);
+    if (k < 0)
+        return !isHeldByPlaced(e);
+    Components& working = *m_working;
+    TELMUR_MechanismLink* child = TELMUR_MechanismLink::makePending(&link, e, &c, working[k]);
+    if (!child)
+        return false;
+    if (!place(child)) {
+        delete child;
+        return false;
+    }
+    int& placed = *m_placed;
+    exchange(k, placed);
+    ++placed;
+    return true;
+}
+
 bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
+    if (m_indexed && link.m_exitsPending) {
+        std::uint32_t exits = 0;
+        if (layOutExits(link, exits))
+            return expandLaidOut(link, exits);
+    }
     TELMUR_MechanismLink::Elements& list = link.m_elements;
     if (!link.fillExits(m_exits))
         return false;
     if (list.isEmpty())
         return true;
     const Constraints& constraints = *m_constraints;
-    Components& working = *m_working;
-    int& placed = *m_placed;
     m_fixed.removeAll();
     m_extra.removeAll();
 
-    // One joint c at exit marker e of slot s: a fixed joint drops the marker later; another
-    // joint makes a child when a free component holds its other marker, and fails when none
-    // does but a placed component holds e.
-    const auto follow = [&](int s, const Marker* e, const Constraint& c) -> bool {
-        if (c.getJointType() == TELMURTypes::JointType::Fixed) {
-            const Marker** slot = m_fixed.push_back_allocate();
+    // One joint c at exit marker e of slot s: a child takes the slot while it holds e, else it
+    // comes after the slots.
+    const auto followAt = [&](int s, const Marker* e, const Constraint& c) -> bool {
+        return follow(link, e, c, [&](TELMUR_MechanismLink* child) {
+            if (list[s] == e) {
+                list[s] = child;
+                return true;
+            }
+            TELMUR_MechanismLink** slot = m_extra.push_back_allocate();
             if (slot)
-                *slot = e;
+                *slot = child;
             return slot != nullptr;
-        }
-        const Marker* other = c.getMarker(0) == e ? c.getMarker(1) : c.getMarker(0);
-        const int k = findFree(other);
-        if (k < 0)
-            return !isHeldByPlaced(e);
-        TELMUR_MechanismLink* child = TELMUR_MechanismLink::makePending(&link, e, &c, working[k]);
-        if (!child)
-            return false;
-        if (list[s] == e) {
-            list[s] = child;
-        } else if (TELMUR_MechanismLink** slot = m_extra.push_back_allocate()) {
-            *slot = child;
-        } else {
-            delete child;
-            return false;
-        }
-        exchange(k, placed);
-        ++placed;
-        return true;
+        });
     };
 
     const int slots = list.size();
@@ -328,7 +364,7 @@ bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
         if (!m_indexed) {
             for (const Constraint* c : constraints)
                 if (c && c->isValidSupportedJoint() && c->hasMarker(e) &&
-                    !(built = follow(s, e, *c)))
+                    !(built = followAt(s, e, *c)))
                     break;
             continue;
         }
@@ -336,7 +372,7 @@ bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
         if (id < 0)
             continue;
         for (const std::uint32_t j : m_jointsOf.valuesOf(static_cast<std::uint32_t>(id)))
-            if (!(built = follow(s, e, *constraints[j])))
+            if (!(built = followAt(s, e, *constraints[j])))
                 break;
     }
     if (built && !m_fixed.isEmpty())
@@ -363,6 +399,258 @@ bool TELMUR_MechanismLinkResolver::expand(TELMUR_MechanismLink& link) {
     if (list.capacity() > 2 * static_cast<unsigned>(list.size()) + 4)
         list.resize(static_cast<unsigned>(list.size()));
     return true;
+}
+
+bool TELMUR_MechanismLinkResolver::layOutExits(const TELMUR_MechanismLink& link,
+                                               std::uint32_t& exits) {
+    using TELMUR_MarkerLists::List;
+    using Digest = TELMUR_MarkerLists::ListDigests::Digest;
+    m_slots.removeAll();
+    const Marker* binding = link.m_bindingMarker;
+    const std::int64_t bindingId = markerId(binding);
+    if (bindingId < 0 || !m_digests)
+        return false;
+    const TELMUR_MechanismComponent& component = *link.m_component;
+    const auto digestId = [this](const Marker* marker) {
+        const std::int64_t id = markerId(marker);
+        return id < 0 ? kNoId : static_cast<std::uint32_t>(id);
+    };
+    // The joint markers of all the lists bound the links a run can be rotated over (see
+    // dropMarkerSlots): in the parts' lists, runs longer than that are laid out as one slot,
+    // shorter ones slot by slot, so that laying out and dropping never cost more than the
+    // markers themselves would. The own list is laid out slot by slot.
+    std::uint64_t total = static_cast<unsigned>(component.getMarkers().size());
+    std::uint64_t jointMarkers = 0;
+    bool ok = true;
+    for (const TELMUR_MechanismPartDefinitionElement* element : component.getDefinitionElements()) {
+        for (const List* list :
+             {element->getMarkers().instanceList(), element->getMarkers().viewList()}) {
+            Digest digest;
+            if (!list)
+                continue;
+            if (!m_digests->digest(*list, digestId, digest))
+                return false;
+            total += static_cast<unsigned>(list->size());
+            jointMarkers += static_cast<std::uint64_t>(digest.idsEnd - digest.idsBegin);
+        }
+    }
+    if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+
+    const auto push = [&](const Slot& slot) {
+        if (Slot* at = m_slots.push_back_allocate())
+            *at = slot;
+        else
+            ok = false;
+    };
+    for (Marker* marker : component.getMarkers()) {
+        const std::uint32_t id = digestId(marker);
+        jointMarkers += id != kNoId;
+        push(Slot{marker, id, Slot::Kind::Marker});
+    }
+    const auto pushPlain = [&](const List& list, std::uint32_t begin, std::uint32_t end) {
+        if (end - begin > jointMarkers) {
+            push(Slot{nullptr, end - begin, Slot::Kind::Run});
+            return;
+        }
+        for (std::uint32_t i = begin; ok && i < end; ++i)
+            push(Slot{list[i], kNoId, Slot::Kind::Marker});
+    };
+    const auto append = [&](const List* list) {
+        Digest digest;
+        if (!list || !ok)
+            return;
+        if (!m_digests->digest(*list, digestId, digest)) {
+            ok = false;
+            return;
+        }
+        std::uint32_t next = 0;
+        for (const std::uint32_t* id = digest.idsBegin; ok && id != digest.idsEnd; ++id) {
+            const std::uint32_t at = digest.positions[id - digest.idsBegin];
+            pushPlain(*list, next, at);
+            push(Slot{(*list)[at], *id, Slot::Kind::Marker});
+            next = at + 1;
+        }
+        if (ok)
+            pushPlain(*list, next, static_cast<std::uint32_t>(list->size()));
+    };
+    // As addAllMarkersExcept: each group (the own markers; the two lists of a part) is cleaned
+    // of the binding marker from its end, each of its slots taking the list's last element.
+    std::uint64_t removed = 0;
+    const auto clean = [&](int first) {
+        for (int i = m_slots.size() - 1; ok && i >= first; --i)
+            if (m_slots[i].kind == Slot::Kind::Marker && m_slots[i].element == binding) {
+                removeSlot(i);
+                ++removed;
+            }
+    };
+    clean(0);
+    for (const TELMUR_MechanismPartDefinitionElement* element : component.getDefinitionElements()) {
+        const int first = m_slots.size();
+        append(element->getMarkers().instanceList());
+        append(element->getMarkers().viewList());
+        clean(first);
+    }
+    if (!ok) {
+        m_slots.removeAll();
+        return false;
+    }
+    exits = static_cast<std::uint32_t>(total - removed);
+    return true;
+}
+
+bool TELMUR_MechanismLinkResolver::expandLaidOut(TELMUR_MechanismLink& link, std::uint32_t exits) {
+    const Constraints& constraints = *m_constraints;
+    m_fixed.removeAll();
+    m_extra.removeAll();
+    const int slots = m_slots.size();
+    bool built = true;
+    for (int s = 0; s < slots && built; ++s) {
+        if (m_slots[s].kind != Slot::Kind::Marker || m_slots[s].value == kNoId)
+            continue;
+        const Marker* e = asMarker(m_slots[s].element);
+        for (const std::uint32_t j : m_jointsOf.valuesOf(m_slots[s].value)) {
+            built = follow(link, e, *constraints[j], [&](TELMUR_MechanismLink* child) {
+                if (m_slots[s].kind == Slot::Kind::Marker && m_slots[s].element == e) {
+                    m_slots[s] = Slot{child, kNoId, Slot::Kind::Link};
+                    return true;
+                }
+                TELMUR_MechanismLink** slot = m_extra.push_back_allocate();
+                if (slot)
+                    *slot = child;
+                return slot != nullptr;
+            });
+            if (!built)
+                break;
+        }
+    }
+    TELMUR_MechanismLink::Elements& list = link.m_elements;
+    if (built) {
+        if (!m_fixed.isEmpty())
+            dropFixedSlots();
+        dropMarkerSlots();
+        // The buffer fillExits and the removal would leave: sized for the exit markers, unless
+        // that is many more than the links.
+        const unsigned links = static_cast<unsigned>(m_slots.size() + m_extra.size());
+        const unsigned kept = std::max(exits, links);
+        const unsigned capacity = kept > 2 * links + 4 ? links : kept;
+        list.reserve(capacity);
+        if (list.capacity() >= capacity) {
+            for (const Slot& slot : m_slots)
+                list.push_back(slot.element);
+            for (TELMUR_MechanismLink* extra : m_extra)
+                list.push_back(extra);
+            m_extra.removeAll();
+            m_slots.removeAll();
+            link.m_exitsPending = false;
+            return true;
+        }
+    }
+    for (TELMUR_MechanismLink* extra : m_extra)
+        delete extra;
+    m_extra.removeAll();
+    // A failed step leaves the list as the plain steps do: the exit markers, the children made
+    // in the slots they took. Without memory for it, or when the removal had begun, the
+    // children go and the link stays pending.
+    bool filled = !built && link.fillExits(m_exits);
+    int index = 0;
+    for (const Slot& slot : m_slots) {
+        if (slot.kind == Slot::Kind::Link) {
+            if (filled && index < list.size()) {
+                assert(list[index] ==
+                       static_cast<const TELMUR_MechanismLink*>(slot.element)->getEntranceMarker());
+                list[index] = slot.element;
+            } else {
+                delete static_cast<TELMUR_MechanismLink*>(slot.element);
+            }
+        }
+        index += slot.kind == Slot::Kind::Run ? static_cast<int>(slot.value) : 1;
+    }
+    m_slots.removeAll();
+    return false;
+}
+
+void TELMUR_MechanismLinkResolver::removeSlot(int i) noexcept {
+    const int last = m_slots.size() - 1;
+    if (i != last && m_slots[last].kind == Slot::Kind::Run && m_slots[last].value > 1) {
+        // The run's last marker takes the slot.
+        m_slots[i] = Slot{nullptr, 1, Slot::Kind::Run};
+        --m_slots[last].value;
+        return;
+    }
+    m_slots.removeFast(i);
+}
+
+void TELMUR_MechanismLinkResolver::dropFixedSlots() {
+    const int size = m_slots.size();
+    const auto holds = [this](int i, const Marker* marker) {
+        return m_slots[i].kind == Slot::Kind::Marker && m_slots[i].element == marker;
+    };
+    if (m_nextSlot.size() < static_cast<std::size_t>(size) &&
+        !m_nextSlot.allocate(static_cast<std::uint64_t>(size))) {
+        for (const Marker* fixed : m_fixed)
+            for (int i = 0; i < m_slots.size(); ++i)
+                if (holds(i, fixed)) {
+                    removeSlot(i);
+                    break;
+                }
+        return;
+    }
+    // As dropFixedMarkers: a list of slots per fixed marker, in increasing order.
+    for (const Marker* fixed : m_fixed)
+        m_firstSlot[markerId(fixed)] = -1;
+    for (int i = size - 1; i >= 0; --i) {
+        const Slot& slot = m_slots[i];
+        if (slot.kind == Slot::Kind::Marker && slot.value != kNoId &&
+            m_firstSlot[slot.value] != kUntracked) {
+            m_nextSlot[i] = m_firstSlot[slot.value];
+            m_firstSlot[slot.value] = i;
+        }
+    }
+    for (const Marker* fixed : m_fixed) {
+        const std::int64_t id = markerId(fixed);
+        const std::int32_t slot = m_firstSlot[id];
+        if (slot < 0)
+            continue;
+        m_firstSlot[id] = m_nextSlot[slot];
+        const std::int32_t last = m_slots.size() - 1;
+        const Slot& moving = m_slots[last];
+        if (slot != last && moving.kind == Slot::Kind::Marker && moving.value != kNoId &&
+            m_firstSlot[moving.value] != kUntracked) {
+            std::int32_t* link = &m_firstSlot[moving.value];
+            while (*link >= 0 && *link != last)
+                link = &m_nextSlot[*link];
+            if (*link == last)
+                *link = m_nextSlot[last];
+            link = &m_firstSlot[moving.value];
+            while (*link >= 0 && *link < slot)
+                link = &m_nextSlot[*link];
+            m_nextSlot[slot] = *link;
+            *link = slot;
+        }
+        removeSlot(slot);
+    }
+    for (const Marker* fixed : m_fixed)
+        m_firstSlot[markerId(fixed)] = kUntracked;
+}
+
+void TELMUR_MechanismLinkResolver::dropMarkerSlots() {
+    // From the end, as the plain steps remove the markers: every slot after i holds a link. A
+    // marker's slot takes the last link; a run of n markers so passes the last link to the
+    // front n times, which rotates the links after it by n.
+    for (int i = m_slots.size() - 1; i >= 0; --i) {
+        const Slot& slot = m_slots[i];
+        if (slot.kind == Slot::Kind::Link)
+            continue;
+        const int after = m_slots.size() - 1 - i;
+        if (slot.kind == Slot::Kind::Marker || slot.value == 1 || after == 0) {
+            m_slots.removeFast(i);
+            continue;
+        }
+        Slot* const links = m_slots.begin() + i + 1;
+        std::rotate(links, links + (after - static_cast<int>(slot.value % after)), links + after);
+        m_slots.remove(i);
+    }
 }
 
 void TELMUR_MechanismLinkResolver::dropFixedMarkers(ACL_PointerVector<TELMUR_ObjectBase>& list) {

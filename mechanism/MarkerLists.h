@@ -64,11 +64,13 @@ public:
     struct Digest {
         const std::uint32_t* idsBegin; // the ids of the list's markers that have one, in order
         const std::uint32_t* idsEnd;
+        const std::uint32_t* positions;   // the index in the list of each (if kept, else null)
         const TELMURWrapper_Marker* sole; // the one marker when the list holds only it
         bool empty;                       // the list holds no marker
     };
 
-    ListDigests() = default;
+    // With positions: the digests also give the index of each marker with an id.
+    explicit ListDigests(bool positions = false) noexcept : m_keepPositions(positions) {}
     ListDigests(const ListDigests&) = delete;
     ListDigests& operator=(const ListDigests&) = delete;
 
@@ -80,6 +82,7 @@ public:
         if (!entry) {
             Entry fresh{&list, static_cast<std::uint32_t>(m_ids.size()), 0, nullptr, true};
             bool distinct = false;
+            std::uint32_t position = 0;
             for (const TELMURWrapper_Marker* marker : list) {
                 if (fresh.empty)
                     fresh.sole = marker;
@@ -87,12 +90,23 @@ public:
                     distinct = true;
                 fresh.empty = false;
                 const std::uint32_t id = idOf(marker);
-                if (id == kNone)
+                if (id == kNone) {
+                    ++position;
                     continue;
+                }
                 std::uint32_t* slot = m_ids.push_back_allocate();
                 if (!slot)
                     return false;
                 *slot = id;
+                if (m_keepPositions) {
+                    std::uint32_t* at = m_positions.push_back_allocate();
+                    if (!at) {
+                        m_ids.removeLast();
+                        return false;
+                    }
+                    *at = position;
+                }
+                ++position;
             }
             if (distinct)
                 fresh.sole = nullptr;
@@ -101,7 +115,8 @@ public:
             if (!entry)
                 return false;
         }
-        out = Digest{m_ids.begin() + entry->begin, m_ids.begin() + entry->end, entry->sole,
+        out = Digest{m_ids.begin() + entry->begin, m_ids.begin() + entry->end,
+                     m_keepPositions ? m_positions.begin() + entry->begin : nullptr, entry->sole,
                      entry->empty};
         return true;
     }
@@ -116,6 +131,8 @@ private:
     };
     ACL_FlatHashMap<Entry> m_entries;
     ACL_ScalarVector<std::uint32_t> m_ids;
+    ACL_ScalarVector<std::uint32_t> m_positions; // in step with m_ids when kept
+    bool m_keepPositions;
 };
 
 } // namespace TELMUR_MarkerLists

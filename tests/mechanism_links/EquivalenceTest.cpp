@@ -1,7 +1,8 @@
 // The indexed resolution against the plain scans on many small random mechanisms (shared
 // markers, markers held twice, joints with 0 to 5 markers, joints whose markers are one,
-// targets that are no markers, loops), resolved as a root resolves its hierarchies; and the
-// JSON and JT reference paths of the trees against their definition.
+// targets that are no markers, loops) and on mechanisms whose parts have long marker lists,
+// resolved as a root resolves its hierarchies; and the JSON and JT reference paths of the trees
+// against their definition.
 #include "Fixture.h"
 
 #include <random>
@@ -14,7 +15,7 @@ using Lookup = TELMUR_MechanismLinkResolver::Lookup;
 namespace {
 
 struct RandomMechanism {
-    std::string components, joints, instances;
+    std::string components, joints, instances, extra;
 };
 
 RandomMechanism randomMechanism(std::mt19937& random) {
@@ -198,6 +199,103 @@ TEST(LinkEquivalence, IndexedLookupsGiveWhatScanningGives) {
     EXPECT_GT(builtTrees, 100);
     EXPECT_GT(failedTrees, 20);
     EXPECT_GT(children, 100);
+}
+
+// Mechanisms whose parts have long marker lists that few joints touch: instances of up to 40
+// markers, some with the markers of a part view besides, placed by several components (some
+// twice); joints on own markers and on a few of the parts' markers, binding markers among them.
+RandomMechanism longListMechanism(std::mt19937& random) {
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    RandomMechanism m;
+    std::vector<std::string> own, shared;
+    const int instanceCount = pick(3) + 1;
+    for (int i = 0; i < instanceCount; ++i) {
+        const std::string name = "I" + std::to_string(i);
+        const bool viewed = pick(2) == 0;
+        m.extra += "<MechanismInstance id=\"" + name + "\"" +
+                   (viewed ? " partRef=\"#V" + std::to_string(i) + "\"" : "") + ">";
+        for (int k = pick(41); k > 0; --k) {
+            shared.push_back("i" + std::to_string(i) + "m" + std::to_string(k));
+            m.extra += "<Marker id=\"" + shared.back() + "\"/>";
+        }
+        m.extra += "</MechanismInstance>\n";
+        if (!viewed)
+            continue;
+        m.extra += "<MechanismRevisionView id=\"V" + std::to_string(i) + "\">";
+        for (int k = pick(21); k > 0; --k) {
+            shared.push_back("v" + std::to_string(i) + "m" + std::to_string(k));
+            m.extra += "<Marker id=\"" + shared.back() + "\"/>";
+        }
+        m.extra += "</MechanismRevisionView>\n";
+    }
+    const int componentCount = pick(6) + 2;
+    for (int c = 0; c < componentCount; ++c) {
+        m.components += (c ? "; C" : "C") + std::to_string(c) + ":";
+        for (int k = pick(4); k > 0; --k) {
+            own.push_back("c" + std::to_string(c) + "m" + std::to_string(k));
+            m.components += " " + own.back();
+        }
+        if (pick(4) != 0) {
+            m.components += " |";
+            for (int k = pick(2) + 1; k > 0; --k)
+                m.components += " I" + std::to_string(pick(instanceCount));
+        }
+    }
+    const auto target = [&]() -> const std::string& {
+        const bool fromShared = !shared.empty() && (own.empty() || pick(4) == 0);
+        const std::vector<std::string>& from = fromShared ? shared : own;
+        return from[static_cast<std::size_t>(pick(static_cast<int>(from.size())))];
+    };
+    if (own.empty() && shared.empty())
+        return m;
+    const char* types[] = {"revolute", "revolute", "translational", "fixed"};
+    for (int j = pick(10) + 1; j > 0; --j) {
+        const std::string type = types[pick(4)];
+        m.joints += type + " " + target();
+        if (type != "fixed")
+            m.joints += " " + target();
+        m.joints += "; ";
+    }
+    return m;
+}
+
+// Each link with its list in order, markers by id, so that a list left half resolved shows
+// where its children stand among its markers.
+std::string listsOf(const TELMUR_MechanismLink& link) {
+    std::string text = links_test::nameOf(link) + "(";
+    for (const TELMUR_ObjectBase* element : link.getElements())
+        text +=
+            TELMUR_MechanismLink::isLink(element)
+                ? listsOf(static_cast<const TELMUR_MechanismLink&>(*element)) + " "
+                : std::string(static_cast<const TELMURWrapper_Marker*>(element)->getID().c_str()) +
+                      " ";
+    return text + ")";
+}
+
+TEST(LinkEquivalence, LongPartListsThatFewJointsTouchGiveWhatScanningGives) {
+    std::mt19937 random(20261225);
+    int builtTrees = 0, failedTrees = 0, children = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const RandomMechanism shape = longListMechanism(random);
+        SCOPED_TRACE(shape.components + " / " + shape.joints);
+        Mechanism mechanism(shape.components, shape.joints, "", shape.extra);
+        const Forest indexed = resolveAll(mechanism, Lookup::Indexed);
+        const Forest scanning = resolveAll(mechanism, Lookup::Scanning);
+        ASSERT_EQ(indexed.roots.size(), scanning.roots.size());
+        EXPECT_EQ(indexed.built, scanning.built);
+        EXPECT_EQ(indexed.order, scanning.order);
+        EXPECT_EQ(indexed.placed, scanning.placed);
+        for (std::size_t i = 0; i < indexed.roots.size(); ++i) {
+            EXPECT_EQ(listsOf(*indexed.roots[i]), listsOf(*scanning.roots[i]));
+            (indexed.built[i] ? builtTrees : failedTrees)++;
+            ACL_PointerVector<const TELMUR_MechanismLink> list;
+            indexed.roots[i]->getChildren(list);
+            children += list.size();
+        }
+    }
+    EXPECT_GT(builtTrees, 100);
+    EXPECT_GT(failedTrees, 20);
+    EXPECT_GT(children, 300);
 }
 
 TEST(LinkEquivalence, PathsOfASubtreeAreRepeatedAboveAndKeepTheirFirstOccurrence) {

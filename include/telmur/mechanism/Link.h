@@ -15,6 +15,9 @@
 
 class JsonObj;
 class TELMUR_MechanismLink;
+namespace TELMUR_MarkerLists {
+class ListDigests;
+}
 
 // Resolves links against one root's constraints and working list of components. It indexes
 // the valid supported joints by marker (in list order) and the components by the joint markers
@@ -51,6 +54,18 @@ private:
     std::int64_t markerId(const TELMURWrapper_Marker* marker) const noexcept;
     // Steps of one link: follows its exit markers, makes its children, drops the markers.
     bool expand(TELMUR_MechanismLink& link);
+    // The same steps for a pending link over m_slots, its exit list laid out without the
+    // markers that no supported joint has (see Slot). layOutExits answers false when the list
+    // cannot be laid out so (expand then fills it in as usual).
+    bool layOutExits(const TELMUR_MechanismLink& link, std::uint32_t& exits);
+    bool expandLaidOut(TELMUR_MechanismLink& link, std::uint32_t exits);
+    // Follows joint c at exit marker e of the link: a fixed joint drops the marker later;
+    // another makes a child when a free component holds its other marker, placed by
+    // place(child) (false: the child is deleted and the step fails), and fails when none does
+    // but a placed component holds e.
+    template <class Place>
+    bool follow(TELMUR_MechanismLink& link, const TELMURWrapper_Marker* e,
+                const TELMUR_MechanismConstraint& c, Place&& place);
     // The highest position from the placed count up whose component holds the marker, or -1.
     int findFree(const TELMURWrapper_Marker* marker) const;
     // True when a component below the placed count holds the marker.
@@ -60,6 +75,11 @@ private:
     void setPosition(std::uint32_t component, int position) noexcept;
     // Removes, for each fixed marker in order, the first slot of the list holding it.
     void dropFixedMarkers(ACL_PointerVector<TELMUR_ObjectBase>& list);
+    // The same three steps on m_slots: removing one slot as removeFast removes an element,
+    // removing the first slot of each fixed marker, and removing every slot but the links.
+    void removeSlot(int i) noexcept;
+    void dropFixedSlots();
+    void dropMarkerSlots();
     // Fills in the exit markers of every pending link of the subtree, so that a subtree whose
     // resolution failed looks as if its children had been made with their lists.
     void fillPendingBelow(TELMUR_MechanismLink& link);
@@ -96,6 +116,23 @@ private:
     ACL_PointerVector<TELMURWrapper_Marker> m_exits; // a child's exit markers being filled in
     ACL_Buffer<std::int32_t> m_firstSlot; // per joint marker: first slot holding it, or -1
     ACL_Buffer<std::int32_t> m_nextSlot;  // per slot: the next slot holding the same marker, or -1
+
+    // A pending link's exit list while it is expanded: a slot holds a marker (with its joint
+    // marker id, or kNoId), a child link, or stands for a run of consecutive slots whose
+    // markers no supported joint has. Such markers only take up room until they are dropped,
+    // so a long run costs what one slot costs: a component placing a mechanism instance of
+    // many markers expands in time of its joint markers, however many components share them.
+    struct Slot {
+        enum class Kind : std::uint8_t { Marker, Link, Run };
+        TELMUR_ObjectBase* element; // the marker or link; null for a run
+        std::uint32_t value;        // a marker's id, or a run's length
+        Kind kind;
+    };
+    static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
+    ACL_ScalarVector<Slot> m_slots;
+    // The joint markers of each marker list, worked out once per list (owned, made with the
+    // indexes).
+    TELMUR_MarkerLists::ListDigests* m_digests = nullptr;
 };
 
 class TELMUR_MechanismLink : public TELMUR_ObjectBase {
