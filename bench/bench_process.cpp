@@ -79,11 +79,13 @@ Run runProcess(const std::vector<std::string>& command, const std::string& outpu
     if (child < 0)
         return run;
     if (child == 0) {
-        // No run may fill the disk: a program that writes without bound fails instead.
+        // No run may fill the disk: a program that writes without bound fails instead, and the
+        // signal that stops it (SIGXFSZ) leaves no core file of its memory behind.
         const rlimit fileSize{kMaxOutputBytes, kMaxOutputBytes};
+        const rlimit noCore{0, 0};
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || setrlimit(RLIMIT_FSIZE, &fileSize) != 0 ||
-            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
+            setrlimit(RLIMIT_CORE, &noCore) != 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
             _exit(126);
         close(out);
         execv(argv[0], argv.data());
