@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +64,33 @@ private:
     std::string m_name;
     mutable std::filesystem::path m_dir;
 };
+
+// The most a process run by a benchmark may write to one file: a program whose output grows
+// without bound fails instead of filling the disk.
+constexpr rlim_t kMaxOutputBytes = rlim_t(4) << 30;
+
+// Bounds this process (a run started by a benchmark) to kMaxOutputBytes per file and no core file,
+// so that the signal stopping a run at the bound (SIGXFSZ) leaves no image of its memory behind.
+inline bool boundOutput() {
+    const rlimit fileSize{kMaxOutputBytes, kMaxOutputBytes};
+    const rlimit noCore{0, 0};
+    return setrlimit(RLIMIT_FSIZE, &fileSize) == 0 && setrlimit(RLIMIT_CORE, &noCore) == 0;
+}
+
+// The peak resident size (VmHWM) in bytes of the process whose status file is given
+// ("/proc/self/status", or /proc/PID/status of a stopped child); 0 when unknown.
+inline double peakResidentBytes(const std::string& statusPath) {
+    std::FILE* status = std::fopen(statusPath.c_str(), "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kilobytes = std::strtod(line + 6, nullptr);
+    std::fclose(status);
+    return kilobytes * 1024.0;
+}
 
 // The body of a benchmark program's main, with the heap in the given default mode.
 inline int runBenchmarks(int argc, char** argv, const char* defaultHeapMode) {

@@ -41,28 +41,11 @@ using telmur_bench::Shape;
 
 enum class Program { TelmurImport, Reference };
 
-constexpr rlim_t kMaxOutputBytes = rlim_t(4) << 30;
-
 struct Run {
     bool ok = false;
     double seconds = 0;
     double peakBytes = 0;
 };
-
-// The peak resident size of a stopped process, in bytes (0 when unknown).
-double peakOf(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/status";
-    std::FILE* status = std::fopen(path.c_str(), "r");
-    if (!status)
-        return 0;
-    char line[256];
-    double kilobytes = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kilobytes = std::strtod(line + 6, nullptr);
-    std::fclose(status);
-    return kilobytes * 1024.0;
-}
 
 // Runs the command with its standard output in a new file `output`; its wall time, its peak
 // resident size and whether it exited with 0.
@@ -79,13 +62,9 @@ Run runProcess(const std::vector<std::string>& command, const std::string& outpu
     if (child < 0)
         return run;
     if (child == 0) {
-        // No run may fill the disk: a program that writes without bound fails instead, and the
-        // signal that stops it (SIGXFSZ) leaves no core file of its memory behind.
-        const rlimit fileSize{kMaxOutputBytes, kMaxOutputBytes};
-        const rlimit noCore{0, 0};
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || setrlimit(RLIMIT_FSIZE, &fileSize) != 0 ||
-            setrlimit(RLIMIT_CORE, &noCore) != 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || !telmur_bench::boundOutput() ||
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
             _exit(126);
         close(out);
         execv(argv[0], argv.data());
@@ -101,7 +80,8 @@ Run runProcess(const std::vector<std::string>& command, const std::string& outpu
         if (WIFEXITED(status) || WIFSIGNALED(status))
             break;
         if (traced && status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
-            run.peakBytes = peakOf(child);
+            run.peakBytes =
+                telmur_bench::peakResidentBytes("/proc/" + std::to_string(child) + "/status");
         // Any other stop is a signal for the program: hand it on.
         const int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
         ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(std::intptr_t(signal)));

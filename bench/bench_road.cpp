@@ -207,22 +207,10 @@ ProcessRun runInNewProcess(const char* stage, const std::string& path, const std
     return run;
 }
 
-// The peak resident size of this process so far, in bytes (VmHWM).
-double ownPeakBytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    double kilobytes = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kilobytes = std::strtod(line + 6, nullptr);
-    std::fclose(status);
-    return kilobytes * 1024.0;
-}
-
 // The body of a process started by runInNewProcess: the stage's time and the process's peak.
 int runOnce(const char* stageName, const char* path, const char* output) {
+    if (!telmur_bench::boundOutput())
+        return 1;
     double seconds = 0;
     if (std::strcmp(stageName, "none") != 0) {
         const auto* name =
@@ -235,7 +223,10 @@ int runOnce(const char* stageName, const char* path, const char* output) {
             return 1;
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    return std::printf("%.9f %.0f\n", seconds, ownPeakBytes()) > 0 ? 0 : 1;
+    return std::printf("%.9f %.0f\n", seconds,
+                       telmur_bench::peakResidentBytes("/proc/self/status")) > 0
+               ? 0
+               : 1;
 }
 
 double median(std::vector<double> values) {
