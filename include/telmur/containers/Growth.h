@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace acl_detail {
 
@@ -44,6 +45,36 @@ protected:
 private:
     Derived& self() noexcept { return static_cast<Derived&>(*this); }
     const Derived& self() const noexcept { return static_cast<const Derived&>(*this); }
+};
+
+// The fields of a growable vector, in their fixed order (data, 32-bit size, 32-bit capacity), and
+// what every vector does with all three at once: start empty, take another's, exchange them.
+template <class T> struct VectorFields {
+    // Marks the constructor that leaves the fields unset, for a vector that sets them itself.
+    struct LeaveUnset {};
+
+    constexpr VectorFields() noexcept : m_data(nullptr), m_size(0), m_capacity(0) {}
+    explicit VectorFields(LeaveUnset) noexcept {}
+    // Takes the source's buffer; the source is left empty with no buffer.
+    VectorFields(VectorFields&& other) noexcept
+        : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
+        other.m_data = nullptr;
+        other.m_size = 0;
+        other.m_capacity = 0;
+    }
+    VectorFields(const VectorFields&) = delete;
+    VectorFields& operator=(const VectorFields&) = delete;
+    VectorFields& operator=(VectorFields&&) = delete;
+
+    void swapFields(VectorFields& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+    T* m_data;
+    std::uint32_t m_size;
+    std::uint32_t m_capacity;
 };
 
 } // namespace acl_detail

@@ -27,8 +27,10 @@
 // Layout: data, 32-bit size, 32-bit capacity (size <= capacity).
 // ---------------------------------------------------------------------------------------------
 template <class T>
-class ACL_ScalarVector : public acl_detail::ContiguousElements<ACL_ScalarVector<T>, T> {
+class ACL_ScalarVector : public acl_detail::ContiguousElements<ACL_ScalarVector<T>, T>,
+                         protected acl_detail::VectorFields<T> {
     friend class acl_detail::ContiguousElements<ACL_ScalarVector<T>, T>;
+    using Fields = acl_detail::VectorFields<T>;
     static_assert(std::is_trivially_copyable_v<T>,
                   "ACL_ScalarVector copies its elements bitwise; use ACL_Vector for objects");
 
@@ -38,7 +40,7 @@ public:
     using const_iterator = const T*;
 
     // No buffer, size 0, capacity 0.
-    constexpr ACL_ScalarVector() noexcept : m_data(nullptr), m_size(0), m_capacity(0) {}
+    constexpr ACL_ScalarVector() noexcept {}
     // Size 0 and a buffer of n slots (allocated also for n = 0).
     explicit ACL_ScalarVector(unsigned n) noexcept : ACL_ScalarVector() {
         m_data = static_cast<T*>(BaseDLL::FastMalloc(std::size_t(n) * sizeof(T)));
@@ -67,12 +69,7 @@ public:
         assignExact(other.m_size, other.m_data);
     }
     // Takes the source's buffer; the source is left with no buffer.
-    ACL_ScalarVector(ACL_ScalarVector&& other) noexcept
-        : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
-        other.m_data = nullptr;
-        other.m_size = 0;
-        other.m_capacity = 0;
-    }
+    ACL_ScalarVector(ACL_ScalarVector&& other) noexcept : Fields(std::move(other)) {}
     ~ACL_ScalarVector() { BaseDLL::FastFree(m_data); }
 
     // Copies the source's elements; the buffer grows to the source's size if smaller, never
@@ -314,7 +311,7 @@ public:
 
 protected:
     // Leaves every field untouched, for derived classes that set them themselves.
-    ACL_ScalarVector(void*, void*) noexcept {}
+    ACL_ScalarVector(void*, void*) noexcept : Fields(typename Fields::LeaveUnset{}) {}
 
     // One step of the growth rule; false when the allocator fails.
     bool enlargeBuffer() noexcept {
@@ -341,15 +338,10 @@ protected:
         if (m_capacity / 2 >= m_size)
             setBufferSize(m_size);
     }
-    void swapFields(ACL_ScalarVector& other) noexcept {
-        std::swap(m_data, other.m_data);
-        std::swap(m_size, other.m_size);
-        std::swap(m_capacity, other.m_capacity);
-    }
-
-    T* m_data;
-    std::uint32_t m_size;
-    std::uint32_t m_capacity;
+    using Fields::m_capacity;
+    using Fields::m_data;
+    using Fields::m_size;
+    using Fields::swapFields;
 
 private:
     template <class I> bool inRange(I i) const noexcept {

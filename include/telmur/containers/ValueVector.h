@@ -20,15 +20,17 @@
 // ---------------------------------------------------------------------------------------------
 template <class T, std::uint32_t GrowAdd, std::uint32_t GrowDiv>
 class ACL_ValueVectorBase
-    : public acl_detail::ContiguousElements<ACL_ValueVectorBase<T, GrowAdd, GrowDiv>, T> {
+    : public acl_detail::ContiguousElements<ACL_ValueVectorBase<T, GrowAdd, GrowDiv>, T>,
+      protected acl_detail::VectorFields<T> {
     friend class acl_detail::ContiguousElements<ACL_ValueVectorBase, T>;
+    using Fields = acl_detail::VectorFields<T>;
 
 public:
     using value_type = T;
     using iterator = T*;
     using const_iterator = const T*;
 
-    constexpr ACL_ValueVectorBase() noexcept : m_data(nullptr), m_size(0), m_capacity(0) {}
+    constexpr ACL_ValueVectorBase() noexcept {}
     // Copies every element into a buffer of exactly the source's size.
     ACL_ValueVectorBase(const ACL_ValueVectorBase& other) : ACL_ValueVectorBase() {
         if (other.m_size == 0)
@@ -41,12 +43,7 @@ public:
             ::new (static_cast<void*>(m_data + m_size++)) T(element);
     }
     // Takes the source's buffer; the source is left empty.
-    ACL_ValueVectorBase(ACL_ValueVectorBase&& other) noexcept
-        : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
-        other.m_data = nullptr;
-        other.m_size = 0;
-        other.m_capacity = 0;
-    }
+    ACL_ValueVectorBase(ACL_ValueVectorBase&& other) noexcept : Fields(std::move(other)) {}
     // Destroys the elements from the last to the first, then frees the buffer.
     ~ACL_ValueVectorBase() { removeAllFreeBuf(); }
 
@@ -153,15 +150,10 @@ protected:
         m_capacity = n;
         return true;
     }
-    void swapFields(ACL_ValueVectorBase& other) noexcept {
-        std::swap(m_data, other.m_data);
-        std::swap(m_size, other.m_size);
-        std::swap(m_capacity, other.m_capacity);
-    }
-
-    T* m_data;
-    std::uint32_t m_size;
-    std::uint32_t m_capacity;
+    using Fields::m_capacity;
+    using Fields::m_data;
+    using Fields::m_size;
+    using Fields::swapFields;
 };
 
 // ACL_Vector<T>: objects by value; a full buffer grows to capacity + 2 + capacity / 4
