@@ -52,7 +52,10 @@
 
 namespace {
 
-enum class Shape { Chain, Tree, Free, Shared, Names };
+// Names: components named so that the host refuses each name and every name falls in one bucket
+// of the 101-bucket case-insensitive hash; RefusedNames: names the host refuses in the same way
+// but spread as chance spreads them, the yardstick for the first.
+enum class Shape { Chain, Tree, Free, Shared, Names, RefusedNames };
 
 struct Case {
     Shape shape;
@@ -74,6 +77,8 @@ const char* shapeName(Shape shape) {
         return "shared";
     case Shape::Names:
         return "names";
+    case Shape::RefusedNames:
+        return "refused-names";
     }
     return "?";
 }
@@ -90,11 +95,12 @@ std::string exitMarker(const Case& c, std::size_t i) {
 
 // N names that the host refuses (a leading digit) and that all share one bucket of the
 // 101-bucket case-insensitive hash.
-std::vector<std::string> collidingNames(std::size_t n) {
+// n names that the host refuses (a leading digit); all in the first bucket when colliding.
+std::vector<std::string> refusedNames(std::size_t n, bool colliding) {
     std::vector<std::string> names;
     for (std::size_t k = 0; names.size() < n; ++k) {
         std::string name = "9Part" + std::to_string(k);
-        if (ACL_String::hashIgnoreCase(name.c_str()) == 0)
+        if (!colliding || ACL_String::hashIgnoreCase(name.c_str()) == 0)
             names.push_back(std::move(name));
     }
     return names;
@@ -116,8 +122,9 @@ void writeMechanism(std::ostream& out, const Case& c) {
     for (std::size_t i = 1; i < n; ++i)
         out << (i == 1 && !fixed ? "#j" : " #j") << i;
     out << "\">\n";
-    const std::vector<std::string> names =
-        c.shape == Shape::Names ? collidingNames(n) : std::vector<std::string>();
+    const std::vector<std::string> names = c.shape == Shape::Names || c.shape == Shape::RefusedNames
+                                               ? refusedNames(n, c.shape == Shape::Names)
+                                               : std::vector<std::string>();
     for (std::size_t i = 0; i < n; ++i) {
         out << "    <MechanismOccurrence id=\"o" << i << "\" name=\""
             << (names.empty() ? "Link" + std::to_string(i) : names[i]) << "\""
@@ -365,11 +372,12 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     }
-    for (const std::size_t n : {4000, 40000}) {
-        const Case c{Shape::Names, n, false};
-        benchmark::RegisterBenchmark(("Naming/" + caseName(c)).c_str(), Naming, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    }
+    for (const Shape shape : {Shape::Names, Shape::RefusedNames})
+        for (const std::size_t n : {4000, 40000}) {
+            const Case c{shape, n, false};
+            benchmark::RegisterBenchmark(("Naming/" + caseName(c)).c_str(), Naming, c)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
     return telmur_bench::runBenchmarks(argc, argv, "warm");
 }
