@@ -40,11 +40,24 @@ public:
     template <typename T> T* allocateArray(std::size_t n) {
         return static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
     }
+    // A number of 32 bits for a block that allocate() returned since it last
+    // started a chunk, of at most a quarter chunk and aligned to kRefAlignment;
+    // never 0.
+    std::uint32_t refOf(const void* block) const;
+    // The block of a number refOf gave.
+    void* atRef(std::uint32_t ref) const {
+        --ref;
+        return chunks_[ref >> kOffsetBits] + std::size_t{ref & kOffsetMask} * kRefAlignment;
+    }
+    static constexpr std::size_t kRefAlignment = 8;
 
 private:
     static constexpr std::size_t kChunkSize = 64 * 1024;
+    static constexpr unsigned kOffsetBits = 13; // kChunkSize / kRefAlignment offsets
+    static constexpr std::uint32_t kOffsetMask = (std::uint32_t{1} << kOffsetBits) - 1;
     void* allocateInNewChunk(std::size_t size, std::size_t alignment);
     std::vector<char*> chunks_;
+    std::size_t current_ = 0; // the chunk next_ points into
     char* next_ = nullptr;
     std::size_t left_ = 0;
 };
@@ -82,18 +95,17 @@ struct UriList {
 // Ids to identified objects: open addressing, the first object of an id wins.
 // Ids are hashed with a key drawn per process (SipHash-1-3), so ids crafted to
 // share slots cost what others do.
-// Loading adds every id first and builds the table once at the end, inserting
-// in the order of the slots the ids hash to: the table is then written front
-// to back instead of at random, which matters once it outgrows the cache. A
-// slot holds the id's hash and the place of its entry, so probing
-// reads no id unless the hashes match, and an entry keeps its id's text, so that
-// comparing it needs no search of the element's attributes.
+// Loading adds every id first and builds the table once at the end, sized to
+// the ids, inserting in the order they were added. A slot holds the id's hash
+// and the object's number in the arena (8 bytes in all), so probing reads no
+// id unless the hashes match; the id is then read from the object's element.
 class IdIndex {
 public:
-    // Remembers obj under id (a zero-terminated text that lives as long as the
-    // tree); build() enters it.
-    void add(std::string_view id, Object* obj);
-    // Enters everything added, the first of an id winning; then calls
+    explicit IdIndex(const Arena& arena) : arena_(arena) {}
+    // Remembers the object of the arena's number under id, its id attribute;
+    // build() enters it.
+    void add(std::string_view id, std::uint32_t object);
+    // Enters everything added, the first of an id winning; calls
     // duplicate(later, first) for each object whose id an earlier one has,
     // which is left out, in the order the later objects were added.
     void build(const std::function<void(Object&, Object&)>& duplicate);
@@ -103,20 +115,19 @@ public:
 private:
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t index = 0; // in entries_, plus one; 0 for an empty slot
-    };
-    struct Entry {
-        const char* id;
-        Object* object;
+        std::uint32_t object = 0; // the arena's number of the object; 0 for an empty slot
     };
     // The slot where an id of the hash starts its search: the hash scaled to
     // the table, whose size need not be a power of two.
     std::size_t home(std::uint32_t hash) const {
         return static_cast<std::size_t>((std::uint64_t{hash} * size_) >> 32);
     }
+    Object* object(const Slot& slot) const {
+        return static_cast<Object*>(arena_.atRef(slot.object));
+    }
+    const Arena& arena_;
     std::size_t size_ = 0; // of the table
     std::vector<Slot> slots_;
-    BlockList<Entry> entries_;
     BlockList<Slot> pending_; // what add() gave, until build
 };
 
@@ -127,7 +138,7 @@ struct LoadedTree {
     pugi::xml_document xml;
     std::vector<std::uint32_t> lineStarts; // offset of each line's first byte
     Arena arena;
-    IdIndex ids;
+    IdIndex ids{arena};
     // Root objects in address order and whether each is still owned by a handle.
     std::vector<Object*> roots;
     std::vector<bool> rootAlive;

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <new>
+#include <stdexcept>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -40,9 +41,19 @@ void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
                (alignment - reinterpret_cast<std::uintptr_t>(block) % alignment) % alignment;
     }
     chunks_.push_back(new char[kChunkSize]);
+    current_ = chunks_.size() - 1;
     next_ = chunks_.back();
     left_ = kChunkSize;
     return allocate(size, alignment);
+}
+
+std::uint32_t Arena::refOf(const void* block) const {
+    auto offset = static_cast<std::size_t>(static_cast<const char*>(block) - chunks_[current_]);
+    if (offset >= kChunkSize || offset % kRefAlignment != 0)
+        throw std::logic_error("arena number of a block not in the current chunk");
+    if (current_ >= (std::size_t{1} << (32 - kOffsetBits)) - 1)
+        throw std::bad_alloc(); // numbers are 32 bits
+    return static_cast<std::uint32_t>(current_ << kOffsetBits | offset / kRefAlignment) + 1;
 }
 
 namespace {
@@ -82,61 +93,50 @@ bool sameId(const char* stored, std::string_view id) {
 
 } // namespace
 
-void IdIndex::add(std::string_view id, Object* obj) {
-    if (entries_.size() >= 0xFFFFFFFEu)
-        throw std::bad_alloc(); // slot indexes are 32 bits
-    entries_.push_back({id.data(), obj});
-    pending_.push_back(
-        {static_cast<std::uint32_t>(keyedHash(id)), static_cast<std::uint32_t>(entries_.size())});
+void IdIndex::add(std::string_view id, std::uint32_t object) {
+    pending_.push_back({static_cast<std::uint32_t>(keyedHash(id)), object});
 }
+
+namespace {
+
+// The id an object was indexed under: its first id attribute, as add() was given.
+const char* idOf(const Object& obj) {
+    return ObjectBuilder::attribute(obj, kId);
+}
+
+} // namespace
 
 void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
     const std::size_t n = pending_.size();
     // A load of at most 0.7: short searches, at a size fitted to the ids.
     size_ = std::max<std::size_t>(16, n + n * 3 / 7 + 1);
-    std::vector<Slot> sorted(n);
-    for (std::size_t i = 0; i < n; ++i)
-        sorted[i] = pending_[i];
-    pending_.clear();
-    // Stable radix sort by home slot, 11 bits a pass; equal homes keep the
-    // order of the file.
-    {
-        std::vector<Slot> spare(n);
-        const std::size_t last = size_ - 1;
-        for (std::size_t shift = 0; (last >> shift) != 0; shift += 11) {
-            std::size_t counts[2049] = {};
-            for (const Slot& p : sorted)
-                ++counts[(home(p.hash) >> shift & 2047u) + 1];
-            for (std::size_t d = 1; d < 2049; ++d)
-                counts[d] += counts[d - 1];
-            for (const Slot& p : sorted)
-                spare[counts[home(p.hash) >> shift & 2047u]++] = p;
-            sorted.swap(spare);
-        }
-    }
     slots_.assign(size_, Slot());
-    // Duplicates are met in slot order; they are reported in the file's order,
-    // that of their entries (later, first).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> duplicates;
-    for (const Slot& p : sorted) {
+    // In the order of the file, so the first of an id is met first and
+    // duplicates come in the order of the later ones. The home slot of an id a
+    // few ahead is fetched early: once the table outgrows the cache, each
+    // insert would otherwise wait for memory.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(&slots_[home(pending_[i + kAhead].hash)], 1);
+        const Slot& p = pending_[i];
         for (std::size_t s = home(p.hash);; s = s + 1 == size_ ? 0 : s + 1) {
             Slot& slot = slots_[s];
-            if (slot.index == 0) {
+            if (slot.object == 0) {
                 slot = p;
                 break;
             }
-            const Entry& earlier = entries_[slot.index - 1];
-            const Entry& later = entries_[p.index - 1];
-            if (slot.hash == p.hash && std::strcmp(earlier.id, later.id) == 0) {
-                duplicates.emplace_back(p.index - 1, slot.index - 1);
-                break;
+            if (slot.hash == p.hash) {
+                Object& first = *object(slot);
+                Object& later = *object(p);
+                if (std::strcmp(idOf(first), idOf(later)) == 0) {
+                    duplicate(later, first);
+                    break;
+                }
             }
         }
     }
-    std::vector<Slot>().swap(sorted);
-    std::sort(duplicates.begin(), duplicates.end());
-    for (const auto& [later, first] : duplicates)
-        duplicate(*entries_[later].object, *entries_[first].object);
+    pending_.clear();
 }
 
 Object* IdIndex::find(std::string_view id) const {
@@ -145,10 +145,13 @@ Object* IdIndex::find(std::string_view id) const {
     auto hash = static_cast<std::uint32_t>(keyedHash(id));
     for (std::size_t i = home(hash);; i = i + 1 == size_ ? 0 : i + 1) {
         const Slot& slot = slots_[i];
-        if (slot.index == 0)
+        if (slot.object == 0)
             return nullptr;
-        if (slot.hash == hash && sameId(entries_[slot.index - 1].id, id))
-            return entries_[slot.index - 1].object;
+        if (slot.hash == hash) {
+            Object* found = object(slot);
+            if (sameId(idOf(*found), id))
+                return found;
+        }
     }
 }
 
@@ -641,8 +644,10 @@ private:
             }
         }
         Object* obj = makeObject(tree_.arena, token);
+        // Taken before readAttributes, whose lists may start a chunk.
+        std::uint32_t ref = tree_.arena.refOf(obj);
         ObjectBuilder::init(*obj, &tree_, xml.internal_object(), token);
-        readAttributes(*obj, xml);
+        readAttributes(*obj, ref, xml);
         if (failed())
             return nullptr;
         if (token == telmurClassDocument && !frame.owner)
@@ -659,11 +664,10 @@ private:
         return obj;
     }
 
-    // One pass over the element's attributes; when a name comes twice, the
-    // first counts, as it does for the getters.
     // One pass over the element's attributes, which it checks and converts;
     // when a name comes twice, the first counts, as it does for the getters.
-    void readAttributes(Object& obj, pugi::xml_node xml) {
+    // ref is obj's number in the arena, for the id index.
+    void readAttributes(Object& obj, std::uint32_t ref, pugi::xml_node xml) {
         const ClassInfo& info = classInfo(obj.GetClassToken());
         UriList* lists = ObjectBuilder::lists(obj);
         for (int i = 0; i < info.listCount; ++i)
@@ -730,7 +734,7 @@ private:
         if (token == telmurClassTransform && !(seen >> kType & 1u))
             ObjectBuilder::setEnum(obj, 0, eTransformationTypeGeneral4.Value());
         if (id && *id)
-            tree_.ids.add(id, &obj);
+            tree_.ids.add(id, ref);
         if (token == telmurClassExternalReference)
             checkJt(obj, location, format);
     }
