@@ -225,9 +225,11 @@ private:
     friend struct detail::ObjectBuilder;
     // All views into the loaded tree, which owns every byte they reach.
     detail::LoadedTree* tree_ = nullptr;
-    const void* node_ = nullptr;   // the element in the tree's parsed XML
-    Object* firstChild_ = nullptr; // kept child elements, in document order
-    Object* nextSibling_ = nullptr;
+    const void* node_ = nullptr; // the element in the tree's parsed XML
+    // Kept child elements, in document order, by their numbers in the tree's
+    // arena (half a pointer's size); 0 for none.
+    std::uint32_t firstChild_ = 0;
+    std::uint32_t nextSibling_ = 0;
     std::uint32_t absent_ = 0; // attributes present but invalid (one bit per name)
     ClassToken token_ = 0;
     std::uint8_t enums_[2] = {0, 0}; // enumeration attributes, decoded (0 unknown)

@@ -165,10 +165,11 @@ struct ObjectBuilder {
         return pugi::xml_node(const_cast<pugi::xml_node_struct*>(
             static_cast<const pugi::xml_node_struct*>(obj.node_)));
     }
-    static Object* firstChild(const Object& obj) { return obj.firstChild_; }
-    static Object* nextSibling(const Object& obj) { return obj.nextSibling_; }
-    static void setFirstChild(Object& obj, Object* child) { obj.firstChild_ = child; }
-    static void setNextSibling(Object& obj, Object* next) { obj.nextSibling_ = next; }
+    static Object* firstChild(const Object& obj) { return inArena(obj, obj.firstChild_); }
+    static Object* nextSibling(const Object& obj) { return inArena(obj, obj.nextSibling_); }
+    // child and next are numbers the tree's arena gave.
+    static void setFirstChild(Object& obj, std::uint32_t child) { obj.firstChild_ = child; }
+    static void setNextSibling(Object& obj, std::uint32_t next) { obj.nextSibling_ = next; }
     static void markAbsent(Object& obj, AttrKey key) { obj.absent_ |= std::uint32_t{1} << key; }
     static void setEnum(Object& obj, int slot, int value) {
         obj.enums_[slot] = static_cast<std::uint8_t>(value);
@@ -204,6 +205,12 @@ struct ObjectBuilder {
                 return a.value();
         }
         return nullptr;
+    }
+
+private:
+    // The object of obj's tree numbered ref, or null for 0.
+    static Object* inArena(const Object& obj, std::uint32_t ref) {
+        return ref ? static_cast<Object*>(obj.tree_->arena.atRef(ref)) : nullptr;
     }
 };
 

@@ -644,7 +644,8 @@ private:
             }
         }
         Object* obj = makeObject(tree_.arena, token);
-        // Taken before readAttributes, whose lists may start a chunk.
+        // Taken before readAttributes, whose lists may start a chunk; the
+        // parent's child links and the id index name obj by it.
         std::uint32_t ref = tree_.arena.refOf(obj);
         ObjectBuilder::init(*obj, &tree_, xml.internal_object(), token);
         readAttributes(*obj, ref, xml);
@@ -654,9 +655,9 @@ private:
             checkNamespace(*obj, xml);
         if (frame.owner) {
             if (frame.lastKept)
-                ObjectBuilder::setNextSibling(*frame.lastKept, obj);
+                ObjectBuilder::setNextSibling(*frame.lastKept, ref);
             else
-                ObjectBuilder::setFirstChild(*frame.owner, obj);
+                ObjectBuilder::setFirstChild(*frame.owner, ref);
             frame.lastKept = obj;
         } else {
             roots_.push_back(obj);
