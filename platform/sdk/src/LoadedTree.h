@@ -86,6 +86,34 @@ private:
     std::size_t size_ = 0;
 };
 
+// Where the lines of a file start, taken before it is parsed in place (which
+// writes over some line ends). A line takes one byte, its distance from the
+// start of the line before (a longer distance: 255 and four bytes), and every
+// 64th line a mark of its start and of where its group's bytes begin; finding
+// a line reads one group. Offsets of four pointers' worth of lines would take
+// a quarter of that in bytes for files of short lines.
+class LineTable {
+public:
+    // Indexes size bytes from begin.
+    void build(const char* begin, std::size_t size);
+    struct Place {
+        std::uint32_t line;  // from 1
+        std::uint32_t start; // offset of the line's first byte
+    };
+    // The line that holds the byte at offset (or starts there).
+    Place find(std::size_t offset) const;
+
+private:
+    static constexpr std::size_t kGroup = 64;
+    static constexpr std::uint8_t kLong = 255;
+    struct Mark {
+        std::uint32_t start; // of the group's first line
+        std::uint32_t step;  // in steps_, of the group's next line
+    };
+    std::vector<Mark> marks_;
+    std::vector<std::uint8_t> steps_;
+};
+
 // The entries of one URI list attribute, each a zero-terminated view.
 struct UriList {
     const char* const* items = nullptr;
@@ -136,7 +164,7 @@ struct LoadedTree {
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
     pugi::xml_document xml;
-    std::vector<std::uint32_t> lineStarts; // offset of each line's first byte
+    LineTable lines;
     Arena arena;
     IdIndex ids{arena};
     // Root objects in address order and whether each is still owned by a handle.

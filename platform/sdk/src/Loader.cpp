@@ -155,18 +155,70 @@ Object* IdIndex::find(std::string_view id) const {
     }
 }
 
+void LineTable::build(const char* begin, std::size_t size) {
+    const char* end = begin + size;
+    // About one line in 64 bytes to start with; the table is fitted below.
+    steps_.reserve(size / 64 + 16);
+    marks_.reserve(size / 64 / kGroup + 1);
+    marks_.push_back({0, 0});
+    std::size_t line = 0;
+    std::uint32_t last = 0;
+    for (const char* p = begin; p < end;) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!nl)
+            break;
+        p = static_cast<const char*>(nl) + 1;
+        auto start = static_cast<std::uint32_t>(p - begin);
+        if (++line % kGroup == 0) {
+            marks_.push_back({start, static_cast<std::uint32_t>(steps_.size())});
+        } else if (std::uint32_t distance = start - last; distance < kLong) {
+            steps_.push_back(static_cast<std::uint8_t>(distance));
+        } else {
+            steps_.push_back(kLong);
+            for (int shift = 0; shift < 32; shift += 8)
+                steps_.push_back(static_cast<std::uint8_t>(distance >> shift));
+        }
+        last = start;
+    }
+    // The table lives as long as the tree: its growth slack would too. Only
+    // the file is held at this point, so the copy raises no peak.
+    steps_.shrink_to_fit();
+    marks_.shrink_to_fit();
+}
+
+LineTable::Place LineTable::find(std::size_t offset) const {
+    auto next = std::upper_bound(marks_.begin(), marks_.end(), offset,
+                                 [](std::size_t at, const Mark& mark) { return at < mark.start; });
+    auto group = static_cast<std::size_t>(next - marks_.begin()) - 1; // the first mark is 0
+    std::size_t step = marks_[group].step;
+    std::size_t end = next == marks_.end() ? steps_.size() : next->step;
+    Place place{static_cast<std::uint32_t>(group * kGroup + 1), marks_[group].start};
+    while (step < end) {
+        std::uint32_t distance = steps_[step];
+        std::size_t size = 1;
+        if (distance == kLong) {
+            distance = 0;
+            for (int i = 0; i < 4; ++i)
+                distance |= std::uint32_t{steps_[step + 1 + i]} << (8 * i);
+            size = 5;
+        }
+        if (place.start + distance > offset)
+            break;
+        place.start += distance;
+        ++place.line;
+        step += size;
+    }
+    return place;
+}
+
 int LoadedTree::lineAt(const char* position) const {
     if (!buffer || position < buffer.get() || position > buffer.get() + size)
         return 0;
-    auto offset = static_cast<std::uint32_t>(position - buffer.get());
-    auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
-    return static_cast<int>(next - lineStarts.begin());
+    return static_cast<int>(lines.find(static_cast<std::size_t>(position - buffer.get())).line);
 }
 
 int LoadedTree::columnAt(std::size_t offset) const {
-    auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
-    std::size_t start = next == lineStarts.begin() ? 0 : *(next - 1);
-    return static_cast<int>(offset - start) + 1;
+    return static_cast<int>(offset - lines.find(offset).start) + 1;
 }
 
 void releaseRoot(LoadedTree* tree, Object* root) {
@@ -389,25 +441,6 @@ const char* foreignEncoding(const unsigned char* p, std::size_t size) {
     if (starts({0xFE, 0xFF}) || starts({0x00, 0x3C, 0x00, 0x3F}))
         return "UTF-16 (big-endian)";
     return nullptr;
-}
-
-void indexLines(LoadedTree& tree) {
-    const char* begin = tree.buffer.get();
-    const char* end = begin + tree.size;
-    // About one line in 64 bytes; std::count would find the exact number, but
-    // byte by byte at a tenth of memchr's speed.
-    tree.lineStarts.reserve(tree.size / 64 + 16);
-    tree.lineStarts.push_back(0);
-    for (const char* p = begin; p < end;) {
-        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        if (!nl)
-            break;
-        p = static_cast<const char*>(nl) + 1;
-        tree.lineStarts.push_back(static_cast<std::uint32_t>(p - begin));
-    }
-    // The table lives as long as the tree: its growth slack would too. Only
-    // the file is held at this point, so the copy raises no peak.
-    tree.lineStarts.shrink_to_fit();
 }
 
 struct HashedName {
@@ -824,7 +857,7 @@ Result loadFile(const String& fileName, Array<Handle>& roots) {
                               1, String()));
         return result;
     }
-    indexLines(*tree);
+    tree->lines.build(tree->buffer.get(), tree->size);
     auto xmlError = [&](std::ptrdiff_t at, const std::string& description) {
         auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(at, 0));
         offset = std::min(offset, tree->size);
