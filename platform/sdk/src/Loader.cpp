@@ -630,7 +630,10 @@ private:
     bool failed() const { return problem_.at != nullptr; }
 
     // A warning about the element at line whose id is id (none when null or empty).
+    // The message is kept at its size: built by concatenation, it can hold
+    // twice that, and a document may have a warning for every few elements.
     void warn(int code, std::string&& message, int line, const char* id) {
+        message.shrink_to_fit();
         result_.AddError(Error(code, eWarning, String(std::move(message)), line,
                                id && *id ? String(id) : String()));
     }
