@@ -232,6 +232,19 @@ inline std::string nameOf(const TELMUR_MechanismLink& link) {
     return link.getComponent() ? link.getComponent()->getOccurrence()->getID().c_str() : "-";
 }
 
+// The last link on the path of first children down from link, without a call per level;
+// levels counts the steps taken.
+inline const TELMUR_MechanismLink* firstChildTip(const TELMUR_MechanismLink* link, int& levels) {
+    levels = 0;
+    for (ACL_PointerVector<const TELMUR_MechanismLink> children;; ++levels) {
+        children.removeAll();
+        link->getChildren(children);
+        if (children.isEmpty())
+            return link;
+        link = children[0];
+    }
+}
+
 // A tree as text: each link's occurrence id, its children in parentheses ("A(B(C) D)"); the
 // exit markers of an unresolved link in brackets ("A[a1 a2]").
 inline std::string treeOf(const TELMUR_MechanismLink& link) {

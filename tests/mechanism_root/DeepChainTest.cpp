@@ -43,15 +43,7 @@ TEST(RootDeepChain, AHundredThousandLevelsOnASmallStack) {
             return;
         // The last candidate (c(n-1)) is resolved first and takes the whole chain; c0's own
         // hierarchy then fails.
-        levels = 0;
-        const TELMUR_MechanismLink* link = root->getHierarchies()[0];
-        for (ACL_PointerVector<const TELMUR_MechanismLink> children;; ++levels) {
-            children.removeAll();
-            link->getChildren(children);
-            if (children.isEmpty())
-                break;
-            link = children[0];
-        }
+        links_test::firstChildTip(root->getHierarchies()[0], levels);
         TELMUR_ApplicationRefPathVector paths;
         root->addJtReferencePaths(paths);
         Halvoran::JsonDocument json;

@@ -2,11 +2,11 @@
 // the components, their parts and the links, never copied per component, so the analysis runs
 // within a memory limit far below what one copy per component would take.
 #include "Fixture.h"
+#include "support/Chains.h"
 
 #include <sys/resource.h>
 
 #include <fstream>
-#include <sstream>
 
 using namespace root_test;
 
@@ -17,33 +17,6 @@ constexpr int kSharedMarkers = 3000;
 // One copy of the instance's markers per component would take kComponents * kSharedMarkers
 // pointers, 72 MB; the analysis is allowed a third of that.
 constexpr std::size_t kAllowance = 24u << 20;
-
-// A chain c0 ... c(n-1) held by a fixed joint at c0, each component placing the instance "ins"
-// of m markers besides its own markers a(i) and b(i).
-std::string sharedInstanceChain(int n, int m) {
-    std::ostringstream xml;
-    xml << "<DocumentHeader id=\"h\" traverseRootRefs=\"#view\"/>\n"
-           "<Constraint id=\"rev\" type=\"joint\"><JointData type=\"revolute\"/></Constraint>\n"
-           "<Constraint id=\"fix\" type=\"joint\"><JointData type=\"fixed\"/></Constraint>\n"
-           "<MechanismInstance id=\"ins\">";
-    for (int k = 0; k < m; ++k)
-        xml << "<Marker id=\"s" << k << "\"/>";
-    xml << "</MechanismInstance>\n<MechanismRevisionView id=\"view\" gdeInstanceRefs=\"#f";
-    for (int i = 0; i + 1 < n; ++i)
-        xml << " #j" << i;
-    xml << "\">\n";
-    for (int i = 0; i < n; ++i)
-        xml << "<MechanismOccurrence id=\"c" << i << "\" instanceRefs=\"#ins\"><Marker id=\"a" << i
-            << "\"/><Marker id=\"b" << i << "\"/></MechanismOccurrence>\n";
-    xml << "</MechanismRevisionView>\n<ConstraintInstance id=\"f\" instancedRef=\"#fix\">"
-           "<ConstraintTargetRef id=\"tf\" targetRef=\"#a0\"/></ConstraintInstance>\n";
-    for (int i = 0; i + 1 < n; ++i)
-        xml << "<ConstraintInstance id=\"j" << i
-            << "\" instancedRef=\"#rev\"><ConstraintTargetRef id=\"t" << i << "\" targetRef=\"#b"
-            << i << "\"/><ConstraintTargetRef id=\"u" << i << "\" targetRef=\"#a" << i + 1
-            << "\"/></ConstraintInstance>\n";
-    return xml.str();
-}
 
 // The process's address space in bytes, from /proc.
 std::size_t addressSpace() {
@@ -80,7 +53,11 @@ TEST(RootSharedMarkers, AnInstancePlacedByEveryComponentIsNeverCopied) {
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address space limit";
 #endif
 #endif
-    const Model model(sharedInstanceChain(kComponents, kSharedMarkers));
+    // A chain held by a fixed joint at c0, each component placing the instance "ins" of
+    // kSharedMarkers markers besides its own markers a(i) and b(i).
+    const Model model(telmur_test::revoluteChain(
+        kComponents,
+        {.markersAtTheEnds = true, .fixedAtTheStart = true, .sharedMarkers = kSharedMarkers}));
     const std::int64_t before = BaseDLL::testing::liveBlocks();
     int levels = -1;
     int markersOfTheTip = -1;
@@ -89,16 +66,9 @@ TEST(RootSharedMarkers, AnInstancePlacedByEveryComponentIsNeverCopied) {
         ASSERT_TRUE(limit.isSet());
         TELMUR_MechanismRoot* root = TELMUR_MechanismRoot::create(model.document());
         if (root) {
-            levels = 0;
-            const TELMUR_MechanismLink* link = root->getHierarchies()[0];
-            for (ACL_PointerVector<const TELMUR_MechanismLink> children;; ++levels) {
-                children.removeAll();
-                link->getChildren(children);
-                if (children.isEmpty())
-                    break;
-                link = children[0];
-            }
-            markersOfTheTip = link->getComponent()->getNumMarkers();
+            const TELMUR_MechanismLink* tip =
+                links_test::firstChildTip(root->getHierarchies()[0], levels);
+            markersOfTheTip = tip->getComponent()->getNumMarkers();
             delete root;
         }
     }

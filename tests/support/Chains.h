@@ -1,6 +1,6 @@
 // Chains of mechanism components joined by revolute joints, for the tests of deep hierarchies:
 // components c0 ... c(n-1), c(i)'s marker b(i) joined to c(i+1)'s marker a(i+1) by the joint
-// instance j(i), with no fixed joint anywhere.
+// instance j(i), with no fixed joint unless the shape asks for one at c0.
 #pragma once
 
 #include <sstream>
@@ -21,6 +21,11 @@ struct ChainShape {
     // Every component c(i) carries one to a JT part of its own, "c(i).jt", so that each link
     // lists a path for every link of its subtree.
     bool jtOnEveryLink = false;
+    // A fixed joint instance f holding c0 at its marker a0 (give c0 that marker with
+    // markersAtTheEnds), listed first in the view.
+    bool fixedAtTheStart = false;
+    // Every component places the mechanism instance "ins" of this many markers s0, s1, ...
+    int sharedMarkers = 0;
 };
 
 // The body of a document holding a chain of the given length and shape.
@@ -29,6 +34,14 @@ inline std::string revoluteChain(int length, const ChainShape& shape = {}) {
     if (shape.listed)
         xml << "<DocumentHeader id=\"h\" traverseRootRefs=\"#view\"/>\n";
     xml << "<Constraint id=\"rev\" type=\"joint\"><JointData type=\"revolute\"/></Constraint>\n";
+    if (shape.fixedAtTheStart)
+        xml << "<Constraint id=\"fix\" type=\"joint\"><JointData type=\"fixed\"/></Constraint>\n";
+    if (shape.sharedMarkers > 0) {
+        xml << "<MechanismInstance id=\"ins\">";
+        for (int k = 0; k < shape.sharedMarkers; ++k)
+            xml << "<Marker id=\"s" << k << "\"/>";
+        xml << "</MechanismInstance>\n";
+    }
     if (shape.jtOnEveryLink)
         for (int i = 0; i < length; ++i)
             xml << "<ExternalReference id=\"ext" << i
@@ -39,9 +52,9 @@ inline std::string revoluteChain(int length, const ChainShape& shape = {}) {
                "label=\"tip.jt\"/></ExternalReference>\n";
     xml << "<MechanismRevisionView id=\"view\"";
     if (shape.listed) {
-        xml << " gdeInstanceRefs=\"";
+        xml << " gdeInstanceRefs=\"" << (shape.fixedAtTheStart ? "#f" : "");
         for (int i = 0; i + 1 < length; ++i)
-            xml << (i ? " #j" : "#j") << i;
+            xml << (i || shape.fixedAtTheStart ? " #j" : "#j") << i;
         xml << "\"";
     }
     xml << ">\n";
@@ -49,6 +62,8 @@ inline std::string revoluteChain(int length, const ChainShape& shape = {}) {
         xml << "<MechanismOccurrence id=\"c" << i << "\"";
         if (shape.named)
             xml << " name=\"c" << i << "\"";
+        if (shape.sharedMarkers > 0)
+            xml << " instanceRefs=\"#ins\"";
         xml << ">";
         if (i > 0 || shape.markersAtTheEnds)
             xml << "<Marker id=\"a" << i << "\"/>";
@@ -62,6 +77,9 @@ inline std::string revoluteChain(int length, const ChainShape& shape = {}) {
         xml << "</MechanismOccurrence>\n";
     }
     xml << "</MechanismRevisionView>\n";
+    if (shape.fixedAtTheStart)
+        xml << "<ConstraintInstance id=\"f\" instancedRef=\"#fix\"><ConstraintTargetRef id=\"tf\" "
+               "targetRef=\"#a0\"/></ConstraintInstance>\n";
     for (int i = 0; i + 1 < length; ++i)
         xml << "<ConstraintInstance id=\"j" << i
             << "\" instancedRef=\"#rev\"><ConstraintTargetRef id=\"t" << i << "\" targetRef=\"#b"
