@@ -27,6 +27,26 @@ const char* const kTarget = "telmur-fuzz-document";
     telmur_fuzz::fail(kTarget, what);
 }
 
+// Streams what write writes into a new document to a temporary file: it must be written in
+// order (each node complete before its parent is written into again) and be the built text.
+template <class Write> void checkStreamed(const std::string& built, Write write) {
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        return;
+    Halvoran::JsonDocument json;
+    if (json.stream(file, false)) {
+        write(json.root());
+        if (!json.finish() || std::fflush(file) != 0)
+            fail(json.outOfOrder() ? "the JSON was written out of order"
+                                   : "the streamed JSON could not be written");
+        std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        if (std::fread(text.data(), 1, text.size(), file) != text.size() || text != built)
+            fail("the streamed JSON differs from the built one");
+    }
+    std::fclose(file);
+}
+
 // One run of the mechanism analysis as the command line host drives it.
 void analyseMechanism(const TELMUR_Document& document) {
     ACL_StringVector names;
@@ -46,8 +66,10 @@ void analyseMechanism(const TELMUR_Document& document) {
     {
         Halvoran::JsonDocument json;
         root->writeToJson(json.root());
-        if (json.toString(false).empty())
+        const std::string built = json.toString(false);
+        if (built.empty())
             fail("the mechanism root wrote no JSON");
+        checkStreamed(built, [root](JsonObj& obj) { root->writeToJson(obj); });
     }
     delete root;
 }
@@ -68,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             Halvoran::JsonDocument json;
             document->writeToJson(json.root());
-            if (json.toString(false).empty())
+            const std::string built = json.toString(false);
+            if (built.empty())
                 fail("the document wrote no JSON");
+            checkStreamed(built, [document](JsonObj& obj) { document->writeToJson(obj); });
         }
         delete document;
         if (TELMURWrapper_IdObject::registeredCount() != 0)

@@ -205,6 +205,13 @@ bool OutputFile::fail(int error) {
 bool OutputFile::open() {
     if (m_standardOutput) {
         m_sink.fd = STDOUT_FILENO;
+        struct stat info {};
+        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+            const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+            const off_t at = flags >= 0 && (flags & O_APPEND) ? info.st_size
+                                                              : ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+            m_rollback = at;
+        }
     } else {
         m_target = m_name;
         struct stat info {};
@@ -283,11 +290,19 @@ void OutputFile::discard() {
     if (m_stream) {
         std::FILE* stream = m_stream;
         m_stream = nullptr;
+        if (!m_sink.firstError)
+            m_sink.firstError = ECANCELED; // what is buffered is not written
         std::fclose(stream);
     } else if (m_sink.fd > STDERR_FILENO) {
         ::close(m_sink.fd);
     }
     m_sink.fd = -1;
+    if (m_rollback >= 0 && !m_committed) {
+        // Standard output is cut back to what it held before; a failure leaves it as it is.
+        if (::ftruncate(STDOUT_FILENO, static_cast<off_t>(m_rollback)) == 0)
+            ::lseek(STDOUT_FILENO, static_cast<off_t>(m_rollback), SEEK_SET);
+        m_rollback = -1;
+    }
     if (!m_temporary.empty()) {
         ::unlink(m_temporary.c_str());
         forgetOnSignal(m_slot);

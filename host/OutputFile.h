@@ -51,10 +51,14 @@ public:
     bool write(std::string_view text);
     // Flushes, syncs and renames the temporary file into place; false with the reason kept.
     bool commit();
-    // Closes and removes the temporary file; the old file stays as it was.
+    // Closes and removes the temporary file, writing out nothing still buffered; the old file
+    // stays as it was. Standard output that is a regular file is cut back to where it was.
     void discard();
 
     bool toStandardOutput() const { return m_standardOutput; }
+    // True once open when what was written can be taken back: the output goes to a temporary
+    // file, or standard output is a regular file, cut back by discard() to its size at open().
+    bool canTakeBack() const { return !m_temporary.empty() || m_rollback >= 0; }
     // The output as messages name it: the file name, or "standard output".
     std::string displayName() const;
     // "cannot write 'NAME': REASON", empty when nothing failed (also inside the stream).
@@ -73,10 +77,11 @@ private:
     // The errno of the first failure, of the stream's writes or of the file's operations.
     int error() const;
 
-    std::string m_name;      // as given
-    std::string m_target;    // the file finally written (a link resolved)
-    std::string m_temporary; // empty when written in place
-    int m_slot = -1;         // signal-handler registration of the temporary file
+    std::string m_name;        // as given
+    std::string m_target;      // the file finally written (a link resolved)
+    std::string m_temporary;   // empty when written in place
+    int m_slot = -1;           // signal-handler registration of the temporary file
+    long long m_rollback = -1; // standard output's size at open() when it is a regular file
     bool m_standardOutput = false;
     bool m_committed = false;
     Sink m_sink;

@@ -78,27 +78,31 @@ void buildJson(Halvoran::JsonDocument& json, const Options& options,
         writeMechanism(root, mechanism);
 }
 
+// Says why an output failed (nothing for a broken pipe); false.
+bool failed(const OutputFile& file) {
+    if (!file.brokenPipe())
+        std::cerr << "telmur-import: " << file.failure() << std::endl;
+    return false;
+}
+
 // Writes the outputs, each to its temporary file, and renames them into place only when every
 // one is complete; false after a message naming the first output that failed and why (none
-// for a broken pipe).
+// for a broken pipe). The main output is the text, the JSON, or, when `streamed`, the JSON
+// already written to mainFile.
 bool writeOutputs(const Options& options, const std::string* text,
-                  const Halvoran::JsonDocument* json, const std::string* dot,
-                  const std::vector<ExportFile>& exports) {
+                  const Halvoran::JsonDocument* json, bool streamed, OutputFile& mainFile,
+                  const std::string* dot, const std::vector<ExportFile>& exports) {
     std::cout.flush(); // what --dump printed comes first
-    OutputFile mainFile(options.output);
     OutputFile dotFile(options.dotFile);
-    auto failed = [](const OutputFile& file) {
-        if (!file.brokenPipe())
-            std::cerr << "telmur-import: " << file.failure() << std::endl;
-        return false;
-    };
-    const bool main = text || json;
+    const bool main = text || json || streamed;
     if (main) {
-        if (!mainFile.open())
+        if (!mainFile.stream() && !mainFile.open())
             return failed(mainFile);
         if (text && !mainFile.write(*text))
             return failed(mainFile);
-        if (json && !(json->write(mainFile.stream(), !options.compact) && mainFile.write("\n")))
+        if (json && !json->write(mainFile.stream(), !options.compact))
+            return failed(mainFile);
+        if ((json || streamed) && !mainFile.write("\n"))
             return failed(mainFile);
         // Standard output has nothing to put in place: it goes out before the graph.
         if (mainFile.toStandardOutput() && !mainFile.commit())
@@ -211,6 +215,20 @@ bool overLimit(const Options& options, const Input& input, std::uint64_t limit) 
     return false;
 }
 
+// Says why the JSON streamed to the main output is incomplete (it is discarded); false.
+bool streamFailure(const Halvoran::JsonDocument& json, const OutputFile& mainFile) {
+    if (json.outOfOrder()) {
+        std::cerr << "telmur-import: internal error: the JSON for " << mainFile.displayName()
+                  << " was written out of order; nothing was written" << std::endl;
+        return false;
+    }
+    if (!mainFile.failure().empty())
+        return failed(mainFile);
+    std::cerr << "telmur-import: cannot write " << mainFile.displayName() << ": "
+              << std::strerror(ENOMEM) << std::endl;
+    return false;
+}
+
 // Tells the batch that started this process how many errors, warnings and notes there were.
 void writeCounts(int fd, const std::vector<Diagnostic>& diagnostics) {
     int errors = 0, warnings = 0, notes = 0;
@@ -279,10 +297,23 @@ int run(const Options& options) {
         std::string text;
         Halvoran::JsonDocument json;
         json.setLimit(limit, !options.compact);
+        OutputFile mainFile(options.output);
+        // Where a failed output can be taken back, the JSON goes out as it is built, so that it
+        // is never held whole in memory; elsewhere (a pipe, a terminal) it is built first and
+        // written only when everything fits.
+        bool streamed = false;
+        if (!options.tree) {
+            std::cout.flush(); // what --dump printed comes first
+            streamed = mainFile.open() && mainFile.canTakeBack() &&
+                       json.stream(mainFile.stream(), !options.compact);
+        }
+        bool streamFailed = false;
         if (options.tree)
             text = treeText(options, loadResult, *data, mechanism);
         else
             buildJson(json, options, loadResult, diagnostics, document.get(), mechanism);
+        if (streamed)
+            streamFailed = !json.finish();
         std::string dot;
         if (!options.dotFile.empty()) {
             std::ostringstream graph;
@@ -298,9 +329,11 @@ int run(const Options& options) {
             size += exported.text.size();
         if (json.overLimit() || (limit && size > limit))
             written = overLimit(options, input, limit);
+        else if (streamFailed)
+            written = streamFailure(json, mainFile);
         else
             written = writeOutputs(options, options.tree ? &text : nullptr,
-                                   options.tree ? nullptr : &json,
+                                   options.tree || streamed ? nullptr : &json, streamed, mainFile,
                                    options.dotFile.empty() ? nullptr : &dot, exports);
     }
     if (!options.quiet) {

@@ -63,7 +63,6 @@ struct TELMUR_MechanismLink::JsonWriter {
     ACL_ScalarVector<std::uint32_t> paths; // the index of every part path, in that order
     PathTable table;                       // the distinct paths
     ACL_Buffer<std::uint32_t> subtreeSize; // per link: the links of its subtree
-    ACL_Buffer<JsonObj*> objectOf;         // per link: the object it is written into
     // Per position: the previous position of its path (-1 at its first), built only when some
     // path occurs twice.
     ACL_PositionTree previous;
@@ -113,7 +112,7 @@ struct TELMUR_MechanismLink::JsonWriter {
 
     bool measure() {
         const std::uint32_t count = static_cast<std::uint32_t>(links.size());
-        if (!subtreeSize.assign(count, 1) || !objectOf.assign(count, nullptr))
+        if (!subtreeSize.assign(count, 1))
             return false;
         for (std::uint32_t v = count; v-- > 1;)
             subtreeSize[static_cast<std::uint32_t>(links[v].parent)] += subtreeSize[v];
@@ -183,40 +182,69 @@ struct TELMUR_MechanismLink::JsonWriter {
         return true;
     }
 
-    // Writes the laid-out subtree, link by link in depth-first order: each link makes the
-    // objects of its children, which come after it. The host refuses every node after the
-    // first it refuses (over its limit, or no host at all), so the first refusal ends the work.
+    // A link being written: its place in the layout, its object, the array of its elements and
+    // the next of them to write, and the place of its next child link.
+    struct Frame {
+        std::uint32_t v;
+        std::int32_t element;
+        std::uint32_t child;
+        JsonObj* obj;
+        JsonArray* array;
+    };
+
+    // Writes the laid-out subtree in depth-first order, each link whole before its next
+    // sibling: its own members, its elements (a child link's object filled before the next
+    // element is written), then its subtree's paths. So every object is complete before
+    // anything is written into its parent again, as a host that streams its document needs.
+    // The host refuses every node after the first it refuses (over its limit, or no host at
+    // all), so the first refusal ends the work; so does memory running out.
     void write(JsonObj& top) {
         HostAPI* host = TELMUR_hostAPI();
         if (!host)
             return;
-        objectOf[0] = &top;
-        const std::uint32_t count = static_cast<std::uint32_t>(links.size());
-        for (std::uint32_t v = 0; v < count; ++v) {
-            JsonObj* obj = objectOf[v];
+        ACL_ScalarVector<Frame> open;
+        // Writes link v's own members into obj and opens its elements; false when refused.
+        auto start = [&](std::uint32_t v, JsonObj& obj) {
             const TELMUR_MechanismLink& link = *links[v].link;
-            writeOwnMembers(link, *obj);
+            writeOwnMembers(link, obj);
             const Elements& elements = link.m_elements;
+            JsonArray* array = nullptr;
             if (!elements.isEmpty()) {
                 const ACL_String& key = isLink(elements[0]) ? TELMUR_Strings::s_Children
                                                             : TELMUR_Strings::s_ExitMarkers;
-                JsonArray* array = writeEmptyArrayToJson(*obj, key);
+                array = writeEmptyArrayToJson(obj, key);
                 if (!array)
-                    return;
-                std::uint32_t child = v + 1;
-                for (const TELMUR_ObjectBase* element : elements) {
-                    if (isLink(element)) {
-                        objectOf[child] = host->addObject(*array);
-                        if (!objectOf[child])
-                            return;
-                        child += subtreeSize[child];
-                    } else {
-                        writeStringToJson(
-                            *array, static_cast<const TELMURWrapper_Marker*>(element)->getID());
-                    }
-                }
+                    return false;
             }
-            JsonArray* references = writeEmptyArrayToJson(*obj, TELMUR_Strings::s_JtReferences);
+            Frame* frame = open.push_back_allocate();
+            if (!frame)
+                return false;
+            *frame = Frame{v, 0, v + 1, &obj, array};
+            return true;
+        };
+        if (!start(0, top))
+            return;
+        while (!open.isEmpty()) {
+            Frame& frame = open[open.size() - 1];
+            const Elements& elements = links[frame.v].link->m_elements;
+            if (frame.element < elements.size()) {
+                const TELMUR_ObjectBase* element = elements[frame.element++];
+                if (!isLink(element)) {
+                    writeStringToJson(*frame.array,
+                                      static_cast<const TELMURWrapper_Marker*>(element)->getID());
+                    continue;
+                }
+                const std::uint32_t child = frame.child;
+                frame.child += subtreeSize[child];
+                JsonObj* obj = host->addObject(*frame.array);
+                if (!obj || !start(child, *obj)) // start may move the frames
+                    return;
+                continue;
+            }
+            const std::uint32_t v = frame.v;
+            JsonObj& obj = *frame.obj;
+            open.removeLast();
+            JsonArray* references = writeEmptyArrayToJson(obj, TELMUR_Strings::s_JtReferences);
             if (!references || !forEachFirst(links[v].firstPath, pathEnd(v), [&](std::uint32_t i) {
                     return writePath(*references, table[paths[i]]);
                 }))

@@ -106,4 +106,26 @@ TEST(HostLimit, OutputThatGrowsWithTheSquareIsRefusedEarly) {
     }
 }
 
+TEST(HostLimit, StandardOutputInAFileIsCutBackWhenTheOutputFails) {
+    // Standard output that is a regular file is written as the JSON is built (more than the
+    // megabyte its buffer holds before the limit of 2 MiB is reached), then cut back.
+    const TempFile chain(
+        telmur_test::document(telmur_test::revoluteChain(2000, {.jtOnEveryLink = true})));
+    const TempDir dir;
+    const std::string out = dir / "out.json";
+    telmur_test::writeFile(out, "old\n");
+    const std::string run =
+        kBounds + TELMUR_BIN_DIR + "/telmur-import -q --max-output 2M " + chain.path();
+    EXPECT_EQ(runShell(run + " >> " + out).status, 5);
+    EXPECT_EQ(telmur_test::readFile(out), "old\n");
+    EXPECT_EQ(runShell(run + " > " + out).status, 5);
+    EXPECT_EQ(telmur_test::readFile(out), "");
+    // Written whole, it is what a pipe receives.
+    const std::string arm = examplePath("robot-arm.xml");
+    EXPECT_EQ(
+        runShell(TELMUR_BIN_DIR + std::string("/telmur-import -q ") + arm + " >> " + out).status,
+        0);
+    EXPECT_EQ(telmur_test::readFile(out), runTool("-q " + arm).out);
+}
+
 } // namespace

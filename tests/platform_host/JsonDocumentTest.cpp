@@ -383,6 +383,81 @@ TEST(JsonDocument, WritesNothingInTheUncountedFormWhenItIsPastTheLimit) {
     }
 }
 
+// A document streamed to a temporary file: what reached the file, and
+// whether finish() said it is complete.
+struct Streamed {
+    std::string text;
+    bool finished = false;
+};
+template <class Fill> Streamed streamed(bool indented, std::uint64_t limit, Fill fill) {
+    Streamed result;
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        return result;
+    JsonDocument doc;
+    doc.setLimit(limit, !indented); // a stream is limited in the form it writes
+    if (doc.stream(file, indented)) {
+        fill(doc);
+        result.finished = doc.finish() && std::fflush(file) == 0;
+        result.text = fileText(file);
+        EXPECT_FALSE(doc.stream(file, indented)); // once only
+        EXPECT_EQ(doc.toString(indented), "");    // nothing is kept
+    }
+    std::fclose(file);
+    return result;
+}
+
+TEST(JsonDocument, StreamsTheTextItWouldWriteAndRefusesPastItsLimitAlike) {
+    JsonDocument unlimited;
+    fillMixed(unlimited);
+    for (const bool indented : {false, true}) {
+        const std::string full = unlimited.toString(indented);
+        const Streamed whole = streamed(indented, 0, fillMixed);
+        EXPECT_TRUE(whole.finished);
+        EXPECT_EQ(whole.text, full);
+        for (std::uint64_t limit = 2; limit <= full.size() + 1; limit += 7) {
+            SCOPED_TRACE(::testing::Message()
+                         << "limit " << limit << (indented ? " indented" : ""));
+            const Streamed cut = streamed(indented, limit, fillMixed);
+            EXPECT_EQ(cut.finished, limit >= full.size());
+            if (cut.finished) {
+                EXPECT_EQ(cut.text, full);
+            }
+        }
+    }
+}
+
+TEST(JsonDocument, AStreamRefusesWritesIntoClosedNodes) {
+    JsonObj* closed = nullptr;
+    JsonDocument* seen = nullptr;
+    const Streamed result = streamed(false, 0, [&](JsonDocument& doc) {
+        seen = &doc;
+        JsonObj* a = addObject(doc.root(), "a");
+        writeInteger(*a, "x", 1);
+        JsonArray* list = addArray(*a, "list");
+        writeReal(*list, 0.5);
+        writeInteger(*a, "y", 2); // closes the list: fine, a is open
+        closed = addObject(doc.root(), "b");
+        writeString(doc.root(), "c", "closes b");
+        EXPECT_FALSE(doc.outOfOrder());
+        writeString(*closed, "late", "refused");
+        EXPECT_TRUE(doc.outOfOrder());
+        EXPECT_EQ(addObject(doc.root(), "after"), nullptr);
+        EXPECT_FALSE(doc.overLimit()); // not a matter of size
+    });
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(result.text.find("late"), std::string::npos);
+
+    // Streaming starts on a new document only.
+    JsonDocument used;
+    writeInteger(used.root(), "x", 1);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(used.stream(file, false));
+    EXPECT_EQ(used.toString(false), "{\"x\":1}");
+    std::fclose(file);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TELMUR_UNDER_ASAN 1
 #elif defined(__has_feature)

@@ -310,3 +310,37 @@ TEST(JsonWriterOracle, RandomDocumentsAreWrittenAsRapidJsonWritesThem) {
 }
 
 } // namespace
+
+namespace {
+
+// The text a document streams to a temporary file as it is built.
+std::string streamed(std::uint64_t seed, bool indented, Oracle& oracle) {
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        return "cannot make a temporary file";
+    JsonDocument doc;
+    std::string text = "not streamed";
+    if (doc.stream(file, indented)) {
+        RandomDocument(seed).build(doc, oracle);
+        const bool finished = doc.finish() && std::fflush(file) == 0;
+        text.assign(static_cast<std::size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        if (!finished || std::fread(text.data(), 1, text.size(), file) != text.size())
+            text = "not finished";
+        if (doc.size(indented) != text.size())
+            text = "size " + std::to_string(doc.size(indented)) + " counted";
+    }
+    std::fclose(file);
+    return text;
+}
+
+TEST(JsonWriterOracle, StreamedDocumentsAreWrittenAsRapidJsonWritesThem) {
+    for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        Oracle compactOracle, indentedOracle;
+        ASSERT_EQ(streamed(seed, false, compactOracle), compactOracle.compactText.text);
+        ASSERT_EQ(streamed(seed, true, indentedOracle), indentedOracle.indentedText.text);
+    }
+}
+
+} // namespace

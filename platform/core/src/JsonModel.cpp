@@ -174,19 +174,22 @@ void NodeStore::setLimit(std::uint64_t bytes, bool indented) {
         m_refused = true;
 }
 
-bool NodeStore::admit(const JsonContainer& container, Ref key, std::uint64_t valueSize) {
+bool NodeStore::admit(const JsonContainer& container, std::uint64_t keySize,
+                      std::uint64_t valueSize) {
     if (m_refused)
         return false;
     // Compact: a comma before every item but the first, "key": before the
     // value. Indented: each item on a line of its own, a space after the
     // colon, and a line for the closing bracket once the container has items.
-    const std::uint64_t keySize = key ? at<Text>(key)->size + 1 : 0;
-    const std::uint64_t compact = (container.last ? 1 : 0) + keySize + valueSize;
+    const bool keyed = keySize != 0;
+    const std::uint64_t compact = (container.last ? 1 : 0) + (keyed ? keySize + 1 : 0) + valueSize;
     const std::uint64_t indented = compact + 1 + indentOf(std::uint64_t{container.depth} + 1) +
-                                   (key ? 1 : 0) +
+                                   (keyed ? 1 : 0) +
                                    (container.last ? 0 : 1 + indentOf(container.depth));
+    // A stream is limited in the form it writes.
+    const bool limitIndented = m_stream ? m_streamIndented : m_limitIndented;
     if (m_limit &&
-        (m_limitIndented ? m_indentedSize + indented : m_compactSize + compact) > m_limit) {
+        (limitIndented ? m_indentedSize + indented : m_compactSize + compact) > m_limit) {
         m_refused = true;
         return false;
     }
@@ -208,7 +211,7 @@ JsonItem* NodeStore::append(JsonContainer& container, Ref key, ItemKind kind,
         fail();
         return nullptr;
     }
-    if (!admit(container, key, valueSize))
+    if (!admit(container, key ? at<Text>(key)->size : 0, valueSize))
         return nullptr;
     auto* item = at<JsonItem>(ref);
     const Ref first = container.last ? at<JsonItem>(container.last)->next() : ref;
@@ -266,6 +269,18 @@ void JsonDocument::setLimit(std::uint64_t bytes, bool indented) {
     impl_->store.setLimit(bytes, indented);
 }
 
+bool JsonDocument::stream(std::FILE* out, bool indented) {
+    return impl_->store.startStream(out, indented);
+}
+
+bool JsonDocument::finish() {
+    return impl_->store.finishStream();
+}
+
+bool JsonDocument::outOfOrder() const {
+    return impl_->store.outOfOrder();
+}
+
 bool JsonDocument::overLimit() const {
     return impl_->store.refused() && !impl_->store.failed();
 }
@@ -290,6 +305,8 @@ void writeInteger(JsonObj& obj, const char* key, std::int64_t value) {
         return;
     char digits[detail::kNumberRoom];
     const std::size_t size = detail::renderInteger(value, digits);
+    if (store.streaming())
+        return store.streamScalar(obj, key ? key : "", std::string_view(digits, size));
     if (const Ref keyText = store.string(key))
         if (JsonItem* item = store.append(obj, keyText, ItemKind::Integer, size))
             item->integer = value;
@@ -299,6 +316,8 @@ void writeReal(JsonObj& obj, const char* key, double value) {
     NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return;
+    if (store.streaming())
+        return store.streamReal(obj, key ? key : "", value);
     if (const Ref keyText = store.string(key))
         if (const Ref text = store.real(value))
             writeText(obj, store, keyText, text);
@@ -308,6 +327,8 @@ void writeReal(JsonArray& array, double value) {
     NodeStore& store = NodeStore::of(array);
     if (store.refused())
         return;
+    if (store.streaming())
+        return store.streamReal(array, nullptr, value);
     if (const Ref text = store.real(value))
         writeText(array, store, 0, text);
 }
@@ -316,6 +337,8 @@ void writeString(JsonObj& obj, const char* key, const char* value) {
     NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return;
+    if (store.streaming())
+        return store.streamString(obj, key ? key : "", value);
     if (const Ref keyText = store.string(key))
         if (const Ref text = store.string(value))
             writeText(obj, store, keyText, text);
@@ -325,6 +348,8 @@ void writeString(JsonArray& array, const char* value) {
     NodeStore& store = NodeStore::of(array);
     if (store.refused())
         return;
+    if (store.streaming())
+        return store.streamString(array, nullptr, value);
     if (const Ref text = store.string(value))
         writeText(array, store, 0, text);
 }
@@ -333,6 +358,8 @@ JsonObj* addObject(JsonObj& obj, const char* key) {
     NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return nullptr;
+    if (store.streaming())
+        return static_cast<JsonObj*>(store.streamContainer(obj, key ? key : "", true));
     const Ref keyText = store.string(key);
     return keyText ? static_cast<JsonObj*>(store.appendContainer(obj, keyText, ItemKind::Object))
                    : nullptr;
@@ -342,6 +369,8 @@ JsonObj* addObject(JsonArray& array) {
     NodeStore& store = NodeStore::of(array);
     if (store.refused())
         return nullptr;
+    if (store.streaming())
+        return static_cast<JsonObj*>(store.streamContainer(array, nullptr, true));
     return static_cast<JsonObj*>(store.appendContainer(array, 0, ItemKind::Object));
 }
 
@@ -349,6 +378,8 @@ JsonArray* addArray(JsonObj& obj, const char* key) {
     NodeStore& store = NodeStore::of(obj);
     if (store.refused())
         return nullptr;
+    if (store.streaming())
+        return static_cast<JsonArray*>(store.streamContainer(obj, key ? key : "", false));
     const Ref keyText = store.string(key);
     return keyText ? static_cast<JsonArray*>(store.appendContainer(obj, keyText, ItemKind::Array))
                    : nullptr;
@@ -358,6 +389,8 @@ JsonArray* addArray(JsonArray& array) {
     NodeStore& store = NodeStore::of(array);
     if (store.refused())
         return nullptr;
+    if (store.streaming())
+        return static_cast<JsonArray*>(store.streamContainer(array, nullptr, false));
     return static_cast<JsonArray*>(store.appendContainer(array, 0, ItemKind::Array));
 }
 

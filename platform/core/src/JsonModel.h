@@ -14,7 +14,10 @@
 // at most 4096 chunks, 8 GB; past that, memory runs out for it.
 #pragma once
 
+#include "JsonOutput.h"
 #include "JsonText.h"
+
+#include <cstdio>
 
 #include <Halvoran/HostAPI.h>
 
@@ -75,6 +78,9 @@ namespace Halvoran::detail {
 // are kept once. Reals are rendered once per distinct value through a small
 // cache too.
 //
+// Streaming: a store given a stream writes its text there as it is built
+// and keeps only its nodes, eight bytes each; see JsonDocument::stream.
+//
 // Size: the store keeps the exact size of the document's text, compact and
 // indented, and refuses content that would take the counted form past the
 // limit; once it has refused, it refuses everything after. A failed
@@ -125,6 +131,26 @@ public:
     // document refuses it.
     JsonContainer* appendContainer(JsonContainer& container, Ref key, ItemKind kind);
 
+    // Streaming. startStream makes the store write its text, in the given
+    // form, to out from now on; false when the store already holds content
+    // or the buffer cannot be allocated.
+    bool startStream(std::FILE* out, bool indented);
+    bool streaming() const { return m_stream != nullptr; }
+    // Writes an item into the container: a scalar whose JSON text is value,
+    // or a new container, under the key (null in an array). The container
+    // must be open: the root, or a container made since its parent was last
+    // written into. Writing into one that is not open refuses it and
+    // everything after.
+    void streamScalar(JsonContainer& container, const char* key, std::string_view value);
+    void streamString(JsonContainer& container, const char* key, const char* value);
+    void streamReal(JsonContainer& container, const char* key, double value);
+    JsonContainer* streamContainer(JsonContainer& container, const char* key, bool object);
+    // Closes every open container and flushes the stream; false when the
+    // store refused content or the stream failed.
+    bool finishStream();
+    // True when something was written into a container that was closed.
+    bool outOfOrder() const { return m_outOfOrder; }
+
     void setLimit(std::uint64_t bytes, bool indented);
     bool refused() const { return m_refused; }
     // Marks the document as over its limit for good (its writer found the
@@ -166,7 +192,8 @@ private:
     Ref newText(std::string_view bytes);
     // Counts an item in the container: false, and nothing counted, when it
     // would take the document past its limit.
-    bool admit(const JsonContainer& container, Ref key, std::uint64_t valueSize);
+    // keySize is the size of the rendered key, 0 for none.
+    bool admit(const JsonContainer& container, std::uint64_t keySize, std::uint64_t valueSize);
     // Refuses everything from now on because memory ran out.
     void fail() {
         m_failed = true;
@@ -204,6 +231,18 @@ private:
 
     std::string m_scratch; // a text being rendered
 
+    struct Stream;
+    // The open container at the given level; false, with everything refused
+    // from now on, when it is not open.
+    bool enter(JsonContainer& container);
+    // Writes the text of an item that adds counted bytes to the compact
+    // form; false when it is refused.
+    bool streamItem(JsonContainer& container, const char* key, std::string_view text,
+                    std::uint64_t counted);
+    std::unique_ptr<Stream> m_stream;
+    bool m_outOfOrder = false;
+    bool m_streamIndented = false;
+
     // The root object alone: "{}".
     std::uint64_t m_compactSize = 2;
     std::uint64_t m_indentedSize = 2;
@@ -217,4 +256,23 @@ private:
 
 struct Halvoran::JsonDocument::Impl {
     detail::NodeStore store;
+};
+
+// The store's stream: where the text goes and the containers still open.
+struct Halvoran::detail::NodeStore::Stream {
+    explicit Stream(std::FILE* file) : out(file) {}
+
+    struct Open {
+        JsonContainer* container;
+        bool object;
+    };
+    Output out;
+    std::vector<Open> open; // open[level]: the root first
+    std::string key;        // the key being written, rendered
+    struct RealSlot {
+        std::uint64_t bits;
+        std::uint8_t size; // 0: empty slot
+        char text[kNumberRoom];
+    };
+    std::unique_ptr<RealSlot[]> reals; // the texts of recent reals
 };

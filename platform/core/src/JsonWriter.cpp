@@ -3,6 +3,7 @@
 // recursion. The layout is RapidJSON's: compact, or indented by two spaces
 // per level with ": " after keys and empty containers as {} and [].
 #include "JsonModel.h"
+#include "JsonOutput.h"
 
 #include <cstring>
 #include <memory>
@@ -12,86 +13,6 @@
 namespace Halvoran::detail {
 
 namespace {
-
-// Where the text goes: a FILE through a large buffer, or a string. Writing
-// to a FILE stops at the first failed write.
-class Output {
-public:
-    explicit Output(std::FILE* file)
-        : m_file(file), m_buffer(new char[kBufferSize]), m_begin(m_buffer.get()), m_cur(m_begin),
-          m_end(m_begin + kBufferSize) {}
-    // Writes into text, which is given the expected size at once.
-    Output(std::string& text, std::uint64_t expected) : m_text(&text) {
-        text.resize(expected);
-        m_begin = m_cur = text.data();
-        m_end = m_begin + text.size();
-    }
-
-    void put(const char* bytes, std::size_t size) {
-        if (static_cast<std::size_t>(m_end - m_cur) < size) {
-            putSlow(bytes, size);
-            return;
-        }
-        std::memcpy(m_cur, bytes, size);
-        m_cur += size;
-    }
-    void put(char c) {
-        if (m_cur == m_end) {
-            putSlow(&c, 1);
-            return;
-        }
-        *m_cur++ = c;
-    }
-    bool failed() const { return m_failed; }
-    // Writes out what is buffered; false when a write failed.
-    bool finish() {
-        if (m_text)
-            m_text->resize(static_cast<std::size_t>(m_cur - m_begin));
-        else
-            flush();
-        return !m_failed;
-    }
-
-private:
-    static constexpr std::size_t kBufferSize = 1 << 20;
-
-    void flush() {
-        const auto used = static_cast<std::size_t>(m_cur - m_begin);
-        if (used && !m_failed && std::fwrite(m_begin, 1, used, m_file) != used)
-            m_failed = true;
-        m_cur = m_begin;
-    }
-    void putSlow(const char* bytes, std::size_t size) {
-        if (m_text) {
-            const auto used = static_cast<std::size_t>(m_cur - m_begin);
-            m_text->resize(std::max(used + size, 2 * m_text->size()));
-            m_begin = m_text->data();
-            m_cur = m_begin + used;
-            m_end = m_begin + m_text->size();
-        } else {
-            flush();
-            if (size >= kBufferSize) {
-                if (!m_failed && std::fwrite(bytes, 1, size, m_file) != size)
-                    m_failed = true;
-                return;
-            }
-        }
-        std::memcpy(m_cur, bytes, size);
-        m_cur += size;
-    }
-
-    std::FILE* m_file = nullptr;
-    std::string* m_text = nullptr;
-    std::unique_ptr<char[]> m_buffer;
-    char* m_begin;
-    char* m_cur;
-    char* m_end;
-    bool m_failed = false;
-};
-
-// A line end and the deepest indentation; a line at some level is its start.
-constexpr char kLine[] = "\n                                                                ";
-static_assert(sizeof kLine == kMaxIndent + 2);
 
 void write(const NodeStore& store, Output& out, bool indented) {
     struct Frame {
@@ -173,7 +94,7 @@ namespace Halvoran {
 
 bool JsonDocument::fits(bool indented) const {
     const detail::NodeStore& store = impl_->store;
-    if (store.refused())
+    if (store.refused() || store.streaming())
         return false;
     if (store.limit() && store.size(indented) > store.limit()) {
         store.refuse();

@@ -92,6 +92,26 @@ public:
     // The same text as a string (empty if the document cannot be written).
     std::string toString(bool indented) const;
 
+    // Streaming. Called on a new document, stream() makes it write its text
+    // to out, in the form asked, as it is built, instead of keeping it: the
+    // document then holds only its nodes, and write() and toString() write
+    // nothing. The text is the same as write() would write, and the limit
+    // and size count as above (the limit bounds the form streamed), but the
+    // nodes must be written in order: a node is closed, and takes no more
+    // content, once something is written into one of its ancestors; the
+    // root stays open until finish(). A write into a closed node is refused,
+    // with everything after it, and outOfOrder() is true. What was streamed
+    // of a document that refused content, or ran out of memory, is cut short:
+    // the caller discards it. stream() answers false (and nothing changes)
+    // when the document already holds content or is over its limit.
+    bool stream(std::FILE* out, bool indented);
+    // Closes every node and flushes what is buffered to the stream (the
+    // caller flushes the stream itself); false when the document refused
+    // content, ran out of memory or was written out of order, or a write to
+    // the stream failed: then the text streamed is incomplete.
+    bool finish();
+    bool outOfOrder() const;
+
 private:
     // False when the document is over its limit or its text in that form
     // would pass it.
