@@ -8,6 +8,9 @@
 // document holds per byte of compact text.
 // JsonWrite: writing a filled document to /dev/null, compact and indented. Counter: Bytes, the
 // text's size.
+// JsonStream: filling a host document that streams its text to /dev/null as it is built, compact
+// and indented: the work of JsonBuild and JsonWrite in one pass. Counters: Bytes; HeapPerByte,
+// the heap the document holds at the end of filling, per byte of text.
 // RapidJsonRewrite: for comparison, RapidJSON parsing the compact text into its own document
 // and writing it back to /dev/null.
 //
@@ -28,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +153,35 @@ void JsonWrite(benchmark::State& state) {
     state.counters["Bytes"] = static_cast<double>(bytes);
 }
 
+void JsonStream(benchmark::State& state) {
+    const Loaded& loaded = Loaded::get(static_cast<std::size_t>(state.range(0)));
+    const bool indented = state.range(1) != 0;
+    Sink sink;
+    if (!loaded.ok() || !sink.file) {
+        state.SkipWithError("the mechanism does not load");
+        return;
+    }
+    std::uint64_t bytes = 0;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        const std::size_t before = telmur_bench::HeapProbe::current();
+        Halvoran::JsonDocument json;
+        if (!json.stream(sink.file, indented)) {
+            state.SkipWithError("the document cannot stream");
+            break;
+        }
+        loaded.fill(json);
+        heap = std::max(heap, telmur_bench::HeapProbe::current() - before);
+        if (!json.finish())
+            state.SkipWithError("the document was not streamed");
+        bytes = json.size(indented);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["Bytes"] = static_cast<double>(bytes);
+    if (telmur_bench::HeapProbe::available() && bytes)
+        state.counters["HeapPerByte"] = static_cast<double>(heap) / static_cast<double>(bytes);
+}
+
 void RapidJsonRewrite(benchmark::State& state) {
     const Loaded& loaded = Loaded::get(static_cast<std::size_t>(state.range(0)));
     Sink sink;
@@ -190,6 +223,7 @@ void writeSizes(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(JsonBuild)->Apply(sizes);
 BENCHMARK(JsonWrite)->Apply(writeSizes);
+BENCHMARK(JsonStream)->Apply(writeSizes);
 BENCHMARK(RapidJsonRewrite)->Apply(sizes);
 
 } // namespace

@@ -11,8 +11,8 @@
 //   model     + the TELMUR_Document, built and resolved;
 //   analysis  + getNamesOfPotentialHierarchyRoots, TELMUR_MechanismRoot::create and the root's
 //             addJtReferencePaths, as telmur-import runs them;
-//   json      + the JSON of the document and of the root in one host document, written compact to
-//             a file: the whole road.
+//   json      + the JSON of the document and of the root in one host document, streamed compact
+//             to a file as it is built: the whole road.
 // The timed loop runs the stage again and again in this process. The counters come from new
 // processes of this program that each run pugixml's load_file or the stage once, in turn, as a
 // one-shot import does (the medians): Elements and FileMB of the document; vsPugixml, the
@@ -115,22 +115,26 @@ bool pugixmlLoad(const std::string& path) {
     return static_cast<bool>(document.load_file(path.c_str()));
 }
 
-// The document's and the root's JSON in one host document, written compact to `output`.
+// The document's and the root's JSON in one host document, streamed compact to `output` as it
+// is built, as telmur-import writes to a file.
 bool writeJson(const TELMUR_Document& document, const TELMUR_MechanismRoot* root,
                const std::string& output) {
-    Halvoran::JsonDocument json;
-    if (JsonObj* node = Halvoran::addObject(json.root(), "Document"))
-        document.writeToJson(*node);
-    if (root)
-        if (JsonObj* node = Halvoran::addObject(json.root(), "MechanismRoot"))
-            root->writeToJson(*node);
     // A new file each time: replacing the contents of an existing one makes some file systems
     // flush it at close, which is not the road's cost.
     std::remove(output.c_str());
     std::FILE* out = std::fopen(output.c_str(), "wb");
     if (!out)
         return false;
-    const bool written = json.write(out, false);
+    Halvoran::JsonDocument json;
+    bool written = json.stream(out, false);
+    if (written) {
+        if (JsonObj* node = Halvoran::addObject(json.root(), "Document"))
+            document.writeToJson(*node);
+        if (root)
+            if (JsonObj* node = Halvoran::addObject(json.root(), "MechanismRoot"))
+                root->writeToJson(*node);
+        written = json.finish();
+    }
     return std::fclose(out) == 0 && written;
 }
 

@@ -448,6 +448,22 @@ TEST(JsonDocument, AStreamRefusesWritesIntoClosedNodes) {
     EXPECT_FALSE(result.finished);
     EXPECT_EQ(result.text.find("late"), std::string::npos);
 
+    // More nodes than one block of handles holds, nested and side by side.
+    JsonArray* early = nullptr;
+    const Streamed many = streamed(false, 0, [&](JsonDocument& doc) {
+        JsonArray* list = addArray(doc.root(), "many");
+        early = addArray(*list);
+        for (int i = 0; i < 300000; ++i)
+            writeInteger(*addObject(*addObject(*list), "x"), "i", 0);
+        writeString(doc.root(), "late", "closes the list");
+        writeReal(*early, 1.0);
+        EXPECT_TRUE(doc.outOfOrder());
+    });
+    EXPECT_FALSE(many.finished);
+    const std::string one = "{\"x\":{\"i\":0}}";
+    const std::string start = "{\"many\":[[]," + one + "," + one + ",";
+    EXPECT_EQ(many.text.substr(0, start.size()), start);
+
     // Streaming starts on a new document only.
     JsonDocument used;
     writeInteger(used.root(), "x", 1);

@@ -27,7 +27,7 @@ NodeStore::~NodeStore() {
     m_chunks.clear();
 }
 
-char* NodeStore::addChunk(std::size_t bytes, bool aligned) {
+char* NodeStore::addChunk(std::size_t bytes, bool aligned, bool handles) {
     if (m_chunks.size() == kMaxChunks)
         return nullptr;
     try {
@@ -44,7 +44,7 @@ char* NodeStore::addChunk(std::size_t bytes, bool aligned) {
     // a large document then takes one page fault per 2 MB instead of one
     // per 4 KB. The first stays in small pages, so that a small document
     // holds little memory.
-    if (aligned && !m_chunks.empty())
+    if (aligned && !handles && !m_chunks.empty())
         ::madvise(chunk, kChunkSize, MADV_HUGEPAGE);
 #endif
     new (chunk) ChunkHeader{this, 0};
@@ -174,7 +174,7 @@ void NodeStore::setLimit(std::uint64_t bytes, bool indented) {
         m_refused = true;
 }
 
-bool NodeStore::admit(const JsonContainer& container, std::uint64_t keySize,
+bool NodeStore::admit(bool hasItems, std::uint64_t depth, std::uint64_t keySize,
                       std::uint64_t valueSize) {
     if (m_refused)
         return false;
@@ -182,10 +182,9 @@ bool NodeStore::admit(const JsonContainer& container, std::uint64_t keySize,
     // value. Indented: each item on a line of its own, a space after the
     // colon, and a line for the closing bracket once the container has items.
     const bool keyed = keySize != 0;
-    const std::uint64_t compact = (container.last ? 1 : 0) + (keyed ? keySize + 1 : 0) + valueSize;
-    const std::uint64_t indented = compact + 1 + indentOf(std::uint64_t{container.depth} + 1) +
-                                   (keyed ? 1 : 0) +
-                                   (container.last ? 0 : 1 + indentOf(container.depth));
+    const std::uint64_t compact = (hasItems ? 1 : 0) + (keyed ? keySize + 1 : 0) + valueSize;
+    const std::uint64_t indented =
+        compact + 1 + indentOf(depth + 1) + (keyed ? 1 : 0) + (hasItems ? 0 : 1 + indentOf(depth));
     // A stream is limited in the form it writes.
     const bool limitIndented = m_stream ? m_streamIndented : m_limitIndented;
     if (m_limit &&
@@ -211,7 +210,7 @@ JsonItem* NodeStore::append(JsonContainer& container, Ref key, ItemKind kind,
         fail();
         return nullptr;
     }
-    if (!admit(container, key ? at<Text>(key)->size : 0, valueSize))
+    if (!admit(container.last != 0, container.depth, key ? at<Text>(key)->size : 0, valueSize))
         return nullptr;
     auto* item = at<JsonItem>(ref);
     const Ref first = container.last ? at<JsonItem>(container.last)->next() : ref;

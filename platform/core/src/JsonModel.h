@@ -79,7 +79,9 @@ namespace Halvoran::detail {
 // cache too.
 //
 // Streaming: a store given a stream writes its text there as it is built
-// and keeps only its nodes, eight bytes each; see JsonDocument::stream.
+// and keeps only the containers still open; see JsonDocument::stream. The
+// nodes it hands out are then handles: addresses in chunks whose memory is
+// never touched past their header, numbered in the order they are made.
 //
 // Size: the store keeps the exact size of the document's text, compact and
 // indented, and refuses content that would take the counted form past the
@@ -141,10 +143,10 @@ public:
     // must be open: the root, or a container made since its parent was last
     // written into. Writing into one that is not open refuses it and
     // everything after.
-    void streamScalar(JsonContainer& container, const char* key, std::string_view value);
-    void streamString(JsonContainer& container, const char* key, const char* value);
-    void streamReal(JsonContainer& container, const char* key, double value);
-    JsonContainer* streamContainer(JsonContainer& container, const char* key, bool object);
+    void streamScalar(const JsonContainer& container, const char* key, std::string_view value);
+    void streamString(const JsonContainer& container, const char* key, const char* value);
+    void streamReal(const JsonContainer& container, const char* key, double value);
+    JsonContainer* streamContainer(const JsonContainer& container, const char* key, bool object);
     // Closes every open container and flushes the stream; false when the
     // store refused content or the stream failed.
     bool finishStream();
@@ -170,7 +172,7 @@ private:
     // The start of every chunk and block.
     struct ChunkHeader {
         NodeStore* store;
-        std::size_t unused;
+        std::uint64_t firstHandle; // the number of its first handle, in a chunk of handles
     };
     static constexpr std::size_t kHeaderUnits = sizeof(ChunkHeader) / 8;
 
@@ -187,13 +189,16 @@ private:
     }
     Ref allocateSlow(std::size_t units);
     // A new chunk (or block) in the table; null when it cannot be allocated.
-    char* addChunk(std::size_t bytes, bool aligned);
+    // Aligned chunks after the first ask for huge pages unless they only
+    // hold handles.
+    char* addChunk(std::size_t bytes, bool aligned, bool handles = false);
     // A text of the given bytes; 0 when it cannot be allocated.
     Ref newText(std::string_view bytes);
     // Counts an item in the container: false, and nothing counted, when it
     // would take the document past its limit.
-    // keySize is the size of the rendered key, 0 for none.
-    bool admit(const JsonContainer& container, std::uint64_t keySize, std::uint64_t valueSize);
+    // Counts an item in a container at the depth that holds items already
+    // or not; keySize is the size of the rendered key, 0 for none.
+    bool admit(bool hasItems, std::uint64_t depth, std::uint64_t keySize, std::uint64_t valueSize);
     // Refuses everything from now on because memory ran out.
     void fail() {
         m_failed = true;
@@ -232,12 +237,14 @@ private:
     std::string m_scratch; // a text being rendered
 
     struct Stream;
-    // The open container at the given level; false, with everything refused
-    // from now on, when it is not open.
-    bool enter(JsonContainer& container);
+    // The number of a streamed container's handle (the root's is 0).
+    std::uint64_t handleNumber(const JsonContainer& container) const;
+    // Closes the containers opened after this one; false, with everything
+    // refused from now on, when it is not open. Answers its level.
+    bool enter(const JsonContainer& container, std::size_t& level);
     // Writes the text of an item that adds counted bytes to the compact
     // form; false when it is refused.
-    bool streamItem(JsonContainer& container, const char* key, std::string_view text,
+    bool streamItem(const JsonContainer& container, const char* key, std::string_view text,
                     std::uint64_t counted);
     std::unique_ptr<Stream> m_stream;
     bool m_outOfOrder = false;
@@ -263,12 +270,18 @@ struct Halvoran::detail::NodeStore::Stream {
     explicit Stream(std::FILE* file) : out(file) {}
 
     struct Open {
-        JsonContainer* container;
+        std::uint64_t handle; // its number
         bool object;
+        bool hasItems;
     };
     Output out;
     std::vector<Open> open; // open[level]: the root first
-    std::string key;        // the key being written, rendered
+    // Where the next handle comes from: the rest of the current chunk of
+    // handles, and the number of the next one.
+    char* nextHandle = nullptr;
+    char* handlesEnd = nullptr;
+    std::uint64_t handles = 1;
+    std::string key; // the key being written, rendered
     struct RealSlot {
         std::uint64_t bits;
         std::uint8_t size; // 0: empty slot

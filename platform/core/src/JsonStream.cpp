@@ -1,8 +1,10 @@
 // Streaming a JSON document: each write puts its text out at once. A
 // container stays open until something is written into one of its
 // ancestors; then it is closed, and its closing bracket is written. So the
-// store keeps only the nodes, and the containers open on the way from the
-// root to the last one written into.
+// store keeps only the containers open on the way from the root to the last
+// one written into, and hands out handles for the others: addresses that
+// take no memory, numbered in the order they are made, so that a container
+// is found among the open ones from its number.
 #include "JsonModel.h"
 
 #include <bit>
@@ -23,7 +25,7 @@ bool NodeStore::startStream(std::FILE* out, bool indented) {
         auto stream = std::make_unique<Stream>(out);
         stream->open.reserve(64);
         stream->reals.reset(new Stream::RealSlot[kStreamRealSlots]());
-        stream->open.push_back({m_root, true});
+        stream->open.push_back({0, true, false});
         stream->out.put('{');
         m_stream = std::move(stream);
     } catch (const std::bad_alloc&) {
@@ -35,31 +37,45 @@ bool NodeStore::startStream(std::FILE* out, bool indented) {
     return true;
 }
 
-bool NodeStore::enter(JsonContainer& container) {
+std::uint64_t NodeStore::handleNumber(const JsonContainer& container) const {
+    if (&container == m_root)
+        return 0;
+    const auto address = reinterpret_cast<std::uintptr_t>(&container);
+    const auto* header = reinterpret_cast<const ChunkHeader*>(address & ~(kChunkSize - 1));
+    const auto first = reinterpret_cast<std::uintptr_t>(header + 1);
+    return header->firstHandle + (address - first) / sizeof(JsonContainer);
+}
+
+bool NodeStore::enter(const JsonContainer& container, std::size_t& level) {
     Stream& stream = *m_stream;
-    const std::size_t level = container.depth;
-    if (level >= stream.open.size() || stream.open[level].container != &container) {
+    const std::uint64_t handle = handleNumber(container);
+    // A container's handle is numbered after its ancestors': those opened
+    // after it are above it.
+    while (!stream.open.empty() && stream.open.back().handle > handle) {
+        const Stream::Open& top = stream.open.back();
+        if (top.hasItems && m_streamIndented)
+            stream.out.put(kLine, 1 + indentOf(stream.open.size() - 1));
+        stream.out.put(top.object ? '}' : ']');
+        stream.open.pop_back();
+    }
+    if (stream.open.empty() || stream.open.back().handle != handle) {
         m_outOfOrder = true;
         fail();
         return false;
     }
-    while (stream.open.size() > level + 1) {
-        const Stream::Open& top = stream.open.back();
-        if (top.container->last && m_streamIndented)
-            stream.out.put(kLine, 1 + indentOf(top.container->depth));
-        stream.out.put(top.object ? '}' : ']');
-        stream.open.pop_back();
-    }
+    level = stream.open.size() - 1;
     return true;
 }
 
-void NodeStore::streamScalar(JsonContainer& container, const char* key, std::string_view value) {
+void NodeStore::streamScalar(const JsonContainer& container, const char* key,
+                             std::string_view value) {
     streamItem(container, key, value, value.size());
 }
 
-bool NodeStore::streamItem(JsonContainer& container, const char* key, std::string_view text,
+bool NodeStore::streamItem(const JsonContainer& container, const char* key, std::string_view text,
                            std::uint64_t counted) {
-    if (m_refused || !enter(container))
+    std::size_t level = 0;
+    if (m_refused || !enter(container, level))
         return false;
     Stream& stream = *m_stream;
     if (key) {
@@ -72,14 +88,15 @@ bool NodeStore::streamItem(JsonContainer& container, const char* key, std::strin
             return false;
         }
     }
-    if (!admit(container, key ? stream.key.size() : 0, counted))
+    Stream::Open& open = stream.open.back();
+    if (!admit(open.hasItems, level, key ? stream.key.size() : 0, counted))
         return false;
     Output& out = stream.out;
-    if (container.last)
+    if (open.hasItems)
         out.put(',');
-    container.last = 1;
+    open.hasItems = true;
     if (m_streamIndented)
-        out.put(kLine, 1 + indentOf(std::size_t{container.depth} + 1));
+        out.put(kLine, 1 + indentOf(level + 1));
     if (key) {
         out.put(stream.key.data(), stream.key.size());
         if (m_streamIndented)
@@ -91,7 +108,7 @@ bool NodeStore::streamItem(JsonContainer& container, const char* key, std::strin
     return true;
 }
 
-void NodeStore::streamString(JsonContainer& container, const char* key, const char* value) {
+void NodeStore::streamString(const JsonContainer& container, const char* key, const char* value) {
     if (!value)
         value = "";
     try {
@@ -112,7 +129,7 @@ void NodeStore::streamString(JsonContainer& container, const char* key, const ch
     streamScalar(container, key, m_scratch);
 }
 
-void NodeStore::streamReal(JsonContainer& container, const char* key, double value) {
+void NodeStore::streamReal(const JsonContainer& container, const char* key, double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     static_assert(kStreamRealSlots == 256);
     Stream::RealSlot& slot = m_stream->reals[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
@@ -123,18 +140,25 @@ void NodeStore::streamReal(JsonContainer& container, const char* key, double val
     streamScalar(container, key, std::string_view(slot.text, slot.size));
 }
 
-JsonContainer* NodeStore::streamContainer(JsonContainer& container, const char* key, bool object) {
+JsonContainer* NodeStore::streamContainer(const JsonContainer& container, const char* key,
+                                          bool object) {
     if (m_refused)
         return nullptr;
-    // The node lives in the chunks like any other; its depth is its level,
-    // not capped, since it also finds its place among the open containers.
-    const Ref ref = allocate(sizeof(JsonContainer));
-    if (!ref) {
-        fail();
-        return nullptr;
+    Stream& stream = *m_stream;
+    if (stream.nextHandle == stream.handlesEnd) {
+        // A chunk of handles: only its header is written, so the rest of it
+        // is never given memory.
+        char* chunk = addChunk(kChunkSize, true, true);
+        if (!chunk) {
+            fail();
+            return nullptr;
+        }
+        reinterpret_cast<ChunkHeader*>(chunk)->firstHandle = stream.handles;
+        stream.nextHandle = chunk + sizeof(ChunkHeader);
+        stream.handlesEnd = chunk + kChunkSize;
     }
     try {
-        std::vector<Stream::Open>& open = m_stream->open;
+        std::vector<Stream::Open>& open = stream.open;
         if (open.size() == open.capacity())
             open.reserve(2 * open.capacity());
     } catch (const std::bad_alloc&) {
@@ -145,18 +169,20 @@ JsonContainer* NodeStore::streamContainer(JsonContainer& container, const char* 
     // written when the container is closed.
     if (!streamItem(container, key, object ? "{" : "[", 2))
         return nullptr;
-    const JsonContainer fields{0, container.depth + 1};
-    JsonContainer* node = object ? static_cast<JsonContainer*>(new (at<void>(ref)) JsonObj{fields})
-                                 : new (at<void>(ref)) JsonArray{fields};
-    m_stream->open.push_back({node, object});
+    auto* node = reinterpret_cast<JsonContainer*>(stream.nextHandle);
+    const std::uint64_t handle = handleNumber(*node);
+    stream.nextHandle += sizeof(JsonContainer);
+    stream.handles = handle + 1;
+    stream.open.push_back({handle, object, false});
     return node;
 }
 
 bool NodeStore::finishStream() {
     // After the root is closed nothing is open: a later write is out of order.
-    if (!m_stream || m_stream->open.empty() || m_refused || !enter(*m_root))
+    std::size_t level = 0;
+    if (!m_stream || m_stream->open.empty() || m_refused || !enter(*m_root, level))
         return false;
-    if (m_root->last && m_streamIndented)
+    if (m_stream->open.back().hasItems && m_streamIndented)
         m_stream->out.put('\n');
     m_stream->out.put('}');
     m_stream->open.clear();
