@@ -242,6 +242,9 @@ private:
     // Closes the containers opened after this one; false, with everything
     // refused from now on, when it is not open. Answers its level.
     bool enter(const JsonContainer& container, std::size_t& level);
+    // The key rendered as a JSON string (never empty); empty, with
+    // everything refused, when memory ran out.
+    std::string_view renderKey(const char* key);
     // Writes the text of an item that adds counted bytes to the compact
     // form; false when it is refused.
     bool streamItem(const JsonContainer& container, const char* key, std::string_view text,
@@ -282,6 +285,15 @@ struct Halvoran::detail::NodeStore::Stream {
     char* handlesEnd = nullptr;
     std::uint64_t handles = 1;
     std::string key; // the key being written, rendered
+    // The plain keys last written from each of a few addresses, rendered:
+    // the library writes most keys from the same strings again and again.
+    static constexpr std::size_t kKeyRoom = 46;
+    struct KeySlot {
+        const char* chars;
+        std::uint16_t size; // of the rendered key; 0: empty slot
+        char text[kKeyRoom];
+    };
+    std::unique_ptr<KeySlot[]> keys;
     struct RealSlot {
         std::uint64_t bits;
         std::uint8_t size; // 0: empty slot

@@ -8,6 +8,7 @@
 #include "JsonModel.h"
 
 #include <bit>
+#include <cstring>
 #include <new>
 
 namespace Halvoran::detail {
@@ -15,6 +16,7 @@ namespace Halvoran::detail {
 namespace {
 
 constexpr std::size_t kStreamRealSlots = 256;
+constexpr std::size_t kStreamKeySlots = 256;
 
 } // namespace
 
@@ -25,6 +27,7 @@ bool NodeStore::startStream(std::FILE* out, bool indented) {
         auto stream = std::make_unique<Stream>(out);
         stream->open.reserve(64);
         stream->reals.reset(new Stream::RealSlot[kStreamRealSlots]());
+        stream->keys.reset(new Stream::KeySlot[kStreamKeySlots]());
         stream->open.push_back({0, true, false});
         stream->out.put('{');
         m_stream = std::move(stream);
@@ -67,6 +70,37 @@ bool NodeStore::enter(const JsonContainer& container, std::size_t& level) {
     return true;
 }
 
+std::string_view NodeStore::renderKey(const char* key) {
+    Stream& stream = *m_stream;
+    static_assert(kStreamKeySlots == 256);
+    Stream::KeySlot& slot =
+        stream.keys[(reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> 56];
+    // A hit only while the characters are still those of the key: they are
+    // compared up to the key's end, never read past it.
+    if (slot.chars == key && slot.size) {
+        const std::size_t length = slot.size - 2u;
+        if (std::strncmp(slot.text + 1, key, length) == 0 && key[length] == '\0')
+            return std::string_view(slot.text, slot.size);
+    }
+    try {
+        stream.key.clear();
+        const TextScan scan = scanText(key);
+        if (scan.plain && scan.length + 2 <= Stream::kKeyRoom) {
+            slot.chars = key;
+            slot.size = static_cast<std::uint16_t>(scan.length + 2);
+            slot.text[0] = '"';
+            std::memcpy(slot.text + 1, key, scan.length);
+            slot.text[scan.length + 1] = '"';
+            return std::string_view(slot.text, slot.size);
+        }
+        renderString(std::string_view(key, scan.length), stream.key);
+    } catch (const std::bad_alloc&) {
+        fail();
+        return {};
+    }
+    return stream.key;
+}
+
 void NodeStore::streamScalar(const JsonContainer& container, const char* key,
                              std::string_view value) {
     streamItem(container, key, value, value.size());
@@ -78,18 +112,14 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, std:
     if (m_refused || !enter(container, level))
         return false;
     Stream& stream = *m_stream;
+    std::string_view keyText;
     if (key) {
-        try {
-            stream.key.clear();
-            const TextScan scan = scanText(key);
-            renderString(std::string_view(key, scan.length), stream.key);
-        } catch (const std::bad_alloc&) {
-            fail();
+        keyText = renderKey(key);
+        if (keyText.empty())
             return false;
-        }
     }
     Stream::Open& open = stream.open.back();
-    if (!admit(open.hasItems, level, key ? stream.key.size() : 0, counted))
+    if (!admit(open.hasItems, level, keyText.size(), counted))
         return false;
     Output& out = stream.out;
     if (open.hasItems)
@@ -98,7 +128,7 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, std:
     if (m_streamIndented)
         out.put(kLine, 1 + indentOf(level + 1));
     if (key) {
-        out.put(stream.key.data(), stream.key.size());
+        out.put(keyText.data(), keyText.size());
         if (m_streamIndented)
             out.put(": ", 2);
         else
