@@ -245,9 +245,15 @@ private:
     // The key rendered as a JSON string (never empty); empty, with
     // everything refused, when memory ran out.
     std::string_view renderKey(const char* key);
+    // The JSON text of a value, or the characters of a plain string that is
+    // written in quotes.
+    struct StreamValue {
+        std::string_view bytes;
+        bool quoted = false;
+    };
     // Writes the text of an item that adds counted bytes to the compact
     // form; false when it is refused.
-    bool streamItem(const JsonContainer& container, const char* key, std::string_view text,
+    bool streamItem(const JsonContainer& container, const char* key, StreamValue value,
                     std::uint64_t counted);
     std::unique_ptr<Stream> m_stream;
     bool m_outOfOrder = false;

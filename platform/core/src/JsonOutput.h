@@ -39,6 +39,14 @@ public:
         }
         *m_cur++ = c;
     }
+    // Room for size bytes (at most the buffer's size when writing to a FILE)
+    // at the returned place, which the caller fills and ends with advance().
+    char* room(std::size_t size) {
+        if (static_cast<std::size_t>(m_end - m_cur) < size)
+            makeRoom(size);
+        return m_cur;
+    }
+    void advance(char* end) { m_cur = end; }
     bool failed() const { return m_failed; }
     // Writes out what is buffered; false when a write failed.
     bool finish() {
@@ -57,6 +65,17 @@ private:
         if (used && !m_failed && std::fwrite(m_begin, 1, used, m_file) != used)
             m_failed = true;
         m_cur = m_begin;
+    }
+    void makeRoom(std::size_t size) {
+        if (m_text) {
+            const auto used = static_cast<std::size_t>(m_cur - m_begin);
+            m_text->resize(std::max(used + size, 2 * m_text->size()));
+            m_begin = m_text->data();
+            m_cur = m_begin + used;
+            m_end = m_begin + m_text->size();
+        } else {
+            flush();
+        }
     }
     void putSlow(const char* bytes, std::size_t size) {
         if (m_text) {

@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t kStreamRealSlots = 256;
 constexpr std::size_t kStreamKeySlots = 256;
+// Items up to this size are put together in the output's buffer directly.
+constexpr std::size_t kDirectRoom = 4096;
 
 } // namespace
 
@@ -84,16 +86,17 @@ std::string_view NodeStore::renderKey(const char* key) {
     }
     try {
         stream.key.clear();
-        const TextScan scan = scanText(key);
-        if (scan.plain && scan.length + 2 <= Stream::kKeyRoom) {
+        bool plain = false;
+        const std::size_t length = plainLength(key, plain);
+        if (plain && length + 2 <= Stream::kKeyRoom) {
             slot.chars = key;
-            slot.size = static_cast<std::uint16_t>(scan.length + 2);
+            slot.size = static_cast<std::uint16_t>(length + 2);
             slot.text[0] = '"';
-            std::memcpy(slot.text + 1, key, scan.length);
-            slot.text[scan.length + 1] = '"';
+            std::memcpy(slot.text + 1, key, length);
+            slot.text[length + 1] = '"';
             return std::string_view(slot.text, slot.size);
         }
-        renderString(std::string_view(key, scan.length), stream.key);
+        renderString(std::string_view(key, length), stream.key);
     } catch (const std::bad_alloc&) {
         fail();
         return {};
@@ -103,10 +106,10 @@ std::string_view NodeStore::renderKey(const char* key) {
 
 void NodeStore::streamScalar(const JsonContainer& container, const char* key,
                              std::string_view value) {
-    streamItem(container, key, value, value.size());
+    streamItem(container, key, {value}, value.size());
 }
 
-bool NodeStore::streamItem(const JsonContainer& container, const char* key, std::string_view text,
+bool NodeStore::streamItem(const JsonContainer& container, const char* key, StreamValue value,
                            std::uint64_t counted) {
     std::size_t level = 0;
     if (m_refused || !enter(container, level))
@@ -121,37 +124,63 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, std:
     Stream::Open& open = stream.open.back();
     if (!admit(open.hasItems, level, keyText.size(), counted))
         return false;
-    Output& out = stream.out;
-    if (open.hasItems)
-        out.put(',');
+    const bool comma = open.hasItems;
     open.hasItems = true;
-    if (m_streamIndented)
-        out.put(kLine, 1 + indentOf(level + 1));
+    const bool indented = m_streamIndented;
+    const std::size_t line = indented ? 1 + indentOf(level + 1) : 0;
+    const std::size_t quotes = value.quoted ? 2 : 0;
+    // The item's bytes in one piece when they fit a small room, as most do.
+    const std::size_t size = 1 + line + keyText.size() + 2 + quotes + value.bytes.size();
+    Output& out = stream.out;
+    if (size <= kDirectRoom) {
+        char* at = out.room(size);
+        if (comma)
+            *at++ = ',';
+        std::memcpy(at, kLine, line);
+        at += line;
+        if (key) {
+            std::memcpy(at, keyText.data(), keyText.size());
+            at += keyText.size();
+            *at++ = ':';
+            if (indented)
+                *at++ = ' ';
+        }
+        if (value.quoted)
+            *at++ = '"';
+        std::memcpy(at, value.bytes.data(), value.bytes.size());
+        at += value.bytes.size();
+        if (value.quoted)
+            *at++ = '"';
+        out.advance(at);
+        return true;
+    }
+    if (comma)
+        out.put(',');
+    out.put(kLine, line);
     if (key) {
         out.put(keyText.data(), keyText.size());
-        if (m_streamIndented)
-            out.put(": ", 2);
-        else
-            out.put(':');
+        out.put(": ", indented ? 2 : 1);
     }
-    out.put(text.data(), text.size());
+    if (value.quoted)
+        out.put('"');
+    out.put(value.bytes.data(), value.bytes.size());
+    if (value.quoted)
+        out.put('"');
     return true;
 }
 
 void NodeStore::streamString(const JsonContainer& container, const char* key, const char* value) {
     if (!value)
         value = "";
+    bool plain = false;
+    const std::size_t length = plainLength(value, plain);
+    if (plain) {
+        streamItem(container, key, {std::string_view(value, length), true}, length + 2);
+        return;
+    }
     try {
         m_scratch.clear();
-        const TextScan scan = scanText(value);
-        if (scan.plain) {
-            m_scratch.reserve(scan.length + 2);
-            m_scratch.push_back('"');
-            m_scratch.append(value, scan.length);
-            m_scratch.push_back('"');
-        } else {
-            renderString(std::string_view(value, scan.length), m_scratch);
-        }
+        renderString(std::string_view(value, length), m_scratch);
     } catch (const std::bad_alloc&) {
         fail();
         return;
@@ -197,7 +226,7 @@ JsonContainer* NodeStore::streamContainer(const JsonContainer& container, const 
     }
     // Counted as an empty container, both brackets; the closing one is
     // written when the container is closed.
-    if (!streamItem(container, key, object ? "{" : "[", 2))
+    if (!streamItem(container, key, {object ? "{" : "["}, 2))
         return nullptr;
     auto* node = reinterpret_cast<JsonContainer*>(stream.nextHandle);
     const std::uint64_t handle = handleNumber(*node);

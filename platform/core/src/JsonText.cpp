@@ -126,22 +126,48 @@ std::size_t renderInteger(std::int64_t value, char* buffer) {
                                     buffer);
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// The eight bytes at i of a text of the given length; those past its end
+// count as spaces.
+std::uint64_t wordAt(const char* text, std::size_t i, std::size_t length) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text + i, std::min<std::size_t>(8, length - i));
+    if (length - i < 8)
+        word |= ~std::uint64_t{0} << (8 * (length - i)) & (0x20 * kOnes);
+    return word;
+}
+
+// Non-zero when one of the word's bytes is below 0x20, '"', '\\' or from
+// 0x80: a byte that makes a text not plain.
+std::uint64_t specialBytes(std::uint64_t word) {
+    auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    return (word & kHighs) | ((word - 0x20 * kOnes) & ~word & kHighs) |
+           hasZeroByte(word ^ ('"' * kOnes)) | hasZeroByte(word ^ ('\\' * kOnes));
+}
+
+} // namespace
+
+std::size_t plainLength(const char* text, bool& plain) {
+    const std::size_t length = std::strlen(text);
+    std::uint64_t special = 0;
+    for (std::size_t i = 0; i < length; i += 8)
+        special |= specialBytes(wordAt(text, i, length));
+    plain = special == 0;
+    return length;
+}
+
 TextScan scanText(const char* text) {
     const std::size_t length = std::strlen(text);
-    // Eight bytes at a time: a byte below 0x20, '"', '\\' or from 0x80 makes
-    // the text not plain.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    // Eight bytes at a time.
     std::uint64_t hash = length * 0x9E3779B97F4A7C15ULL;
     std::uint64_t special = 0;
     for (std::size_t i = 0; i < length; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + i, std::min<std::size_t>(8, length - i));
-        if (length - i < 8) // the bytes past the end count as spaces
-            word |= ~std::uint64_t{0} << (8 * (length - i)) & (0x20 * kOnes);
-        special |= (word & kHighs) | ((word - 0x20 * kOnes) & ~word & kHighs) |
-                   hasZeroByte(word ^ ('"' * kOnes)) | hasZeroByte(word ^ ('\\' * kOnes));
+        const std::uint64_t word = wordAt(text, i, length);
+        special |= specialBytes(word);
         hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
         hash ^= hash >> 32;
     }

@@ -56,5 +56,7 @@ struct TextScan {
     bool plain;
 };
 TextScan scanText(const char* text);
+// The same without the hash: the text's length, and whether it is plain.
+std::size_t plainLength(const char* text, bool& plain);
 
 } // namespace Halvoran::detail
