@@ -2,12 +2,18 @@
 // chains' heads in a flat hash map keyed by element address.
 #include <telmur/Model.h>
 
+#include <telmur60.h>
+
 namespace {
 
+// The key's address is its hash, and the table keeps it as it is (it is never 0 or 1, the one
+// value the table files differently): equal hashes are equal keys, so a slot need not hold its
+// key.
 std::uint64_t hashOf(const telmur60::IdObject* key) noexcept {
     // ACL_AddressHome files an address near its neighbours: the SDK keeps its elements in an
     // arena in document order, and wrappers are made, looked up and deleted mostly in that
     // order.
+    static_assert(alignof(telmur60::IdObject) > 1);
     return reinterpret_cast<std::uintptr_t>(key);
 }
 
@@ -25,7 +31,7 @@ TELMUR_IdentityMap::Slot*
 TELMUR_IdentityMap::findSlot(const telmur60::IdObject* key) const noexcept {
     if (!key)
         return nullptr;
-    return m_index.find(hashOf(key), [key](const Slot& slot) { return slot.key == key; });
+    return m_index.find(hashOf(key), [](const Slot&) { return true; });
 }
 
 void TELMUR_IdentityMap::link(std::uint32_t index) noexcept {
@@ -36,7 +42,7 @@ void TELMUR_IdentityMap::link(std::uint32_t index) noexcept {
         slot->tail = index;
         return;
     }
-    m_index.insert(hashOf(entry.key), Slot{entry.key, entry.value, index, index});
+    m_index.insert(hashOf(entry.key), Slot{entry.value, index, index});
 }
 
 void TELMUR_IdentityMap::compactIfSparse() noexcept {

@@ -194,9 +194,9 @@ private:
         TELMURWrapper_IdObject* value; // null once removed
         std::uint32_t next;            // the next entry of the same key, or kNone
     };
-    // One per key: the key's chain of entries.
+    // One per key: the key's chain of entries. The key itself is the hash the slot is filed
+    // under (its address), so the slot does not hold it again.
     struct Slot {
-        const telmur60::IdObject* key;
         TELMURWrapper_IdObject* first; // the value of the entry at head
         std::uint32_t head;            // first and last entry of the key's chain
         std::uint32_t tail;
