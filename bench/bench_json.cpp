@@ -109,6 +109,17 @@ struct Sink {
     }
 };
 
+// The mechanism of the benchmark's size, when it loads and the sink is open; null, with the
+// benchmark skipped, when not.
+const Loaded* prepared(benchmark::State& state, const Sink& sink) {
+    const Loaded& loaded = Loaded::get(static_cast<std::size_t>(state.range(0)));
+    if (!loaded.ok() || !sink.file) {
+        state.SkipWithError("the mechanism does not load");
+        return nullptr;
+    }
+    return &loaded;
+}
+
 void JsonBuild(benchmark::State& state) {
     const Loaded& loaded = Loaded::get(static_cast<std::size_t>(state.range(0)));
     if (!loaded.ok()) {
@@ -136,13 +147,12 @@ void JsonBuild(benchmark::State& state) {
 }
 
 void JsonWrite(benchmark::State& state) {
-    const Loaded& loaded = Loaded::get(static_cast<std::size_t>(state.range(0)));
     const bool indented = state.range(1) != 0;
     Sink sink;
-    if (!loaded.ok() || !sink.file) {
-        state.SkipWithError("the mechanism does not load");
+    const Loaded* ready = prepared(state, sink);
+    if (!ready)
         return;
-    }
+    const Loaded& loaded = *ready;
     Halvoran::JsonDocument json;
     loaded.fill(json);
     const std::uint64_t bytes = json.size(indented);
@@ -154,13 +164,12 @@ void JsonWrite(benchmark::State& state) {
 }
 
 void JsonStream(benchmark::State& state) {
-    const Loaded& loaded = Loaded::get(static_cast<std::size_t>(state.range(0)));
     const bool indented = state.range(1) != 0;
     Sink sink;
-    if (!loaded.ok() || !sink.file) {
-        state.SkipWithError("the mechanism does not load");
+    const Loaded* ready = prepared(state, sink);
+    if (!ready)
         return;
-    }
+    const Loaded& loaded = *ready;
     std::uint64_t bytes = 0;
     std::size_t heap = 0;
     for (auto _ : state) {
@@ -183,12 +192,11 @@ void JsonStream(benchmark::State& state) {
 }
 
 void RapidJsonRewrite(benchmark::State& state) {
-    const Loaded& loaded = Loaded::get(static_cast<std::size_t>(state.range(0)));
     Sink sink;
-    if (!loaded.ok() || !sink.file) {
-        state.SkipWithError("the mechanism does not load");
+    const Loaded* ready = prepared(state, sink);
+    if (!ready)
         return;
-    }
+    const Loaded& loaded = *ready;
     std::string text;
     {
         Halvoran::JsonDocument json;

@@ -66,6 +66,8 @@ private:
             m_failed = true;
         m_cur = m_begin;
     }
+    // Grows the string to hold size more bytes, or empties the buffer into
+    // the FILE.
     void makeRoom(std::size_t size) {
         if (m_text) {
             const auto used = static_cast<std::size_t>(m_cur - m_begin);
@@ -78,19 +80,11 @@ private:
         }
     }
     void putSlow(const char* bytes, std::size_t size) {
-        if (m_text) {
-            const auto used = static_cast<std::size_t>(m_cur - m_begin);
-            m_text->resize(std::max(used + size, 2 * m_text->size()));
-            m_begin = m_text->data();
-            m_cur = m_begin + used;
-            m_end = m_begin + m_text->size();
-        } else {
-            flush();
-            if (size >= kBufferSize) {
-                if (!m_failed && std::fwrite(bytes, 1, size, m_file) != size)
-                    m_failed = true;
-                return;
-            }
+        makeRoom(size);
+        if (!m_text && size >= kBufferSize) {
+            if (!m_failed && std::fwrite(bytes, 1, size, m_file) != size)
+                m_failed = true;
+            return;
         }
         std::memcpy(m_cur, bytes, size);
         m_cur += size;
