@@ -37,12 +37,14 @@ TELMUR_IdentityMap::findSlot(const telmur60::IdObject* key) const noexcept {
 void TELMUR_IdentityMap::link(std::uint32_t index) noexcept {
     Entry& entry = m_entries[index];
     entry.next = kNone;
-    if (Slot* slot = findSlot(entry.key)) {
+    bool inserted = false;
+    Slot* slot = m_index.findOrInsert(
+        hashOf(entry.key), [](const Slot&) { return true; }, Slot{entry.value, index, index},
+        inserted);
+    if (slot && !inserted) {
         m_entries[slot->tail].next = index;
         slot->tail = index;
-        return;
     }
-    m_index.insert(hashOf(entry.key), Slot{entry.value, index, index});
 }
 
 void TELMUR_IdentityMap::compactIfSparse() noexcept {

@@ -97,6 +97,25 @@ TEST_F(FlatHashMapTest, ValuesOfOneHashKeepTheirOrderThroughGrowthAndRemoval) {
     EXPECT_EQ(tagsOf(map, 9, 0).front(), 2u);
 }
 
+TEST_F(FlatHashMapTest, FindOrInsertFindsTheFirstMatchOrFilesAfterTheOthers) {
+    ACL_FlatHashMap<Item, OneHome> map;
+    auto key = [](std::uint32_t k) { return [k](const Item& item) { return item.key == k; }; };
+    bool inserted = false;
+    for (std::uint32_t t = 0; t < 30; ++t) {
+        // Keys 0 to 9, three times over: the first of each key is kept.
+        Item* item = map.findOrInsert(t % 10 % 3, key(t % 10), Item{t % 10, t}, inserted);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(inserted, t < 10) << t;
+        EXPECT_EQ(item->tag, t % 10) << t;
+    }
+    EXPECT_EQ(map.size(), 10u);
+    // New values under a hash come after the values filed there before, as with insert.
+    map.insert(1, Item{1, 100});
+    map.findOrInsert(1, key(99), Item{1, 101}, inserted);
+    EXPECT_TRUE(inserted);
+    EXPECT_THAT(tagsOf(map, 1, 1), ElementsAre(1, 100, 101));
+}
+
 TEST_F(FlatHashMapTest, RemovalKeepsWrappedProbeRunsFindable) {
     // Eight slots, homes by the low bits: 7, 15 and 23 start at the last slot and wrap to the
     // first, where 8 has its home.

@@ -92,6 +92,30 @@ public:
         ++m_used;
         return &slot->value;
     }
+    // find and insert in one search: the first value filed under the hash for which
+    // match(value) is true, with inserted false; when there is none, `value` filed under the
+    // hash (after any values filed there before), with inserted true; null when the table
+    // could not grow.
+    template <class Match>
+    V* findOrInsert(std::uint64_t hash, Match&& match, const V& value, bool& inserted) noexcept {
+        inserted = false;
+        if (!reserve(std::uint64_t(m_used) + 1))
+            return nullptr;
+        hash = stored(hash);
+        const std::uint32_t mask = m_slotCount - 1;
+        // The free slot that ends the search is where insert would file the value.
+        for (std::uint32_t s = Home::slot(hash, m_bits);; s = (s + 1) & mask) {
+            Slot& slot = m_slots[s];
+            if (slot.hash == 0) {
+                slot = Slot{hash, value};
+                ++m_used;
+                inserted = true;
+                return &slot.value;
+            }
+            if (slot.hash == hash && match(static_cast<const V&>(slot.value)))
+                return &slot.value;
+        }
+    }
     // Removes the value that find or insert handed out (later slots of its probe run move up,
     // so handed-out pointers to them no longer hold).
     void erase(V* value) noexcept {
