@@ -25,6 +25,11 @@ struct RemovalSlot {
 std::array<RemovalSlot, 16> s_removals{};
 std::array<volatile pid_t, 1024> s_children{};
 
+// Standard output's size before this run wrote into it, when it is a regular file that a
+// stopped run cuts back to it; -1 otherwise.
+volatile std::sig_atomic_t s_stdoutUnset = 1;
+off_t s_stdoutRollback = -1;
+
 mode_t s_umask = 022;
 
 const int s_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
@@ -34,6 +39,10 @@ void onStopSignal(int signal) {
     for (RemovalSlot& slot : s_removals)
         if (slot.used)
             ::unlink(slot.path);
+    if (!s_stdoutUnset && s_stdoutRollback >= 0) {
+        const int cut = ::ftruncate(STDOUT_FILENO, s_stdoutRollback);
+        (void)cut; // a handler can do nothing more when it fails
+    }
     for (volatile pid_t& child : s_children)
         if (child > 0)
             ::kill(child, signal);
@@ -211,6 +220,8 @@ bool OutputFile::open() {
             const off_t at = flags >= 0 && (flags & O_APPEND) ? info.st_size
                                                               : ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
             m_rollback = at;
+            s_stdoutRollback = at;
+            s_stdoutUnset = 0; // the handlers read the size only after this
         }
     } else {
         m_target = m_name;
@@ -282,6 +293,8 @@ bool OutputFile::commit() {
         m_slot = -1;
         m_temporary.clear();
     }
+    if (m_rollback >= 0)
+        s_stdoutUnset = 1;
     m_committed = true;
     return true;
 }
@@ -297,6 +310,8 @@ void OutputFile::discard() {
         ::close(m_sink.fd);
     }
     m_sink.fd = -1;
+    if (m_rollback >= 0)
+        s_stdoutUnset = 1;
     if (m_rollback >= 0 && !m_committed) {
         // Standard output is cut back to what it held before; a failure leaves it as it is.
         if (::ftruncate(STDOUT_FILENO, static_cast<off_t>(m_rollback)) == 0)
