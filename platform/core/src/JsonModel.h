@@ -279,7 +279,8 @@ struct Halvoran::detail::NodeStore::Stream {
     explicit Stream(std::FILE* file) : out(file) {}
 
     struct Open {
-        std::uint64_t handle; // its number
+        const JsonContainer* node; // the handle handed out (never handed out again)
+        std::uint64_t handle;      // its number
         bool object;
         bool hasItems;
     };

@@ -30,7 +30,7 @@ bool NodeStore::startStream(std::FILE* out, bool indented) {
         stream->open.reserve(64);
         stream->reals.reset(new Stream::RealSlot[kStreamRealSlots]());
         stream->keys.reset(new Stream::KeySlot[kStreamKeySlots]());
-        stream->open.push_back({0, true, false});
+        stream->open.push_back({m_root, 0, true, false});
         stream->out.put('{');
         m_stream = std::move(stream);
     } catch (const std::bad_alloc&) {
@@ -53,6 +53,11 @@ std::uint64_t NodeStore::handleNumber(const JsonContainer& container) const {
 
 bool NodeStore::enter(const JsonContainer& container, std::size_t& level) {
     Stream& stream = *m_stream;
+    // Most writes go into the container written into last.
+    if (!stream.open.empty() && stream.open.back().node == &container) {
+        level = stream.open.size() - 1;
+        return true;
+    }
     const std::uint64_t handle = handleNumber(container);
     // A container's handle is numbered after its ancestors': those opened
     // after it are above it.
@@ -232,7 +237,7 @@ JsonContainer* NodeStore::streamContainer(const JsonContainer& container, const 
     const std::uint64_t handle = handleNumber(*node);
     stream.nextHandle += sizeof(JsonContainer);
     stream.handles = handle + 1;
-    stream.open.push_back({handle, object, false});
+    stream.open.push_back({node, handle, object, false});
     return node;
 }
 
