@@ -107,8 +107,8 @@ TEST(HostLimit, OutputThatGrowsWithTheSquareIsRefusedEarly) {
 }
 
 TEST(HostLimit, StandardOutputInAFileIsCutBackWhenTheOutputFails) {
-    // Standard output that is a regular file is written as the JSON is built (more than the
-    // megabyte its buffer holds before the limit of 2 MiB is reached), then cut back.
+    // Standard output that is a regular file is written as the JSON is built (nearly 2 MiB
+    // before the limit is reached), then cut back.
     const TempFile chain(
         telmur_test::document(telmur_test::revoluteChain(2000, {.jtOnEveryLink = true})));
     const TempDir dir;

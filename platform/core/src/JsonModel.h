@@ -276,7 +276,7 @@ struct Halvoran::JsonDocument::Impl {
 
 // The store's stream: where the text goes and the containers still open.
 struct Halvoran::detail::NodeStore::Stream {
-    explicit Stream(std::FILE* file) : out(file) {}
+    explicit Stream(std::FILE* file) : out(file, Output::kStreamBufferSize) {}
 
     struct Open {
         const JsonContainer* node; // the handle handed out (never handed out again)

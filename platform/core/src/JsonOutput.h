@@ -14,9 +14,15 @@ namespace Halvoran::detail {
 // Writing to a FILE stops at the first failed write.
 class Output {
 public:
-    explicit Output(std::FILE* file)
-        : m_file(file), m_buffer(new char[kBufferSize]), m_begin(m_buffer.get()), m_cur(m_begin),
-          m_end(m_begin + kBufferSize) {}
+    // A document written whole goes out through a buffer of a megabyte; a
+    // stream, whose writes come between the building of the rest, through a
+    // smaller one, which a small document does not fill out.
+    static constexpr std::size_t kBufferSize = 1 << 20;
+    static constexpr std::size_t kStreamBufferSize = 128 << 10;
+
+    explicit Output(std::FILE* file, std::size_t bufferSize = kBufferSize)
+        : m_file(file), m_buffer(new char[bufferSize]), m_begin(m_buffer.get()), m_cur(m_begin),
+          m_end(m_begin + bufferSize) {}
     // Writes into text, which is given the expected size at once.
     Output(std::string& text, std::uint64_t expected) : m_text(&text) {
         text.resize(expected);
@@ -58,8 +64,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBufferSize = 1 << 20;
-
     void flush() {
         const auto used = static_cast<std::size_t>(m_cur - m_begin);
         if (used && !m_failed && std::fwrite(m_begin, 1, used, m_file) != used)
@@ -81,7 +85,7 @@ private:
     }
     void putSlow(const char* bytes, std::size_t size) {
         makeRoom(size);
-        if (!m_text && size >= kBufferSize) {
+        if (!m_text && size >= static_cast<std::size_t>(m_end - m_begin)) {
             if (!m_failed && std::fwrite(bytes, 1, size, m_file) != size)
                 m_failed = true;
             return;
