@@ -39,8 +39,7 @@ void TELMUR_IdentityMap::link(std::uint32_t index) noexcept {
     entry.next = kNone;
     bool inserted = false;
     Slot* slot = m_index.findOrInsert(
-        hashOf(entry.key), [](const Slot&) { return true; }, Slot{entry.value, index, index},
-        inserted);
+        hashOf(entry.key), [](const Slot&) { return true; }, Slot{index, index}, inserted);
     if (slot && !inserted) {
         m_entries[slot->tail].next = index;
         slot->tail = index;
@@ -93,7 +92,7 @@ bool TELMUR_IdentityMap::insert(const telmur60::IdObject* key,
 
 TELMURWrapper_IdObject* TELMUR_IdentityMap::lookup(const telmur60::IdObject* key) const noexcept {
     const Slot* slot = findSlot(key);
-    return slot ? slot->first : nullptr;
+    return slot ? m_entries[slot->head].value : nullptr;
 }
 
 bool TELMUR_IdentityMap::remove(const telmur60::IdObject* key,
@@ -115,7 +114,6 @@ bool TELMUR_IdentityMap::remove(const telmur60::IdObject* key,
             m_index.erase(slot);
         } else {
             slot->head = entry.next;
-            slot->first = m_entries[entry.next].value;
         }
     } else {
         m_entries[previous].next = entry.next;

@@ -197,8 +197,7 @@ private:
     // One per key: the key's chain of entries. The key itself is the hash the slot is filed
     // under (its address), so the slot does not hold it again.
     struct Slot {
-        TELMURWrapper_IdObject* first; // the value of the entry at head
-        std::uint32_t head;            // first and last entry of the key's chain
+        std::uint32_t head; // first and last entry of the key's chain
         std::uint32_t tail;
     };
 
