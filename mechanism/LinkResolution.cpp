@@ -581,6 +581,48 @@ void TELMUR_MechanismLinkResolver::removeSlot(int i) noexcept {
     m_slots.removeFast(i);
 }
 
+template <class IdAt, class Count, class Remove>
+void TELMUR_MechanismLinkResolver::dropFixedTracked(const IdAt& idAt, const Count& count,
+                                                    const Remove& remove) {
+    // Its first slot is a marker's head, and a marker moved from the last slot changes only
+    // its own list.
+    for (const Marker* fixed : m_fixed)
+        m_firstSlot[markerId(fixed)] = -1;
+    for (int i = count() - 1; i >= 0; --i) {
+        const std::int64_t id = idAt(i);
+        if (id >= 0 && m_firstSlot[id] != kUntracked) {
+            m_nextSlot[i] = m_firstSlot[id];
+            m_firstSlot[id] = i;
+        }
+    }
+    for (const Marker* fixed : m_fixed) {
+        const std::int64_t id = markerId(fixed);
+        const std::int32_t slot = m_firstSlot[id];
+        if (slot < 0)
+            continue;
+        m_firstSlot[id] = m_nextSlot[slot];
+        const std::int32_t last = count() - 1;
+        const std::int64_t moved = slot != last ? idAt(last) : -1;
+        if (moved >= 0 && m_firstSlot[moved] != kUntracked) {
+            // Unlink `last` (the highest slot of its marker, so its list's tail) and link
+            // `slot` in at its place in the order.
+            std::int32_t* link = &m_firstSlot[moved];
+            while (*link >= 0 && *link != last)
+                link = &m_nextSlot[*link];
+            if (*link == last)
+                *link = m_nextSlot[last];
+            link = &m_firstSlot[moved];
+            while (*link >= 0 && *link < slot)
+                link = &m_nextSlot[*link];
+            m_nextSlot[slot] = *link;
+            *link = slot;
+        }
+        remove(slot);
+    }
+    for (const Marker* fixed : m_fixed)
+        m_firstSlot[markerId(fixed)] = kUntracked;
+}
+
 void TELMUR_MechanismLinkResolver::dropFixedSlots() {
     const int size = m_slots.size();
     const auto holds = [this](int i, const Marker* marker) {
@@ -596,42 +638,13 @@ void TELMUR_MechanismLinkResolver::dropFixedSlots() {
                 }
         return;
     }
-    // As dropFixedMarkers: a list of slots per fixed marker, in increasing order.
-    for (const Marker* fixed : m_fixed)
-        m_firstSlot[markerId(fixed)] = -1;
-    for (int i = size - 1; i >= 0; --i) {
-        const Slot& slot = m_slots[i];
-        if (slot.kind == Slot::Kind::Marker && slot.value != kNoId &&
-            m_firstSlot[slot.value] != kUntracked) {
-            m_nextSlot[i] = m_firstSlot[slot.value];
-            m_firstSlot[slot.value] = i;
-        }
-    }
-    for (const Marker* fixed : m_fixed) {
-        const std::int64_t id = markerId(fixed);
-        const std::int32_t slot = m_firstSlot[id];
-        if (slot < 0)
-            continue;
-        m_firstSlot[id] = m_nextSlot[slot];
-        const std::int32_t last = m_slots.size() - 1;
-        const Slot& moving = m_slots[last];
-        if (slot != last && moving.kind == Slot::Kind::Marker && moving.value != kNoId &&
-            m_firstSlot[moving.value] != kUntracked) {
-            std::int32_t* link = &m_firstSlot[moving.value];
-            while (*link >= 0 && *link != last)
-                link = &m_nextSlot[*link];
-            if (*link == last)
-                *link = m_nextSlot[last];
-            link = &m_firstSlot[moving.value];
-            while (*link >= 0 && *link < slot)
-                link = &m_nextSlot[*link];
-            m_nextSlot[slot] = *link;
-            *link = slot;
-        }
-        removeSlot(slot);
-    }
-    for (const Marker* fixed : m_fixed)
-        m_firstSlot[markerId(fixed)] = kUntracked;
+    dropFixedTracked(
+        [this](int i) -> std::int64_t {
+            const Slot& slot = m_slots[i];
+            return slot.kind == Slot::Kind::Marker && slot.value != kNoId ? std::int64_t{slot.value}
+                                                                          : std::int64_t{-1};
+        },
+        [this] { return m_slots.size(); }, [this](int i) { removeSlot(i); });
 }
 
 void TELMUR_MechanismLinkResolver::dropMarkerSlots() {
@@ -668,45 +681,10 @@ void TELMUR_MechanismLinkResolver::dropFixedMarkers(ACL_PointerVector<TELMUR_Obj
                 }
         return;
     }
-    // The same through a list of slots per fixed marker, in increasing order: its first slot
-    // is its head, and a marker moved from the last slot changes only its own list.
-    for (const Marker* fixed : m_fixed)
-        m_firstSlot[markerId(fixed)] = -1;
-    for (int i = size - 1; i >= 0; --i) {
-        if (TELMUR_MechanismLink::isLink(list[i]))
-            continue;
-        const std::int64_t id = markerId(asMarker(list[i]));
-        if (id >= 0 && m_firstSlot[id] != kUntracked) {
-            m_nextSlot[i] = m_firstSlot[id];
-            m_firstSlot[id] = i;
-        }
-    }
-    for (const Marker* fixed : m_fixed) {
-        const std::int64_t id = markerId(fixed);
-        const std::int32_t slot = m_firstSlot[id];
-        if (slot < 0)
-            continue;
-        m_firstSlot[id] = m_nextSlot[slot];
-        const std::int32_t last = list.size() - 1;
-        if (slot != last && !TELMUR_MechanismLink::isLink(list[last])) {
-            const std::int64_t moved = markerId(asMarker(list[last]));
-            if (moved >= 0 && m_firstSlot[moved] != kUntracked) {
-                // Unlink `last` (the highest slot of its marker, so its list's tail) and link
-                // `slot` in at its place in the order.
-                std::int32_t* link = &m_firstSlot[moved];
-                while (*link >= 0 && *link != last)
-                    link = &m_nextSlot[*link];
-                if (*link == last)
-                    *link = m_nextSlot[last];
-                link = &m_firstSlot[moved];
-                while (*link >= 0 && *link < slot)
-                    link = &m_nextSlot[*link];
-                m_nextSlot[slot] = *link;
-                *link = slot;
-            }
-        }
-        list.removeFast(slot);
-    }
-    for (const Marker* fixed : m_fixed)
-        m_firstSlot[markerId(fixed)] = kUntracked;
+    dropFixedTracked(
+        [this, &list](int i) {
+            return TELMUR_MechanismLink::isLink(list[i]) ? std::int64_t{-1}
+                                                         : markerId(asMarker(list[i]));
+        },
+        [&list] { return list.size(); }, [&list](int i) { list.removeFast(i); });
 }

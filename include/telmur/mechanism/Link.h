@@ -80,6 +80,12 @@ private:
     void removeSlot(int i) noexcept;
     void dropFixedSlots();
     void dropMarkerSlots();
+    // What both removals of fixed markers share once the slot lists can be had: a list of
+    // slots per fixed marker, in increasing order, finds each first slot at once. idAt(i) is
+    // the tracked joint marker id of slot i (-1 for none), count() the number of slots now, and
+    // remove(i) removes slot i as removeFast does (the last slot takes its place).
+    template <class IdAt, class Count, class Remove>
+    void dropFixedTracked(const IdAt& idAt, const Count& count, const Remove& remove);
     // Fills in the exit markers of every pending link of the subtree, so that a subtree whose
     // resolution failed looks as if its children had been made with their lists.
     void fillPendingBelow(TELMUR_MechanismLink& link);
