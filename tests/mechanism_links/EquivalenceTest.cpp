@@ -105,6 +105,17 @@ Forest resolveAll(const Mechanism& mechanism, Lookup lookup) {
     return forest;
 }
 
+// The forests of both lookups, with the same number of roots (a fatal failure when not), the
+// same outcomes, order of candidates and number placed.
+void resolveBothWays(const Mechanism& mechanism, Forest& indexed, Forest& scanning) {
+    indexed = resolveAll(mechanism, Lookup::Indexed);
+    scanning = resolveAll(mechanism, Lookup::Scanning);
+    ASSERT_EQ(indexed.roots.size(), scanning.roots.size());
+    EXPECT_EQ(indexed.built, scanning.built);
+    EXPECT_EQ(indexed.order, scanning.order);
+    EXPECT_EQ(indexed.placed, scanning.placed);
+}
+
 // The labels of a path vector, as the JSON writes them.
 std::vector<std::vector<std::string>> labelsOf(const TELMUR_ApplicationRefPathVector& paths) {
     std::vector<std::vector<std::string>> out;
@@ -174,12 +185,10 @@ TEST(LinkEquivalence, IndexedLookupsGiveWhatScanningGives) {
         const RandomMechanism shape = randomMechanism(random);
         SCOPED_TRACE(shape.components + " / " + shape.joints + " / " + shape.instances);
         Mechanism mechanism(shape.components, shape.joints, shape.instances);
-        const Forest indexed = resolveAll(mechanism, Lookup::Indexed);
-        const Forest scanning = resolveAll(mechanism, Lookup::Scanning);
-        ASSERT_EQ(indexed.roots.size(), scanning.roots.size());
-        EXPECT_EQ(indexed.built, scanning.built);
-        EXPECT_EQ(indexed.order, scanning.order);
-        EXPECT_EQ(indexed.placed, scanning.placed);
+        Forest indexed, scanning;
+        resolveBothWays(mechanism, indexed, scanning);
+        if (::testing::Test::HasFatalFailure())
+            return;
         for (std::size_t i = 0; i < indexed.roots.size(); ++i) {
             EXPECT_EQ(treeOf(*indexed.roots[i]), treeOf(*scanning.roots[i]));
             (indexed.built[i] ? builtTrees : failedTrees)++;
@@ -279,12 +288,10 @@ TEST(LinkEquivalence, LongPartListsThatFewJointsTouchGiveWhatScanningGives) {
         const RandomMechanism shape = longListMechanism(random);
         SCOPED_TRACE(shape.components + " / " + shape.joints);
         Mechanism mechanism(shape.components, shape.joints, "", shape.extra);
-        const Forest indexed = resolveAll(mechanism, Lookup::Indexed);
-        const Forest scanning = resolveAll(mechanism, Lookup::Scanning);
-        ASSERT_EQ(indexed.roots.size(), scanning.roots.size());
-        EXPECT_EQ(indexed.built, scanning.built);
-        EXPECT_EQ(indexed.order, scanning.order);
-        EXPECT_EQ(indexed.placed, scanning.placed);
+        Forest indexed, scanning;
+        resolveBothWays(mechanism, indexed, scanning);
+        if (::testing::Test::HasFatalFailure())
+            return;
         for (std::size_t i = 0; i < indexed.roots.size(); ++i) {
             EXPECT_EQ(listsOf(*indexed.roots[i]), listsOf(*scanning.roots[i]));
             (indexed.built[i] ? builtTrees : failedTrees)++;
