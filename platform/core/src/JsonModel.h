@@ -81,7 +81,7 @@ namespace Halvoran::detail {
 // Streaming: a store given a stream writes its text there as it is built
 // and keeps only the containers still open; see JsonDocument::stream. The
 // nodes it hands out are then handles: addresses in chunks whose memory is
-// never touched past their header, numbered in the order they are made.
+// never touched past their header, none handed out twice.
 //
 // Size: the store keeps the exact size of the document's text, compact and
 // indented, and refuses content that would take the counted form past the
@@ -172,7 +172,7 @@ private:
     // The start of every chunk and block.
     struct ChunkHeader {
         NodeStore* store;
-        std::uint64_t firstHandle; // the number of its first handle, in a chunk of handles
+        std::size_t unused;
     };
     static constexpr std::size_t kHeaderUnits = sizeof(ChunkHeader) / 8;
 
@@ -237,8 +237,6 @@ private:
     std::string m_scratch; // a text being rendered
 
     struct Stream;
-    // The number of a streamed container's handle (the root's is 0).
-    std::uint64_t handleNumber(const JsonContainer& container) const;
     // Closes the containers opened after this one; false, with everything
     // refused from now on, when it is not open. Answers its level.
     bool enter(const JsonContainer& container, std::size_t& level);
@@ -279,18 +277,16 @@ struct Halvoran::detail::NodeStore::Stream {
     explicit Stream(std::FILE* file) : out(file, Output::kStreamBufferSize) {}
 
     struct Open {
-        const JsonContainer* node; // the handle handed out (never handed out again)
-        std::uint64_t handle;      // its number
+        const JsonContainer* node; // the handle handed out
         bool object;
         bool hasItems;
     };
     Output out;
     std::vector<Open> open; // open[level]: the root first
     // Where the next handle comes from: the rest of the current chunk of
-    // handles, and the number of the next one.
+    // handles.
     char* nextHandle = nullptr;
     char* handlesEnd = nullptr;
-    std::uint64_t handles = 1;
     std::string key; // the key being written, rendered
     // The plain keys last written from each of a few addresses, rendered:
     // the library writes most keys from the same strings again and again.

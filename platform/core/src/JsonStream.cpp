@@ -3,8 +3,8 @@
 // ancestors; then it is closed, and its closing bracket is written. So the
 // store keeps only the containers open on the way from the root to the last
 // one written into, and hands out handles for the others: addresses that
-// take no memory, numbered in the order they are made, so that a container
-// is found among the open ones from its number.
+// take no memory and are never handed out twice, so that a container is
+// found among the open ones by its address alone.
 #include "JsonModel.h"
 
 #include <bit>
@@ -30,7 +30,7 @@ bool NodeStore::startStream(std::FILE* out, bool indented) {
         stream->open.reserve(64);
         stream->reals.reset(new Stream::RealSlot[kStreamRealSlots]());
         stream->keys.reset(new Stream::KeySlot[kStreamKeySlots]());
-        stream->open.push_back({m_root, 0, true, false});
+        stream->open.push_back({m_root, true, false});
         stream->out.put('{');
         m_stream = std::move(stream);
     } catch (const std::bad_alloc&) {
@@ -42,33 +42,19 @@ bool NodeStore::startStream(std::FILE* out, bool indented) {
     return true;
 }
 
-std::uint64_t NodeStore::handleNumber(const JsonContainer& container) const {
-    if (&container == m_root)
-        return 0;
-    const auto address = reinterpret_cast<std::uintptr_t>(&container);
-    const auto* header = reinterpret_cast<const ChunkHeader*>(address & ~(kChunkSize - 1));
-    const auto first = reinterpret_cast<std::uintptr_t>(header + 1);
-    return header->firstHandle + (address - first) / sizeof(JsonContainer);
-}
-
 bool NodeStore::enter(const JsonContainer& container, std::size_t& level) {
     Stream& stream = *m_stream;
-    // Most writes go into the container written into last.
-    if (!stream.open.empty() && stream.open.back().node == &container) {
-        level = stream.open.size() - 1;
-        return true;
-    }
-    const std::uint64_t handle = handleNumber(container);
-    // A container's handle is numbered after its ancestors': those opened
-    // after it are above it.
-    while (!stream.open.empty() && stream.open.back().handle > handle) {
+    // Those opened after it are above it, and are closed. A container that
+    // is not open is never found: then everything is closed, and the
+    // document, refused, is cut short anyway.
+    while (!stream.open.empty() && stream.open.back().node != &container) {
         const Stream::Open& top = stream.open.back();
         if (top.hasItems && m_streamIndented)
             stream.out.put(kLine, 1 + indentOf(stream.open.size() - 1));
         stream.out.put(top.object ? '}' : ']');
         stream.open.pop_back();
     }
-    if (stream.open.empty() || stream.open.back().handle != handle) {
+    if (stream.open.empty()) {
         m_outOfOrder = true;
         fail();
         return false;
@@ -217,7 +203,6 @@ JsonContainer* NodeStore::streamContainer(const JsonContainer& container, const 
             fail();
             return nullptr;
         }
-        reinterpret_cast<ChunkHeader*>(chunk)->firstHandle = stream.handles;
         stream.nextHandle = chunk + sizeof(ChunkHeader);
         stream.handlesEnd = chunk + kChunkSize;
     }
@@ -234,10 +219,8 @@ JsonContainer* NodeStore::streamContainer(const JsonContainer& container, const 
     if (!streamItem(container, key, {object ? "{" : "["}, 2))
         return nullptr;
     auto* node = reinterpret_cast<JsonContainer*>(stream.nextHandle);
-    const std::uint64_t handle = handleNumber(*node);
     stream.nextHandle += sizeof(JsonContainer);
-    stream.handles = handle + 1;
-    stream.open.push_back({node, handle, object, false});
+    stream.open.push_back({node, object, false});
     return node;
 }
 
