@@ -310,11 +310,10 @@ void OutputFile::discard() {
         ::close(m_sink.fd);
     }
     m_sink.fd = -1;
-    if (m_rollback >= 0)
+    if (m_rollback >= 0) {
         s_stdoutUnset = 1;
-    if (m_rollback >= 0 && !m_committed) {
         // Standard output is cut back to what it held before; a failure leaves it as it is.
-        if (::ftruncate(STDOUT_FILENO, static_cast<off_t>(m_rollback)) == 0)
+        if (!m_committed && ::ftruncate(STDOUT_FILENO, static_cast<off_t>(m_rollback)) == 0)
             ::lseek(STDOUT_FILENO, static_cast<off_t>(m_rollback), SEEK_SET);
         m_rollback = -1;
     }

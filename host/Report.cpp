@@ -307,13 +307,11 @@ int run(const Options& options) {
             streamed = mainFile.open() && mainFile.canTakeBack() &&
                        json.stream(mainFile.stream(), !options.compact);
         }
-        bool streamFailed = false;
         if (options.tree)
             text = treeText(options, loadResult, *data, mechanism);
         else
             buildJson(json, options, loadResult, diagnostics, document.get(), mechanism);
-        if (streamed)
-            streamFailed = !json.finish();
+        const bool streamFailed = streamed && !json.finish();
         std::string dot;
         if (!options.dotFile.empty()) {
             std::ostringstream graph;
