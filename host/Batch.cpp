@@ -131,9 +131,11 @@ public:
         while (m_printed < total) {
             while (m_running < static_cast<std::size_t>(m_options.jobs) && next < total)
                 start(next++);
+            // Drawn before waiting, so that the line shows from the start even when every
+            // file is done by the first wake-up.
+            drawProgress();
             waitForChildren();
             printFinished();
-            drawProgress();
         }
         if (m_progress)
             toStderr("\r\x1b[K");
@@ -297,7 +299,7 @@ private:
         }
     }
 
-    // Redraws the progress line when a file has finished, and once a second.
+    // Draws the progress line at the start, when a file has finished, and once a second.
     void drawProgress() {
         if (!m_progress || m_printed == m_jobs.size())
             return;
