@@ -58,7 +58,7 @@ std::string nodeLabel(const TELMUR_MechanismLink& link) {
 std::string edgeLabel(const TELMUR_MechanismLink& link) {
     std::string label = TELMUR_nameOf(link.getJointType());
     if (link.getConstraint())
-        label += " " + text(link.getConstraint()->getID());
+        label.append(" ").append(text(link.getConstraint()->getID()));
     label = dotEscape(label);
     if (link.getEntranceMarker())
         label += "\\n" + dotEscape(markerId(link.getEntranceMarker()) + " -> " +

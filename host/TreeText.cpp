@@ -57,7 +57,7 @@ std::string linkLine(const TELMUR_MechanismLink& link) {
     const TELMUR_MechanismConstraint* constraint = link.getConstraint();
     std::string joint = TELMUR_nameOf(link.getJointType());
     if (constraint)
-        joint += " " + text(constraint->getID());
+        joint.append(" ").append(text(constraint->getID()));
     else
         joint += " (no constraint: the open end of a joint chain)";
     parts.push_back(joint);

@@ -609,6 +609,25 @@ TEST(SdkNumbers, TransformContentIsANumberOrAListOfNumbers) {
               "Attribute 'type' of <Transform> at line 9: 'shear' is not a transformation type");
 }
 
+TEST(SdkNumbers, TextAroundAChildIsTheParentsAndTheChildKeepsItsOwn) {
+    LoadedText loaded(document(R"(<DocumentHeader id="h" traverseRootRefs="#m"/>
+<Marker id="m">9 <Transform id="t">7 <!-- c --> 6</Transform> 8<Transform id="u">5</Transform></Marker>)"));
+    Array<DocumentHeader*> headers;
+    loaded.document()->GetHeaders(headers);
+    ASSERT_EQ(headers.Size(), 1);
+    Handle h;
+    ASSERT_TRUE(headers[0]->ResolveTraverseRootURI(0, h, nullptr).Ok());
+    auto* marker = static_cast<Marker*>(h.GetObject());
+    ASSERT_NE(marker, nullptr);
+    Array<double> own;
+    EXPECT_TRUE(marker->GetContent(own).Ok());
+    EXPECT_EQ(std::vector<double>(own.begin(), own.end()), (std::vector<double>{9, 8}));
+    ASSERT_NE(marker->GetTransform(), nullptr);
+    Array<double> child;
+    EXPECT_TRUE(marker->GetTransform()->GetContent(child).Ok());
+    EXPECT_EQ(std::vector<double>(child.begin(), child.end()), (std::vector<double>{7, 6}));
+}
+
 namespace {
 
 // Loads one element per literal (and one unknown literal) and compares what

@@ -223,14 +223,14 @@ protected:
 
 private:
     friend struct detail::ObjectBuilder;
-    // All views into the loaded tree, which owns every byte they reach.
+    // All views into the loaded tree, which owns every byte they reach. Places
+    // in the file are offsets into the tree's copy of it.
     detail::LoadedTree* tree_ = nullptr;
-    const void* node_ = nullptr; // the element in the tree's parsed XML
+    std::uint32_t name_ = 0; // where the element's name starts, for its line
     // Kept child elements, in document order, by their numbers in the tree's
     // arena (half a pointer's size); 0 for none.
     std::uint32_t firstChild_ = 0;
     std::uint32_t nextSibling_ = 0;
-    std::uint32_t absent_ = 0; // attributes present but invalid (one bit per name)
     ClassToken token_ = 0;
     std::uint8_t enums_[2] = {0, 0}; // enumeration attributes, decoded (0 unknown)
 };

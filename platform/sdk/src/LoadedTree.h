@@ -1,12 +1,16 @@
 // What one loaded file keeps: the file's bytes (parsed in place by pugixml, so
-// every name and value is a view into them), the parsed XML, the table of line
-// starts, the arena of SDK objects and the index of ids.
+// every name and value is a view into them), the table of line starts, the
+// arena of SDK objects and the index of ids. The parsed XML itself is freed
+// once the objects are built: each object keeps what it needs of its element
+// (where its name starts, its attribute values, its text) as offsets into the
+// bytes, which take a quarter of what pugixml's nodes and attributes take.
 #pragma once
 
 #include "Schema.h"
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,16 +127,17 @@ struct UriList {
 // Ids to identified objects: open addressing, the first object of an id wins.
 // Ids are hashed with a key drawn per process (SipHash-1-3), so ids crafted to
 // share slots cost what others do.
-// Loading adds every id first and builds the table once at the end, sized to
-// the ids, inserting in the order they were added. A slot holds the id's hash
-// and the object's number in the arena (8 bytes in all), so probing reads no
-// id unless the hashes match; the id is then read from the object's element.
+// Loading adds every identified object first and builds the table once at the
+// end, sized to the ids, inserting in the order they were added (the id is read
+// from the object then, so that what waits for the build is 4 bytes an id). A
+// slot holds the id's hash and the object's number in the arena (8 bytes in
+// all), so probing reads no id unless the hashes match.
 class IdIndex {
 public:
     explicit IdIndex(const Arena& arena) : arena_(arena) {}
-    // Remembers the object of the arena's number under id, its id attribute;
-    // build() enters it.
-    void add(std::string_view id, std::uint32_t object);
+    // Remembers the object of the arena's number, which has an id; build()
+    // enters it under that id.
+    void add(std::uint32_t object) { pending_.push_back(object); }
     // Enters everything added, the first of an id winning; calls
     // duplicate(later, first) for each object whose id an earlier one has,
     // which is left out, in the order the later objects were added.
@@ -150,20 +155,19 @@ private:
     std::size_t home(std::uint32_t hash) const {
         return static_cast<std::size_t>((std::uint64_t{hash} * size_) >> 32);
     }
-    Object* object(const Slot& slot) const {
-        return static_cast<Object*>(arena_.atRef(slot.object));
-    }
+    Object* object(std::uint32_t ref) const { return static_cast<Object*>(arena_.atRef(ref)); }
+    Object* object(const Slot& slot) const { return object(slot.object); }
     const Arena& arena_;
     std::size_t size_ = 0; // of the table
     std::vector<Slot> slots_;
-    BlockList<Slot> pending_; // what add() gave, until build
+    BlockList<std::uint32_t> pending_; // what add() gave, until build
 };
 
 struct LoadedTree {
     std::string fileName;
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
-    pugi::xml_document xml;
+    pugi::xml_document xml; // while loading
     LineTable lines;
     Arena arena;
     IdIndex ids{arena};
@@ -171,6 +175,17 @@ struct LoadedTree {
     std::vector<Object*> roots;
     std::vector<bool> rootAlive;
     std::size_t liveRoots = 0;
+
+    // The text content of the elements that have one, by object (few elements
+    // have text, so it is kept aside rather than in every object).
+    struct Text {
+        const Object* object;
+        std::uint32_t at; // where it starts in the buffer, or its number in joined
+        bool joined;
+    };
+    std::vector<Text> texts; // in the order of their objects' addresses once loaded
+    // Texts of more than one piece (split by a comment or a child element), joined.
+    std::vector<std::string> joined;
 
     // The line (from 1) of a position in the buffer.
     int lineAt(const char* position) const;
@@ -182,33 +197,35 @@ void releaseRoot(LoadedTree* tree, Object* root);
 
 // The one place that reads and writes Object's fields.
 struct ObjectBuilder {
-    static void init(Object& obj, LoadedTree* tree, const pugi::xml_node_struct* node,
-                     ClassToken token) {
+    // name is where the element's name starts in the tree's buffer.
+    static void init(Object& obj, LoadedTree* tree, const char* name, ClassToken token) {
         obj.tree_ = tree;
-        obj.node_ = node;
+        obj.name_ = offsetIn(*tree, name);
         obj.token_ = token;
     }
     static LoadedTree* tree(const Object& obj) { return obj.tree_; }
-    static pugi::xml_node node(const Object& obj) {
-        return pugi::xml_node(const_cast<pugi::xml_node_struct*>(
-            static_cast<const pugi::xml_node_struct*>(obj.node_)));
+    // Where the element's name starts, or null when the object was not loaded.
+    static const char* name(const Object& obj) {
+        return obj.tree_ ? obj.tree_->buffer.get() + obj.name_ : nullptr;
     }
     static Object* firstChild(const Object& obj) { return inArena(obj, obj.firstChild_); }
     static Object* nextSibling(const Object& obj) { return inArena(obj, obj.nextSibling_); }
     // child and next are numbers the tree's arena gave.
     static void setFirstChild(Object& obj, std::uint32_t child) { obj.firstChild_ = child; }
     static void setNextSibling(Object& obj, std::uint32_t next) { obj.nextSibling_ = next; }
-    static void markAbsent(Object& obj, AttrKey key) { obj.absent_ |= std::uint32_t{1} << key; }
     static void setEnum(Object& obj, int slot, int value) {
         obj.enums_[slot] = static_cast<std::uint8_t>(value);
     }
     static int enumAt(const Object& obj, int slot) { return obj.enums_[slot]; }
-    // A loaded object of a class with URI lists is followed in the arena by
-    // one UriList per list attribute; every other object by nothing.
+    // A loaded object is followed in the arena by one UriList per list
+    // attribute of its class, then by the place in the buffer of each value
+    // the class keeps as text (0 when it is missing or invalid).
     static constexpr std::size_t kListsOffset =
         (sizeof(Object) + alignof(UriList) - 1) / alignof(UriList) * alignof(UriList);
     static std::size_t allocationSize(ClassToken token) {
-        return kListsOffset + classInfo(token).listCount * sizeof(UriList);
+        const ClassInfo& info = classInfo(token);
+        return kListsOffset + info.listCount * sizeof(UriList) +
+               info.valueCount * sizeof(std::uint32_t);
     }
     static UriList* lists(Object& obj) {
         return reinterpret_cast<UriList*>(reinterpret_cast<char*>(&obj) + kListsOffset);
@@ -220,25 +237,81 @@ struct ObjectBuilder {
         return reinterpret_cast<const UriList*>(reinterpret_cast<const char*>(&obj) +
                                                 kListsOffset)[slot];
     }
-    // The value of an attribute, or null when it is missing or was invalid.
-    // The first attribute of the name counts, as in pugixml's own lookup; the
-    // first byte rules out most names without comparing the rest.
+    // Every value of a new object missing.
+    static void clearValues(Object& obj) {
+        const ClassInfo& info = classInfo(obj.token_);
+        std::fill_n(values(obj, info), info.valueCount, std::uint32_t{0});
+    }
+    // Keeps the value of key, when the object's class keeps it as text.
+    static void setValue(Object& obj, AttrKey key, const char* value) {
+        const ClassInfo& info = classInfo(obj.token_);
+        const auto slot = static_cast<std::uint8_t>(info.valueOf[key]);
+        if (slot < info.valueCount)
+            values(obj, info)[slot] = offsetIn(*obj.tree_, value);
+    }
+    // The value of a text, URI or number attribute, or null when it is missing
+    // or was invalid (enumerations and URI lists are read decoded).
     static const char* attribute(const Object& obj, AttrKey key) {
-        if (!obj.node_ || (obj.absent_ >> key & 1u))
+        if (!obj.tree_)
             return nullptr;
-        const char* name = attributeName(key);
-        for (pugi::xml_attribute a = node(obj).first_attribute(); a; a = a.next_attribute()) {
-            const char* candidate = a.name();
-            if (candidate[0] == name[0] && std::strcmp(candidate + 1, name + 1) == 0)
-                return a.value();
+        const ClassInfo& info = classInfo(obj.token_);
+        const auto slot = static_cast<std::uint8_t>(info.valueOf[key]);
+        if (slot >= info.valueCount)
+            return nullptr;
+        const std::uint32_t at = values(const_cast<Object&>(obj), info)[slot];
+        return at ? obj.tree_->buffer.get() + at : nullptr;
+    }
+    // Adds a piece of obj's text (zero-terminated in the buffer) after what it
+    // has; text is 0 for an object that has none yet, else what this gave before.
+    static void addContent(Object& obj, std::uint32_t& text, const char* piece) {
+        LoadedTree& tree = *obj.tree_;
+        if (text == 0) {
+            tree.texts.push_back({&obj, offsetIn(tree, piece), false});
+            text = static_cast<std::uint32_t>(tree.texts.size());
+            return;
         }
-        return nullptr;
+        LoadedTree::Text& entry = tree.texts[text - 1];
+        if (!entry.joined) {
+            tree.joined.emplace_back(tree.buffer.get() + entry.at);
+            entry.at = static_cast<std::uint32_t>(tree.joined.size() - 1);
+            entry.joined = true;
+        }
+        tree.joined[entry.at] += piece;
+    }
+    // Orders the texts by object, once all are added.
+    static void sortContent(LoadedTree& tree) {
+        std::sort(tree.texts.begin(), tree.texts.end(),
+                  [](const LoadedTree::Text& a, const LoadedTree::Text& b) {
+                      return std::less<const Object*>()(a.object, b.object);
+                  });
+        tree.texts.shrink_to_fit();
+    }
+    // The element's text, or null for none.
+    static const char* content(const Object& obj) {
+        if (!obj.tree_)
+            return nullptr;
+        const LoadedTree& tree = *obj.tree_;
+        auto found = std::lower_bound(tree.texts.begin(), tree.texts.end(), &obj,
+                                      [](const LoadedTree::Text& a, const Object* b) {
+                                          return std::less<const Object*>()(a.object, b);
+                                      });
+        if (found == tree.texts.end() || found->object != &obj)
+            return nullptr;
+        return found->joined ? tree.joined[found->at].c_str() : tree.buffer.get() + found->at;
     }
 
 private:
     // The object of obj's tree numbered ref, or null for 0.
     static Object* inArena(const Object& obj, std::uint32_t ref) {
         return ref ? static_cast<Object*>(obj.tree_->arena.atRef(ref)) : nullptr;
+    }
+    static std::uint32_t* values(Object& obj, const ClassInfo& info) {
+        return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(&obj) + kListsOffset +
+                                                info.listCount * sizeof(UriList));
+    }
+    // Files are smaller than 4 GB, so every place in one fits.
+    static std::uint32_t offsetIn(const LoadedTree& tree, const char* at) {
+        return static_cast<std::uint32_t>(at - tree.buffer.get());
     }
 };
 

@@ -93,15 +93,15 @@ bool sameId(const char* stored, std::string_view id) {
 
 } // namespace
 
-void IdIndex::add(std::string_view id, std::uint32_t object) {
-    pending_.push_back({static_cast<std::uint32_t>(keyedHash(id)), object});
-}
-
 namespace {
 
-// The id an object was indexed under: its first id attribute, as add() was given.
+// The id an object is indexed under: its first id attribute.
 const char* idOf(const Object& obj) {
     return ObjectBuilder::attribute(obj, kId);
+}
+
+std::uint32_t hashOfId(const Object& obj) {
+    return static_cast<std::uint32_t>(keyedHash(idOf(obj)));
 }
 
 } // namespace
@@ -114,12 +114,19 @@ void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
     // In the order of the file, so the first of an id is met first and
     // duplicates come in the order of the later ones. The home slot of an id a
     // few ahead is fetched early: once the table outgrows the cache, each
-    // insert would otherwise wait for memory.
+    // insert would otherwise wait for memory. The hashes of those ahead wait
+    // in a ring.
     constexpr std::size_t kAhead = 16;
+    std::uint32_t ahead[kAhead];
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i)
+        ahead[i] = hashOfId(*object(pending_[i]));
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            __builtin_prefetch(&slots_[home(pending_[i + kAhead].hash)], 1);
-        const Slot& p = pending_[i];
+        const Slot p{ahead[i % kAhead], pending_[i]};
+        if (i + kAhead < n) {
+            const std::uint32_t hash = hashOfId(*object(pending_[i + kAhead]));
+            ahead[i % kAhead] = hash;
+            __builtin_prefetch(&slots_[home(hash)], 1);
+        }
         for (std::size_t s = home(p.hash);; s = s + 1 == size_ ? 0 : s + 1) {
             Slot& slot = slots_[s];
             if (slot.object == 0) {
@@ -504,6 +511,10 @@ public:
     void run() {
         if (!walk())
             return;
+        // Every object holds what it needs of its element now; the index is
+        // built without the XML beside it.
+        tree_.xml.reset();
+        ObjectBuilder::sortContent(tree_);
         tree_.ids.build([this](Object& later, Object& first) {
             const char* id = ObjectBuilder::attribute(later, kId);
             int line = later.GetLine();
@@ -519,7 +530,7 @@ public:
     // is checked all the same.
     bool walk() {
         std::vector<Frame> stack;
-        stack.push_back({nullptr, tree_.xml.first_child(), nullptr, 0, false});
+        stack.push_back({nullptr, tree_.xml.first_child(), nullptr, 0, false, 0});
         while (!stack.empty()) {
             Frame& top = stack.back();
             pugi::xml_node child = top.next;
@@ -533,6 +544,8 @@ public:
                 if (!convertCharacterData(const_cast<char*>(child.value()),
                                           type == pugi::node_cdata, problem_))
                     return false;
+                if (top.owner)
+                    ObjectBuilder::addContent(*top.owner, top.text, child.value());
                 continue;
             }
             if (type != pugi::node_element)
@@ -546,7 +559,7 @@ public:
                 return false;
             bool ignored = obj == nullptr;
             if (pugi::xml_node grandchild = child.first_child())
-                stack.push_back({obj, grandchild, nullptr, 0, ignored});
+                stack.push_back({obj, grandchild, nullptr, 0, ignored, 0});
         }
         return true;
     }
@@ -561,6 +574,7 @@ private:
         Object* lastKept;     // the owner's last kept child
         std::uint8_t singles; // the single-child groups already filled
         bool ignored;         // inside an ignored element: checked, not built
+        std::uint32_t text;   // the owner's text so far (see ObjectBuilder::addContent)
     };
 
     // The attributes of one element, each checked and its value converted in
@@ -683,7 +697,7 @@ private:
         // Taken before readAttributes, whose lists may start a chunk; the
         // parent's child links and the id index name obj by it.
         std::uint32_t ref = tree_.arena.refOf(obj);
-        ObjectBuilder::init(*obj, &tree_, xml.internal_object(), token);
+        ObjectBuilder::init(*obj, &tree_, xml.name(), token);
         readAttributes(*obj, ref, xml);
         if (failed())
             return nullptr;
@@ -709,6 +723,7 @@ private:
         UriList* lists = ObjectBuilder::lists(obj);
         for (int i = 0; i < info.listCount; ++i)
             new (lists + i) UriList();
+        ObjectBuilder::clearValues(obj);
         std::uint32_t seen = 0;
         const char* id = nullptr;
         const char* location = nullptr;
@@ -726,6 +741,7 @@ private:
             const AttrKey key = attrRule.key;
             seen |= std::uint32_t{1} << key;
             char* value = attributes.value();
+            bool valid = true;
             switch (attrRule.kind) {
             case AttrKind::Text:
                 if (key == kId)
@@ -743,7 +759,7 @@ private:
             case AttrKind::Number: {
                 double ignored = 0;
                 if (!parseNumber(value, ignored)) {
-                    ObjectBuilder::markAbsent(obj, attrRule.key);
+                    valid = false;
                     badValues_.push_back({&attrRule, value});
                 }
                 break;
@@ -751,13 +767,15 @@ private:
             case AttrKind::Enum: {
                 int literal = enumLiteral(attrRule.enumKind, value);
                 if (literal == 0) {
-                    ObjectBuilder::markAbsent(obj, attrRule.key);
+                    valid = false;
                     badValues_.push_back({&attrRule, value});
                 }
                 ObjectBuilder::setEnum(obj, attrRule.slot, literal);
                 break;
             }
             }
+            if (valid)
+                ObjectBuilder::setValue(obj, key, value);
         }
         if (failed())
             return;
@@ -771,7 +789,7 @@ private:
         if (token == telmurClassTransform && !(seen >> kType & 1u))
             ObjectBuilder::setEnum(obj, 0, eTransformationTypeGeneral4.Value());
         if (id && *id)
-            tree_.ids.add(id, ref);
+            tree_.ids.add(ref);
         if (token == telmurClassExternalReference)
             checkJt(obj, location, format);
     }

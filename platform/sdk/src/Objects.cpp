@@ -100,12 +100,8 @@ Result resolveListEntry(const Object& obj, int slot, AttrKey key, int index, Han
 
 // The element's own character data, CDATA sections included.
 std::string content(const Object& obj) {
-    std::string result;
-    for (pugi::xml_node child = ObjectBuilder::node(obj).first_child(); child;
-         child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            result += child.value();
-    return result;
+    const char* text = ObjectBuilder::content(obj);
+    return text ? std::string(text) : std::string();
 }
 
 } // namespace
@@ -130,7 +126,7 @@ const char* Object::GetClassName() const {
 }
 
 int Object::GetLine() const {
-    return tree_ ? tree_->lineAt(ObjectBuilder::node(*this).name()) : 0;
+    return tree_ ? tree_->lineAt(ObjectBuilder::name(*this)) : 0;
 }
 
 Result Object::GetContent(double& value) const {

@@ -276,6 +276,10 @@ struct Tables {
             ClassInfo& info = classes[t];
             info.attributes = attributes[t].data();
             info.attributeCount = static_cast<std::uint8_t>(attributes[t].size());
+            std::fill(std::begin(info.valueOf), std::end(info.valueOf), std::int8_t{-1});
+            for (const AttributeRule& attrRule : attributes[t])
+                if (attrRule.kind != AttrKind::Enum && attrRule.kind != AttrKind::UriList)
+                    info.valueOf[attrRule.key] = static_cast<std::int8_t>(info.valueCount++);
         }
         for (int kind = 0; kind < 8; ++kind) {
             const auto& list = literals(static_cast<EnumKind>(kind));

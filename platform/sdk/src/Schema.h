@@ -13,7 +13,7 @@ namespace telmur_api::detail {
 
 inline constexpr ClassToken kClassCount = 42; // tokens 1 to 41; 0 is "no class"
 
-// Every attribute name the schema knows; one bit each in Object::absent_.
+// Every attribute name the schema knows; one bit each in the loader's mask of those seen.
 enum AttrKey : std::uint8_t {
     kId,
     kName,
@@ -44,7 +44,7 @@ enum AttrKey : std::uint8_t {
     kFormat,
     kAttrKeyCount
 };
-static_assert(kAttrKeyCount <= 32, "one bit per attribute in Object::absent_");
+static_assert(kAttrKeyCount <= 32, "one bit per attribute in a mask of 32 bits");
 
 enum class AttrKind : std::uint8_t { Text, Uri, UriList, Number, Enum };
 
@@ -95,6 +95,12 @@ struct ClassInfo {
     const AttributeRule* attributes = nullptr; // own and inherited, bases first
     std::uint8_t attributeCount = 0;
     std::uint8_t listCount = 0; // URI list attributes, own and inherited
+    // Text, URI and number attributes, own and inherited: their values are kept
+    // as text (enumerations are kept decoded, URI lists split).
+    std::uint8_t valueCount = 0;
+    // The number among those values of each attribute, -1 where the class
+    // keeps no value of it.
+    std::int8_t valueOf[kAttrKeyCount] = {};
 };
 
 // The class of token, or an empty record for 0 and unknown tokens.
