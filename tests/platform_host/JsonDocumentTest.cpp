@@ -298,6 +298,37 @@ std::string fileText(std::FILE* file) {
     return read;
 }
 
+// Texts are scanned for bytes to escape several at a time: one such byte is
+// found at every place of texts of every length around those steps, in a
+// document built whole and in one that streams (which scans on its own path).
+TEST(JsonDocument, EscapesAByteWhereverItStands) {
+    const std::pair<char, std::string> specials[] = {
+        {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"},
+        {'\x01', "\\u0001"}, {'\x1F', "\\u001F"}, {'\xFF', "\xEF\xBF\xBD"}};
+    for (std::size_t length = 1; length <= 40; ++length)
+        for (std::size_t at = 0; at < length; ++at)
+            for (const auto& [byte, escaped] : specials) {
+                SCOPED_TRACE(std::to_string(length) + " bytes, byte " +
+                             std::to_string(static_cast<unsigned char>(byte)) + " at " +
+                             std::to_string(at));
+                std::string text(length, 'a');
+                text[at] = byte;
+                const std::string quoted =
+                    "\"" + std::string(at, 'a') + escaped + std::string(length - at - 1, 'a') + "\"";
+                JsonDocument built;
+                writeString(built.root(), "k", text.c_str());
+                ASSERT_EQ(built.toString(false), "{\"k\":" + quoted + "}");
+                std::FILE* file = std::tmpfile();
+                ASSERT_NE(file, nullptr);
+                JsonDocument streamed;
+                ASSERT_TRUE(streamed.stream(file, false));
+                writeString(streamed.root(), text.c_str(), text.c_str());
+                ASSERT_TRUE(streamed.finish());
+                EXPECT_EQ(fileText(file), "{" + quoted + ":" + quoted + "}");
+                std::fclose(file);
+            }
+}
+
 TEST(JsonDocument, CountsTheExactSizeOfItsTextInBothForms) {
     JsonDocument doc;
     EXPECT_EQ(doc.size(false), 2u);

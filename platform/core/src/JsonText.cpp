@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Halvoran::detail {
 
 namespace {
@@ -132,13 +136,18 @@ constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
 // The eight bytes at i of a text of the given length; those past its end
-// count as spaces.
+// count as spaces. A whole word is one load; only the last, shorter one is
+// put together byte by byte, byte k at bits 8k as a little-endian load has it.
 std::uint64_t wordAt(const char* text, std::size_t i, std::size_t length) {
     std::uint64_t word = 0;
-    std::memcpy(&word, text + i, std::min<std::size_t>(8, length - i));
-    if (length - i < 8)
-        word |= ~std::uint64_t{0} << (8 * (length - i)) & (0x20 * kOnes);
-    return word;
+    const std::size_t left = length - i;
+    if (left >= 8) {
+        std::memcpy(&word, text + i, 8);
+        return word;
+    }
+    for (std::size_t k = 0; k < left; ++k)
+        word |= std::uint64_t{static_cast<unsigned char>(text[i + k])} << (8 * k);
+    return word | (~std::uint64_t{0} << (8 * left) & (0x20 * kOnes));
 }
 
 // Non-zero when one of the word's bytes is below 0x20, '"', '\\' or from
@@ -149,10 +158,37 @@ std::uint64_t specialBytes(std::uint64_t word) {
            hasZeroByte(word ^ ('"' * kOnes)) | hasZeroByte(word ^ ('\\' * kOnes));
 }
 
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes at text that makes a text not plain. As
+// signed bytes, those from 0x80 are below 0x20 too.
+int specialBytes16(const char* text) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i special =
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return _mm_movemask_epi8(special);
+}
+#endif
+
 } // namespace
 
 std::size_t plainLength(const char* text, bool& plain) {
     const std::size_t length = std::strlen(text);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the last sixteen read again from the end (what
+    // they repeat changes nothing) rather than past it.
+    if (length >= 16) {
+        int special = 0;
+        std::size_t i = 0;
+        for (; i + 16 <= length; i += 16)
+            special |= specialBytes16(text + i);
+        if (i < length)
+            special |= specialBytes16(text + length - 16);
+        plain = special == 0;
+        return length;
+    }
+#endif
     std::uint64_t special = 0;
     for (std::size_t i = 0; i < length; i += 8)
         special |= specialBytes(wordAt(text, i, length));
