@@ -237,14 +237,12 @@ struct ObjectBuilder {
         return reinterpret_cast<const UriList*>(reinterpret_cast<const char*>(&obj) +
                                                 kListsOffset)[slot];
     }
-    // Every value of a new object missing.
-    static void clearValues(Object& obj) {
-        const ClassInfo& info = classInfo(obj.token_);
+    // Every value of a new object missing; info is its class's.
+    static void clearValues(Object& obj, const ClassInfo& info) {
         std::fill_n(values(obj, info), info.valueCount, std::uint32_t{0});
     }
-    // Keeps the value of key, when the object's class keeps it as text.
-    static void setValue(Object& obj, AttrKey key, const char* value) {
-        const ClassInfo& info = classInfo(obj.token_);
+    // Keeps the value of key, when the object's class (of info) keeps it as text.
+    static void setValue(Object& obj, const ClassInfo& info, AttrKey key, const char* value) {
         const auto slot = static_cast<std::uint8_t>(info.valueOf[key]);
         if (slot < info.valueCount)
             values(obj, info)[slot] = offsetIn(*obj.tree_, value);

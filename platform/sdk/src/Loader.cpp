@@ -723,7 +723,7 @@ private:
         UriList* lists = ObjectBuilder::lists(obj);
         for (int i = 0; i < info.listCount; ++i)
             new (lists + i) UriList();
-        ObjectBuilder::clearValues(obj);
+        ObjectBuilder::clearValues(obj, info);
         std::uint32_t seen = 0;
         const char* id = nullptr;
         const char* location = nullptr;
@@ -775,7 +775,7 @@ private:
             }
             }
             if (valid)
-                ObjectBuilder::setValue(obj, key, value);
+                ObjectBuilder::setValue(obj, info, key, value);
         }
         if (failed())
             return;

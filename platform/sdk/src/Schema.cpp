@@ -386,10 +386,8 @@ const std::vector<const char*>& literals(EnumKind kind) {
 
 } // namespace
 
-const ClassInfo& classInfo(ClassToken token) {
-    static const ClassInfo empty;
-    return token > 0 && token < kClassCount ? tables().classes[token] : empty;
-}
+// Entry 0 is never filled: the empty record.
+const ClassInfo* const s_classInfo = tables().classes.data();
 
 ClassToken classByName(const char* name) {
     ClassToken token = 0;

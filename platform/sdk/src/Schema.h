@@ -103,8 +103,13 @@ struct ClassInfo {
     std::int8_t valueOf[kAttrKeyCount] = {};
 };
 
+// The class records by token, built when the library is loaded, before
+// anything can call into it; entry 0 is an empty record.
+extern const ClassInfo* const s_classInfo;
 // The class of token, or an empty record for 0 and unknown tokens.
-const ClassInfo& classInfo(ClassToken token);
+inline const ClassInfo& classInfo(ClassToken token) {
+    return s_classInfo[token < kClassCount ? token : 0];
+}
 // The token of an element name, or 0 when no class has that name.
 ClassToken classByName(const char* name);
 inline bool isSubClass(ClassToken token, ClassToken base) {
