@@ -174,29 +174,6 @@ void NodeStore::setLimit(std::uint64_t bytes, bool indented) {
         m_refused = true;
 }
 
-bool NodeStore::admit(bool hasItems, std::uint64_t depth, std::uint64_t keySize,
-                      std::uint64_t valueSize) {
-    if (m_refused)
-        return false;
-    // Compact: a comma before every item but the first, "key": before the
-    // value. Indented: each item on a line of its own, a space after the
-    // colon, and a line for the closing bracket once the container has items.
-    const bool keyed = keySize != 0;
-    const std::uint64_t compact = (hasItems ? 1 : 0) + (keyed ? keySize + 1 : 0) + valueSize;
-    const std::uint64_t indented =
-        compact + 1 + indentOf(depth + 1) + (keyed ? 1 : 0) + (hasItems ? 0 : 1 + indentOf(depth));
-    // A stream is limited in the form it writes.
-    const bool limitIndented = m_stream ? m_streamIndented : m_limitIndented;
-    if (m_limit &&
-        (limitIndented ? m_indentedSize + indented : m_compactSize + compact) > m_limit) {
-        m_refused = true;
-        return false;
-    }
-    m_compactSize += compact;
-    m_indentedSize += indented;
-    return true;
-}
-
 constexpr std::uint64_t kEmptyContainerSize = 2; // {} or []
 
 JsonItem* NodeStore::append(JsonContainer& container, Ref key, ItemKind kind,

@@ -194,11 +194,31 @@ private:
     char* addChunk(std::size_t bytes, bool aligned, bool handles = false);
     // A text of the given bytes; 0 when it cannot be allocated.
     Ref newText(std::string_view bytes);
-    // Counts an item in the container: false, and nothing counted, when it
-    // would take the document past its limit.
     // Counts an item in a container at the depth that holds items already
-    // or not; keySize is the size of the rendered key, 0 for none.
-    bool admit(bool hasItems, std::uint64_t depth, std::uint64_t keySize, std::uint64_t valueSize);
+    // or not; keySize is the size of the rendered key, 0 for none. False,
+    // and nothing counted, when it would take the document past its limit.
+    // Every item passes here, so it is written out for the callers.
+    bool admit(bool hasItems, std::uint64_t depth, std::uint64_t keySize, std::uint64_t valueSize) {
+        if (m_refused)
+            return false;
+        // Compact: a comma before every item but the first, "key": before the
+        // value. Indented: each item on a line of its own, a space after the
+        // colon, and a line for the closing bracket once the container has items.
+        const bool keyed = keySize != 0;
+        const std::uint64_t compact = (hasItems ? 1 : 0) + (keyed ? keySize + 1 : 0) + valueSize;
+        const std::uint64_t indented = compact + 1 + indentOf(depth + 1) + (keyed ? 1 : 0) +
+                                       (hasItems ? 0 : 1 + indentOf(depth));
+        // A stream is limited in the form it writes.
+        const bool limitIndented = m_stream ? m_streamIndented : m_limitIndented;
+        if (m_limit &&
+            (limitIndented ? m_indentedSize + indented : m_compactSize + compact) > m_limit) {
+            m_refused = true;
+            return false;
+        }
+        m_compactSize += compact;
+        m_indentedSize += indented;
+        return true;
+    }
     // Refuses everything from now on because memory ran out.
     void fail() {
         m_failed = true;
@@ -241,8 +261,11 @@ private:
     // refused from now on, when it is not open. Answers its level.
     bool enter(const JsonContainer& container, std::size_t& level);
     // The key rendered as a JSON string (never empty); empty, with
-    // everything refused, when memory ran out.
+    // everything refused, when memory ran out. Most keys are found rendered
+    // in the cache of keys; the others are rendered, the plain ones into
+    // the slot of the cache that they are filed under.
     std::string_view renderKey(const char* key);
+    std::string_view renderNewKey(const char* key, std::size_t slot);
     // The JSON text of a value, or the characters of a plain string that is
     // written in quotes.
     struct StreamValue {

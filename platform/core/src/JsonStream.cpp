@@ -63,11 +63,10 @@ bool NodeStore::enter(const JsonContainer& container, std::size_t& level) {
     return true;
 }
 
-std::string_view NodeStore::renderKey(const char* key) {
-    Stream& stream = *m_stream;
+inline std::string_view NodeStore::renderKey(const char* key) {
     static_assert(kStreamKeySlots == 256);
-    Stream::KeySlot& slot =
-        stream.keys[(reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> 56];
+    const std::size_t index = (reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> 56;
+    const Stream::KeySlot& slot = m_stream->keys[index];
     // A hit only while the characters are still those of the key: they are
     // compared up to the key's end, never read past it.
     if (slot.chars == key && slot.size) {
@@ -75,6 +74,12 @@ std::string_view NodeStore::renderKey(const char* key) {
         if (std::strncmp(slot.text + 1, key, length) == 0 && key[length] == '\0')
             return std::string_view(slot.text, slot.size);
     }
+    return renderNewKey(key, index);
+}
+
+std::string_view NodeStore::renderNewKey(const char* key, std::size_t index) {
+    Stream& stream = *m_stream;
+    Stream::KeySlot& slot = stream.keys[index];
     try {
         stream.key.clear();
         bool plain = false;
@@ -102,10 +107,14 @@ void NodeStore::streamScalar(const JsonContainer& container, const char* key,
 
 bool NodeStore::streamItem(const JsonContainer& container, const char* key, StreamValue value,
                            std::uint64_t counted) {
-    std::size_t level = 0;
-    if (m_refused || !enter(container, level))
+    if (m_refused)
         return false;
     Stream& stream = *m_stream;
+    // Most items go into the container written into last: nothing to close.
+    std::size_t level = stream.open.size() - 1;
+    if ((stream.open.empty() || stream.open.back().node != &container) &&
+        !enter(container, level))
+        return false;
     std::string_view keyText;
     if (key) {
         keyText = renderKey(key);
@@ -127,8 +136,10 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, Stre
         char* at = out.room(size);
         if (comma)
             *at++ = ',';
-        std::memcpy(at, kLine, line);
-        at += line;
+        if (line) {
+            std::memcpy(at, kLine, line);
+            at += line;
+        }
         if (key) {
             std::memcpy(at, keyText.data(), keyText.size());
             at += keyText.size();
