@@ -302,9 +302,9 @@ std::string fileText(std::FILE* file) {
 // found at every place of texts of every length around those steps, in a
 // document built whole and in one that streams (which scans on its own path).
 TEST(JsonDocument, EscapesAByteWhereverItStands) {
-    const std::pair<char, std::string> specials[] = {
-        {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"},
-        {'\x01', "\\u0001"}, {'\x1F', "\\u001F"}, {'\xFF', "\xEF\xBF\xBD"}};
+    const std::pair<char, std::string> specials[] = {{'"', "\\\""},       {'\\', "\\\\"},
+                                                     {'\n', "\\n"},       {'\x01', "\\u0001"},
+                                                     {'\x1F', "\\u001F"}, {'\xFF', "\xEF\xBF\xBD"}};
     for (std::size_t length = 1; length <= 40; ++length)
         for (std::size_t at = 0; at < length; ++at)
             for (const auto& [byte, escaped] : specials) {
@@ -313,8 +313,8 @@ TEST(JsonDocument, EscapesAByteWhereverItStands) {
                              std::to_string(at));
                 std::string text(length, 'a');
                 text[at] = byte;
-                const std::string quoted =
-                    "\"" + std::string(at, 'a') + escaped + std::string(length - at - 1, 'a') + "\"";
+                const std::string quoted = "\"" + std::string(at, 'a') + escaped +
+                                           std::string(length - at - 1, 'a') + "\"";
                 JsonDocument built;
                 writeString(built.root(), "k", text.c_str());
                 ASSERT_EQ(built.toString(false), "{\"k\":" + quoted + "}");

@@ -112,8 +112,7 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, Stre
     Stream& stream = *m_stream;
     // Most items go into the container written into last: nothing to close.
     std::size_t level = stream.open.size() - 1;
-    if ((stream.open.empty() || stream.open.back().node != &container) &&
-        !enter(container, level))
+    if ((stream.open.empty() || stream.open.back().node != &container) && !enter(container, level))
         return false;
     std::string_view keyText;
     if (key) {
