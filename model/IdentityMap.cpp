@@ -41,7 +41,10 @@ void TELMUR_IdentityMap::link(std::uint32_t index) noexcept {
     Slot* slot = m_index.findOrInsert(
         hashOf(entry.key), [](const Slot&) { return true; }, Slot{index, index}, inserted);
     if (slot && !inserted) {
-        m_entries[slot->tail].next = index;
+        if (slot->head == kNone)
+            slot->head = index;
+        else
+            m_entries[slot->tail].next = index;
         slot->tail = index;
     }
 }
@@ -61,9 +64,9 @@ void TELMUR_IdentityMap::compactIfSparse() noexcept {
         if (m_entries[i].value)
             m_entries[kept++] = m_entries[i];
     m_entries.resizeShrinkFast(kept);
-    // The entries moved, so the chains are linked again, into slots sized for the keys left
-    // (every key in the index has a live entry); the old slots serve when no new ones can be
-    // had, so this cannot fail.
+    // The entries moved, so the chains are linked again, into slots sized for the keys the
+    // index held (those of empty chains included, so the old slots serve when no new ones can
+    // be had: this cannot fail); empty chains get no slot.
     m_index.resetFor(m_index.size());
     for (std::uint32_t i = 0; i < kept; ++i)
         link(i);
@@ -92,7 +95,7 @@ bool TELMUR_IdentityMap::insert(const telmur60::IdObject* key,
 
 TELMURWrapper_IdObject* TELMUR_IdentityMap::lookup(const telmur60::IdObject* key) const noexcept {
     const Slot* slot = findSlot(key);
-    return slot ? m_entries[slot->head].value : nullptr;
+    return slot && slot->head != kNone ? m_entries[slot->head].value : nullptr;
 }
 
 bool TELMUR_IdentityMap::remove(const telmur60::IdObject* key,
@@ -110,11 +113,10 @@ bool TELMUR_IdentityMap::remove(const telmur60::IdObject* key,
         return false;
     Entry& entry = m_entries[index];
     if (previous == kNone) {
-        if (entry.next == kNone) {
-            m_index.erase(slot);
-        } else {
-            slot->head = entry.next;
-        }
+        // An emptied chain keeps its slot (see Slot).
+        slot->head = entry.next;
+        if (entry.next == kNone)
+            slot->tail = kNone;
     } else {
         m_entries[previous].next = entry.next;
         if (slot->tail == index)

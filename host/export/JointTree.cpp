@@ -364,11 +364,14 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
 std::string limitsText(const TELMURWrapper_JointLimits& limits) {
     std::string s = std::string("limits ") + dofName(limits.getDegreeOfFreedom());
     if (limits.hasLowerLimit() && limits.hasUpperLimit())
-        s += " " + number(limits.getLowerLimit()) + " to " + number(limits.getUpperLimit());
+        s.append(" ")
+            .append(number(limits.getLowerLimit()))
+            .append(" to ")
+            .append(number(limits.getUpperLimit()));
     else if (limits.hasLowerLimit())
-        s += " from " + number(limits.getLowerLimit());
+        s.append(" from ").append(number(limits.getLowerLimit()));
     else if (limits.hasUpperLimit())
-        s += " up to " + number(limits.getUpperLimit());
+        s.append(" up to ").append(number(limits.getUpperLimit()));
     else
         return s + " without range";
     const std::string unit = unitOf(limits);

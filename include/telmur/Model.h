@@ -195,9 +195,12 @@ private:
         std::uint32_t next;            // the next entry of the same key, or kNone
     };
     // One per key: the key's chain of entries. The key itself is the hash the slot is filed
-    // under (its address), so the slot does not hold it again.
+    // under (its address), so the slot does not hold it again. A key whose last entry was
+    // removed keeps its slot, with an empty chain, until the slots are filed again: taking a
+    // slot out of the table moves those after it in its run back, and the runs of addresses
+    // that neighbour each other are long.
     struct Slot {
-        std::uint32_t head; // first and last entry of the key's chain
+        std::uint32_t head; // first and last entry of the key's chain; kNone when it is empty
         std::uint32_t tail;
     };
 
@@ -206,7 +209,8 @@ private:
     // Places the entry at index into the key's chain (a new slot for a new key, for which room
     // must have been reserved).
     void link(std::uint32_t index) noexcept;
-    // Drops the removed entries (keeping order) once they outnumber the live ones.
+    // Drops the removed entries (keeping order), and the slots of empty chains, once they
+    // outnumber the live ones.
     void compactIfSparse() noexcept;
     void release() noexcept;
 

@@ -50,6 +50,8 @@ TEST_F(IdentityMapTest, LookupFindsTheFirstRegisteredWrapperStillAlive) {
     auto* second = new Probe(*elements[0]);
     auto* third = new Probe(*elements[0]);
     auto* other = new Probe(*elements[1]);
+    auto* more = new Probe(*elements[1]);
+    auto* most = new Probe(*elements[1]);
     EXPECT_EQ(first->getID(), ACL_String("s0"));
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(s0), first);
     EXPECT_EQ(TELMURWrapper_IdObject::resolveUnformedObjectReference(other, s0), first);
@@ -64,6 +66,14 @@ TEST_F(IdentityMapTest, LookupFindsTheFirstRegisteredWrapperStillAlive) {
     delete third;
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(s0), nullptr);
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(elements[1]), other);
+    // An element whose wrappers are all gone, while others live, can be wrapped again: with
+    // as many live entries as removed ones, the map does not file its entries again first.
+    auto* again = new Probe(*elements[0]);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(s0), again);
+    delete again;
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(s0), nullptr);
+    delete more;
+    delete most;
     delete other;
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(elements[1]), nullptr);
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(nullptr), nullptr);
