@@ -3,7 +3,7 @@
 // arena of SDK objects and the index of ids. The parsed XML itself is freed
 // once the objects are built: each object keeps what it needs of its element
 // (where its name starts, its attribute values, its text) as offsets into the
-// bytes, which take a quarter of what pugixml's nodes and attributes take.
+// bytes, in about a quarter of the memory of pugixml's nodes and attributes.
 #pragma once
 
 #include "Schema.h"
