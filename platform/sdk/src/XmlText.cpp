@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace telmur_api::detail {
 namespace {
 
@@ -34,6 +38,7 @@ bool isSpecial(char c, std::uint8_t use) {
     return (kSpecial[static_cast<unsigned char>(c)] & use) != 0;
 }
 
+#if !defined(__SSE2__)
 // Eight bytes at a time: the high bit of each byte of a word that may be one
 // of kInAttribute (any byte below 0x0E, '&' or '<'; a false alarm costs a
 // byte-wise look).
@@ -46,11 +51,25 @@ std::uint64_t attributeSpecials(std::uint64_t x) {
     return ((x - kOnes * 0x0E) & ~x & kHighs) | zeroByte(x ^ (kOnes * '&')) |
            zeroByte(x ^ (kOnes * '<'));
 }
+#endif
 
 // The first byte of text that may be special for attribute values (a control
-// byte other than tab, LF and CR is only copied). The lowest flagged byte of
-// a word is never a false alarm: that needs a borrow from a flagged byte below.
+// byte other than tab, LF and CR is only copied). Without SSE2, words of eight
+// bytes: the lowest flagged byte of a word is never a false alarm, which needs
+// a borrow from a flagged byte below.
 char* skipPlainAttributeText(char* text) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: exactly those below 0x0E, '&' and '<' are flagged.
+    for (;;) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x0D)), bytes);
+        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
+        if (const int flags = _mm_movemask_epi8(_mm_or_si128(low, marks)))
+            return text + std::countr_zero(static_cast<unsigned>(flags));
+        text += 16;
+    }
+#else
     for (;;) {
         std::uint64_t word;
         std::memcpy(&word, text, sizeof word);
@@ -58,6 +77,7 @@ char* skipPlainAttributeText(char* text) {
             return text + std::countr_zero(flags) / 8;
         text += sizeof word;
     }
+#endif
 }
 
 // The characters XML allows.

@@ -15,7 +15,7 @@
 namespace telmur_api::detail {
 
 // What a conversion found wrong: where in the raw text, and what.
-inline constexpr std::size_t kTextPadding = 8; // bytes readable past any terminator
+inline constexpr std::size_t kTextPadding = 16; // bytes readable past any terminator
 
 struct TextProblem {
     const char* at = nullptr;
@@ -25,8 +25,8 @@ struct TextProblem {
 // Converts a raw attribute value (zero-terminated, in place; the result is
 // never longer). False, with problem set, at the first '<' or reference to a
 // character XML does not allow; the text is then left half converted. Reads
-// words of eight bytes: at least seven bytes after the terminator must be
-// readable (the loader pads its buffer).
+// 16 bytes at a time: at least 15 bytes after the terminator must be readable
+// (the loader pads its buffer by kTextPadding).
 bool convertAttributeValue(char* value, TextProblem& problem);
 
 // Converts raw character data in place, references included; a CDATA
