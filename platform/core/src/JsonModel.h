@@ -17,11 +17,10 @@
 #include "JsonOutput.h"
 #include "JsonText.h"
 
-#include <cstdio>
-
 #include <Halvoran/HostAPI.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -258,8 +257,11 @@ private:
 
     struct Stream;
     // Closes the containers opened after this one; false, with everything
-    // refused from now on, when it is not open. Answers its level.
+    // refused from now on, when it is not open. Answers its level. The
+    // container written into last is found at once; closeAbove closes what
+    // was opened after any other.
     bool enter(const JsonContainer& container, std::size_t& level);
+    bool closeAbove(const JsonContainer& container, std::size_t& level);
     // The key rendered as a JSON string (never empty); empty, with
     // everything refused, when memory ran out. Most keys are found rendered
     // in the cache of keys; the others are rendered, the plain ones into

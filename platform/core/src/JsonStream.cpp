@@ -42,7 +42,16 @@ bool NodeStore::startStream(std::FILE* out, bool indented) {
     return true;
 }
 
-bool NodeStore::enter(const JsonContainer& container, std::size_t& level) {
+// Most writes go into the container written into last: nothing to close.
+inline bool NodeStore::enter(const JsonContainer& container, std::size_t& level) {
+    const std::vector<Stream::Open>& open = m_stream->open;
+    if (open.empty() || open.back().node != &container)
+        return closeAbove(container, level);
+    level = open.size() - 1;
+    return true;
+}
+
+bool NodeStore::closeAbove(const JsonContainer& container, std::size_t& level) {
     Stream& stream = *m_stream;
     // Those opened after it are above it, and are closed. A container that
     // is not open is never found: then everything is closed, and the
@@ -107,13 +116,10 @@ void NodeStore::streamScalar(const JsonContainer& container, const char* key,
 
 bool NodeStore::streamItem(const JsonContainer& container, const char* key, StreamValue value,
                            std::uint64_t counted) {
-    if (m_refused)
+    std::size_t level = 0;
+    if (m_refused || !enter(container, level))
         return false;
     Stream& stream = *m_stream;
-    // Most items go into the container written into last: nothing to close.
-    std::size_t level = stream.open.size() - 1;
-    if ((stream.open.empty() || stream.open.back().node != &container) && !enter(container, level))
-        return false;
     std::string_view keyText;
     if (key) {
         keyText = renderKey(key);
