@@ -55,6 +55,9 @@ const WarningCase kWarnings[] = {
      "Missing Adapter (JT): no reader for 'parts/Base.JT'", 3, "e"},
     {"JT by format", document("<ExternalReference id=\"e\" location=\"x.bin\" format=\"jt\"/>"),
      517, "Missing Adapter (JT): no reader for 'x.bin'", 3, "e"},
+    {"JT location quoted to its first 80 bytes",
+     document("<ExternalReference id=\"e\" location=\"" + std::string(87, 'p') + ".jt\"/>"), 517,
+     "Missing Adapter (JT): no reader for '" + std::string(80, 'p') + "...'", 3, "e"},
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os) {

@@ -313,7 +313,9 @@ private:
     }
 };
 
-// Messages quote at most this many bytes of a value from the file.
+// Messages quote at most kQuotedLimit bytes of a value from the file, then "...".
+constexpr std::size_t kQuotedLimit = 80;
 std::string quoted(std::string_view text);
+void appendQuoted(std::string& message, std::string_view text);
 
 } // namespace telmur_api::detail

@@ -240,11 +240,19 @@ void releaseRoot(LoadedTree* tree, Object* root) {
         delete tree;
 }
 
+void appendQuoted(std::string& message, std::string_view text) {
+    if (text.size() <= kQuotedLimit) {
+        message += text;
+    } else {
+        message += text.substr(0, kQuotedLimit);
+        message += "...";
+    }
+}
+
 std::string quoted(std::string_view text) {
-    constexpr std::size_t kLimit = 80;
-    if (text.size() <= kLimit)
-        return std::string(text);
-    return std::string(text.substr(0, kLimit)) + "...";
+    std::string shown;
+    appendQuoted(shown, text);
+    return shown;
 }
 
 namespace {
@@ -832,10 +840,18 @@ private:
 
     void checkJt(const Object& obj, const char* location, const char* format) {
         bool jt = (format && isJtFormat(format)) || (location && endsWithJt(location));
-        if (jt)
-            warn(517,
-                 "Missing Adapter (JT): no reader for '" + quoted(location ? location : "") + "'",
-                 obj.GetLine(), obj.GetId());
+        if (!jt)
+            return;
+        // A document may hold a JT part every few elements: the message is
+        // made in one block of its size.
+        constexpr std::string_view kStart = "Missing Adapter (JT): no reader for '";
+        std::string_view shown = location ? location : "";
+        std::string message;
+        message.reserve(kStart.size() + std::min(shown.size(), kQuotedLimit) + 4);
+        message += kStart;
+        appendQuoted(message, shown);
+        message += '\'';
+        warn(517, std::move(message), obj.GetLine(), obj.GetId());
     }
 
     void checkNamespace(const Object& obj, pugi::xml_node xml) {
