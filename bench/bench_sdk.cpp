@@ -7,9 +7,9 @@
 // million attributes on one element and a million references to one target.
 //
 // Counters of SdkLoad: FileMB; vsPugixml, the SDK's time over pugixml's
-// load_file for the same file, each timed in blocks of its own (goal: at most 2);
-// PeakPerFileByte, the SDK's peak heap during Load over the file size (goal:
-// at most 5). Pugixml shows its own PeakPerFileByte for comparison.
+// load_file for the same file, each timed in blocks of its own (goal: at most
+// 1.5); PeakPerFileByte, the SDK's peak heap during Load over the file size
+// (goal: at most 4). Pugixml shows its own PeakPerFileByte for comparison.
 //
 // The heap: glibc adapts its mmap and trim thresholds to what a program did
 // before, so the same load_file took 1 ms or 3.4 ms depending on the benchmark
