@@ -733,9 +733,6 @@ private:
             new (lists + i) UriList();
         ObjectBuilder::clearValues(obj, info);
         std::uint32_t seen = 0;
-        const char* id = nullptr;
-        const char* location = nullptr;
-        const char* format = nullptr;
         // Invalid values are reported once all are converted (the message
         // names the element's id, which may come later).
         badValues_.clear();
@@ -752,13 +749,6 @@ private:
             bool valid = true;
             switch (attrRule.kind) {
             case AttrKind::Text:
-                if (key == kId)
-                    id = value;
-                else if (key == kLocation)
-                    location = value;
-                else if (key == kFormat)
-                    format = value;
-                break;
             case AttrKind::Uri:
                 break;
             case AttrKind::UriList:
@@ -796,10 +786,10 @@ private:
         ClassToken token = obj.GetClassToken();
         if (token == telmurClassTransform && !(seen >> kType & 1u))
             ObjectBuilder::setEnum(obj, 0, eTransformationTypeGeneral4.Value());
-        if (id && *id)
+        if (const char* id = idOf(obj); id && *id)
             tree_.ids.add(ref);
         if (token == telmurClassExternalReference)
-            checkJt(obj, location, format);
+            checkJt(obj);
     }
 
     void badAttribute(const Object& obj, const AttributeRule& attrRule, std::string_view value,
@@ -838,7 +828,9 @@ private:
         return list;
     }
 
-    void checkJt(const Object& obj, const char* location, const char* format) {
+    void checkJt(const Object& obj) {
+        const char* location = ObjectBuilder::attribute(obj, kLocation);
+        const char* format = ObjectBuilder::attribute(obj, kFormat);
         bool jt = (format && isJtFormat(format)) || (location && endsWithJt(location));
         if (!jt)
             return;
