@@ -20,13 +20,15 @@ struct ACL_FibonacciHome {
 
 // The slot of an address (the hash is the address itself) that keeps the neighbourhood of
 // addresses: objects allocated one after the other are often visited one after the other, so
-// the address's 4 KB page is spread over the table by Fibonacci hashing and its place in the
-// page (in 16-byte steps) is added to that. Neighbouring objects get neighbouring slots, and a
-// walk through them stays within few cache lines of the table.
+// the address's 512-byte block is spread over the table by Fibonacci hashing and its place in
+// the block (in 16-byte steps) is added to that. Neighbouring objects get neighbouring slots,
+// and a walk through them stays within few cache lines of the table. The blocks are small so
+// that the runs of slots they fill, which overlap where blocks land close together, stay
+// short: with whole 4 KB pages, dense runs of 256 slots merged into long probe sequences.
 struct ACL_AddressHome {
     static std::uint32_t slot(std::uint64_t address, unsigned bits) noexcept {
-        const std::uint32_t spread = ACL_FibonacciHome::slot(address >> 12, bits);
-        const auto place = static_cast<std::uint32_t>((address >> 4) & 0xFF);
+        const std::uint32_t spread = ACL_FibonacciHome::slot(address >> 9, bits);
+        const auto place = static_cast<std::uint32_t>((address >> 4) & 0x1F);
         return (spread + place) & ((std::uint32_t(1) << bits) - 1);
     }
 };
