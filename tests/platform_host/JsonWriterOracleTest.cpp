@@ -313,15 +313,15 @@ TEST(JsonWriterOracle, RandomDocumentsAreWrittenAsRapidJsonWritesThem) {
 
 namespace {
 
-// The text a document streams to a temporary file as it is built.
-std::string streamed(std::uint64_t seed, bool indented, Oracle& oracle) {
+// The text a document streams to a temporary file as build fills it.
+template <class Build> std::string streamed(bool indented, Build build) {
     std::FILE* file = std::tmpfile();
     if (!file)
         return "cannot make a temporary file";
     JsonDocument doc;
     std::string text = "not streamed";
     if (doc.stream(file, indented)) {
-        RandomDocument(seed).build(doc, oracle);
+        build(doc);
         const bool finished = doc.finish() && std::fflush(file) == 0;
         text.assign(static_cast<std::size_t>(std::ftell(file)), '\0');
         std::rewind(file);
@@ -338,9 +338,55 @@ TEST(JsonWriterOracle, StreamedDocumentsAreWrittenAsRapidJsonWritesThem) {
     for (std::uint64_t seed = 1; seed <= 100; ++seed) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         Oracle compactOracle, indentedOracle;
-        ASSERT_EQ(streamed(seed, false, compactOracle), compactOracle.compactText.text);
-        ASSERT_EQ(streamed(seed, true, indentedOracle), indentedOracle.indentedText.text);
+        const auto random = [seed](Oracle& oracle) {
+            return [seed, &oracle](JsonDocument& doc) { RandomDocument(seed).build(doc, oracle); };
+        };
+        ASSERT_EQ(streamed(false, random(compactOracle)), compactOracle.compactText.text);
+        ASSERT_EQ(streamed(true, random(indentedOracle)), indentedOracle.indentedText.text);
     }
+}
+
+// Texts are read in pieces of 4, 8 and 16 bytes: a byte to escape or check is
+// found at every place of a text of every length around those sizes, as a key
+// and as a value, streamed and built.
+TEST(JsonWriterOracle, EveryPlaceOfShortTextsIsChecked) {
+    std::vector<std::string> texts;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        texts.emplace_back(length, 'a');
+        for (std::size_t at = 0; at < length; ++at)
+            for (const std::string special : {"\"", "\\", "\x01", "\x1F", "\x7F", "\xC3\xA9"})
+                if (at + special.size() <= length)
+                    texts.push_back(std::string(length, 'a').replace(at, special.size(), special));
+    }
+    Oracle oracle;
+    oracle.startObject();
+    const auto build = [&texts](JsonDocument& doc) {
+        JsonArray& values = *addArray(doc.root(), "values");
+        for (const std::string& text : texts)
+            writeString(values, text.c_str());
+        JsonObj& keys = *addObject(doc.root(), "keys");
+        for (const std::string& text : texts)
+            writeInteger(keys, text.c_str(), 1);
+    };
+    oracle.key("values");
+    oracle.startArray();
+    for (const std::string& text : texts)
+        oracle.string(text);
+    oracle.endArray();
+    oracle.key("keys");
+    oracle.startObject();
+    for (const std::string& text : texts) {
+        oracle.key(text);
+        oracle.integer(1);
+    }
+    oracle.endObject();
+    oracle.endObject();
+    EXPECT_EQ(streamed(false, build), oracle.compactText.text);
+    EXPECT_EQ(streamed(true, build), oracle.indentedText.text);
+    JsonDocument doc;
+    build(doc);
+    EXPECT_EQ(doc.toString(false), oracle.compactText.text);
+    EXPECT_EQ(doc.toString(true), oracle.indentedText.text);
 }
 
 } // namespace

@@ -174,23 +174,36 @@ int specialBytes16(const char* text) {
 
 std::size_t plainLength(const char* text, bool& plain) {
     const std::size_t length = std::strlen(text);
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, the last sixteen read again from the end (what
-    // they repeat changes nothing) rather than past it.
+    std::uint64_t special = 0;
     if (length >= 16) {
-        int special = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, the last sixteen read again from the end
+        // (what they repeat changes nothing) rather than past it.
+        int special16 = 0;
         std::size_t i = 0;
         for (; i + 16 <= length; i += 16)
-            special |= specialBytes16(text + i);
+            special16 |= specialBytes16(text + i);
         if (i < length)
-            special |= specialBytes16(text + length - 16);
-        plain = special == 0;
-        return length;
-    }
+            special16 |= specialBytes16(text + length - 16);
+        special = static_cast<std::uint64_t>(special16);
+#else
+        for (std::size_t i = 0; i < length; i += 8)
+            special |= specialBytes(wordAt(text, i, length));
 #endif
-    std::uint64_t special = 0;
-    for (std::size_t i = 0; i < length; i += 8)
-        special |= specialBytes(wordAt(text, i, length));
+    } else if (length >= 8) {
+        // Shorter texts, as most are: two loads that overlap in the middle
+        // cover the text without reading past its end.
+        special =
+            specialBytes(wordAt(text, 0, length)) | specialBytes(wordAt(text, length - 8, length));
+    } else if (length >= 4) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + length - 4, 4);
+        special = specialBytes(std::uint64_t{head} | std::uint64_t{tail} << 32);
+    } else {
+        special = specialBytes(wordAt(text, 0, length));
+    }
     plain = special == 0;
     return length;
 }
