@@ -146,7 +146,7 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, Stre
             at += line;
         }
         if (key) {
-            std::memcpy(at, keyText.data(), keyText.size());
+            copyBytes(at, keyText.data(), keyText.size());
             at += keyText.size();
             *at++ = ':';
             if (indented)
@@ -154,7 +154,7 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, Stre
         }
         if (value.quoted)
             *at++ = '"';
-        std::memcpy(at, value.bytes.data(), value.bytes.size());
+        copyBytes(at, value.bytes.data(), value.bytes.size());
         at += value.bytes.size();
         if (value.quoted)
             *at++ = '"';
