@@ -12,38 +12,36 @@
 
 namespace Halvoran::detail {
 
+// The first and the last sizeof(Word) bytes of size (from sizeof(Word) to
+// twice that) copied by two loads and two stores: together they cover them
+// all, the middle twice.
+template <class Word> void copyEnds(char* to, const char* from, std::size_t size) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + size - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies size bytes to a place that does not overlap them. Most pieces of an
-// item (a key, an id, a number) are short: up to 32 bytes they are moved by
-// two loads that overlap in the middle, without a call and without reading
-// past their end.
+// item (a key, an id, a number) are short: up to 32 bytes they are moved
+// without a call and without reading past their end.
 inline void copyBytes(char* to, const char* from, std::size_t size) {
-    if (size > 32) {
+    struct Bytes16 {
+        char bytes[16];
+    };
+    if (size > 32)
         std::memcpy(to, from, size);
-    } else if (size >= 16) {
-        char head[16];
-        char tail[16];
-        std::memcpy(head, from, 16);
-        std::memcpy(tail, from + size - 16, 16);
-        std::memcpy(to, head, 16);
-        std::memcpy(to + size - 16, tail, 16);
-    } else if (size >= 8) {
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
-    } else if (size >= 4) {
-        std::uint32_t head = 0;
-        std::uint32_t tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + size - 4, &tail, 4);
-    } else {
+    else if (size >= 16)
+        copyEnds<Bytes16>(to, from, size);
+    else if (size >= 8)
+        copyEnds<std::uint64_t>(to, from, size);
+    else if (size >= 4)
+        copyEnds<std::uint32_t>(to, from, size);
+    else
         for (std::size_t i = 0; i < size; ++i)
             to[i] = from[i];
-    }
 }
 
 // Writing to a FILE stops at the first failed write.
