@@ -34,12 +34,12 @@ TELMUR_IdentityMap::findSlot(const telmur60::IdObject* key) const noexcept {
     return m_index.find(hashOf(key), [](const Slot&) { return true; });
 }
 
-void TELMUR_IdentityMap::link(std::uint32_t index) noexcept {
+void TELMUR_IdentityMap::link(std::uint32_t index, const telmur60::IdObject* key) noexcept {
     Entry& entry = m_entries[index];
     entry.next = kNone;
     bool inserted = false;
     Slot* slot = m_index.findOrInsert(
-        hashOf(entry.key), [](const Slot&) { return true; }, Slot{index, index}, inserted);
+        hashOf(key), [](const Slot&) { return true; }, Slot{index, index}, inserted);
     if (slot && !inserted) {
         if (slot->head == kNone)
             slot->head = index;
@@ -69,7 +69,7 @@ void TELMUR_IdentityMap::compactIfSparse() noexcept {
     // be had: this cannot fail); empty chains get no slot.
     m_index.resetFor(m_index.size());
     for (std::uint32_t i = 0; i < kept; ++i)
-        link(i);
+        link(i, &m_entries[i].value->getTELMURIdObject());
 }
 
 bool TELMUR_IdentityMap::insert(const telmur60::IdObject* key,
@@ -87,8 +87,8 @@ bool TELMUR_IdentityMap::insert(const telmur60::IdObject* key,
     Entry* entry = m_entries.push_back_allocate();
     if (!entry)
         return false;
-    *entry = Entry{key, value, kNone};
-    link(index);
+    *entry = Entry{value, kNone};
+    link(index, key);
     ++m_live;
     return true;
 }

@@ -175,7 +175,8 @@ public:
     TELMUR_IdentityMap& operator=(const TELMUR_IdentityMap&) = delete;
     ~TELMUR_IdentityMap();
 
-    // Appends (key, value) after every entry registered before; false when memory ran out.
+    // Appends (key, value) after every entry registered before, key being value's element;
+    // false when memory ran out.
     bool insert(const telmur60::IdObject* key, TELMURWrapper_IdObject* value) noexcept;
     // The value of the first registered entry of key still in the map, or null.
     TELMURWrapper_IdObject* lookup(const telmur60::IdObject* key) const noexcept;
@@ -189,8 +190,9 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // The key of an entry is its wrapper's element, read from the wrapper when the entries
+    // are filed again: an entry holds only what the map cannot find elsewhere.
     struct Entry {
-        const telmur60::IdObject* key;
         TELMURWrapper_IdObject* value; // null once removed
         std::uint32_t next;            // the next entry of the same key, or kNone
     };
@@ -206,9 +208,9 @@ private:
 
     // The slot of key, or null.
     Slot* findSlot(const telmur60::IdObject* key) const noexcept;
-    // Places the entry at index into the key's chain (a new slot for a new key, for which room
-    // must have been reserved).
-    void link(std::uint32_t index) noexcept;
+    // Places the entry at index, of key, into the key's chain (a new slot for a new key, for
+    // which room must have been reserved).
+    void link(std::uint32_t index, const telmur60::IdObject* key) noexcept;
     // Drops the removed entries (keeping order), and the slots of empty chains, once they
     // outnumber the live ones.
     void compactIfSparse() noexcept;
