@@ -180,7 +180,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSize = 1024; // far more than the longest list
+    // Three times the longest list (the 41 class names): a name is found
+    // at its first slot all but about one time in ten. The tables are
+    // written when the library is loaded, so their size is memory that
+    // every process loading it holds.
+    static constexpr std::size_t kSize = 128;
     struct Entry {
         const char* name = nullptr;
         std::size_t length = 0;
