@@ -24,8 +24,9 @@
 // TELMUR_BENCH_HEAP=warm.
 //
 // The heap of the timed loops: TELMUR_BENCH_HEAP=fresh (the default) hands large blocks back to
-// the system after every round; warm keeps freed memory. The new processes use the C library's
-// defaults, as telmur-import does.
+// the system after every round; warm keeps freed memory. The new processes set the C library's
+// allocator up as telmur-import does (no fast bins, see host/main.cpp) and keep its other
+// defaults.
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
@@ -38,6 +39,7 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,6 +217,7 @@ ProcessRun runInNewProcess(const char* stage, const std::string& path, const std
 int runOnce(const char* stageName, const char* path, const char* output) {
     if (!telmur_bench::boundOutput())
         return 1;
+    ::mallopt(M_MXFAST, 0);
     double seconds = 0;
     if (std::strcmp(stageName, "none") != 0) {
         const auto* name =
