@@ -28,7 +28,15 @@ ExternalReferences externalReferencesOf(const TELMURWrapper_GDEReference& implem
 TELMUR_MechanismComponent*
 TELMUR_MechanismComponent::create(const TELMURWrapper_MechanismOccurrence& occurrence) {
     void* block = BaseDLL::FastMalloc(sizeof(TELMUR_MechanismComponent));
-    return block ? new (block) TELMUR_MechanismComponent(occurrence) : nullptr;
+    if (!block)
+        return nullptr;
+    auto* component = new (block) TELMUR_MechanismComponent(occurrence);
+    // A part left out for want of memory would change the component's name, markers and JT
+    // files: such a component is not made.
+    if (component->m_complete)
+        return component;
+    delete component;
+    return nullptr;
 }
 
 TELMUR_MechanismComponent::TELMUR_MechanismComponent(
@@ -37,8 +45,11 @@ TELMUR_MechanismComponent::TELMUR_MechanismComponent(
     ACL_PointerVector<const TELMURWrapper_MechanismInstance> instances;
     for (const CrossReference<TELMURWrapper_Instance>& entry : occurrence.getInstances()) {
         const TELMURWrapper_Instance* target = entry.target();
-        if (target && target->isKindOf(TELMURWrapper_MechanismInstance::Class()))
+        if (target && target->isKindOf(TELMURWrapper_MechanismInstance::Class())) {
+            const int count = instances.size();
             instances.push_back(static_cast<const TELMURWrapper_MechanismInstance*>(target));
+            m_complete = m_complete && instances.size() > count;
+        }
     }
     Implementations implementations;
     occurrence.addImplementationReferences(implementations);
@@ -46,8 +57,13 @@ TELMUR_MechanismComponent::TELMUR_MechanismComponent(
     // A part is known by its instance, by its implementation, or by both when the two lists
     // pair up one to one.
     const auto append = [this](TELMUR_MechanismPartDefinitionElement* element) {
+        const int count = m_definitionElements.size();
         if (element)
             m_definitionElements.push_back(element);
+        if (m_definitionElements.size() == count) {
+            delete element;
+            m_complete = false;
+        }
     };
     if (instances.size() == implementations.size()) {
         for (int i = 0; i < instances.size(); ++i)

@@ -248,6 +248,8 @@ bool TELMUR_MechanismLinkResolver::resolve(TELMUR_MechanismLink& link) {
     if (link.m_elements.isEmpty())
         return true;
     int& placed = *m_placed;
+    m_ranOutOfMemory = false;
+    m_metPlaced = false;
     if (m_indexed && static_cast<std::uint32_t>(m_working->size()) != m_componentCount) {
         // The working list changed behind the resolver's back: index it afresh.
         freeIndexes();
@@ -259,10 +261,12 @@ bool TELMUR_MechanismLinkResolver::resolve(TELMUR_MechanismLink& link) {
     // Depth first, parents before children, children in list order: what resolving each child
     // right after its parent's own steps gives, without a call per level.
     m_pending.removeAll();
-    if (TELMUR_MechanismLink** first = m_pending.push_back_allocate())
+    if (TELMUR_MechanismLink** first = m_pending.push_back_allocate()) {
         *first = &link;
-    else
+    } else {
+        m_ranOutOfMemory = true;
         return false;
+    }
     while (!m_pending.isEmpty()) {
         TELMUR_MechanismLink* current = m_pending.pop_back();
         bool built = expand(*current);
@@ -277,6 +281,8 @@ bool TELMUR_MechanismLinkResolver::resolve(TELMUR_MechanismLink& link) {
                 built = false;
         }
         if (!built) {
+            // Every step fails for want of memory, but for a joint to a placed component.
+            m_ranOutOfMemory = !m_metPlaced;
             m_pending.removeAll();
             fillPendingBelow(link);
             placed = before;
@@ -309,8 +315,12 @@ bool TELMUR_MechanismLinkResolver::follow(TELMUR_MechanismLink& link, const Mark
     }
     const Marker* other = c.getMarker(0) == e ? c.getMarker(1) : c.getMarker(0);
     const int k = findFree(other);
-    if (k < 0)
-        return !isHeldByPlaced(e);
+    if (k < 0) {
+        if (!isHeldByPlaced(e))
+            return true;
+        m_metPlaced = true;
+        return false;
+    }
     Components& working = *m_working;
     TELMUR_MechanismLink* child = TELMUR_MechanismLink::makePending(&link, e, &c, working[k]);
     if (!child)

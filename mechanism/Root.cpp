@@ -23,16 +23,23 @@ template <class T, class W> const T* asKind(const W* object) {
 TELMUR_MechanismRoot::TELMUR_MechanismRoot(const View& view) : TELMUR_MechanismDefinition(&view) {
     // The document must outlive the root: its view checks that it is not deleted first.
     TELMUR_LiveUses::add(static_cast<const TELMURWrapper_IdObject*>(&view));
+    // A component or a joint left out for want of memory would give other trees: the root
+    // then says that memory ran out.
+    const auto keep = [this](auto& list, auto* object) {
+        const int count = list.size();
+        if (object)
+            list.push_back(object);
+        if (list.size() == count) {
+            delete object;
+            m_memoryRanOut = true;
+        }
+    };
     for (const TELMURWrapper_Occurrence* occurrence : view.getOccurrences())
         if (const auto* mechanismOccurrence = asKind<TELMURWrapper_MechanismOccurrence>(occurrence))
-            if (TELMUR_MechanismComponent* component =
-                    TELMUR_MechanismComponent::create(*mechanismOccurrence))
-                m_components.push_back(component);
+            keep(m_components, TELMUR_MechanismComponent::create(*mechanismOccurrence));
     for (const CrossReference<TELMURWrapper_GDEInstance>& entry : view.getGDEInstances())
         if (const auto* instance = asKind<TELMURWrapper_ConstraintInstance>(entry.target()))
-            if (TELMUR_MechanismConstraint* constraint =
-                    TELMUR_MechanismConstraint::create(*instance))
-                m_constraints.push_back(constraint);
+            keep(m_constraints, TELMUR_MechanismConstraint::create(*instance));
     findCandidates();
 }
 
@@ -50,12 +57,16 @@ void TELMUR_MechanismRoot::addCandidate(const TELMUR_MechanismConstraint* constr
                                         const TELMUR_MechanismComponent* component) {
     const int index = m_candidates.size();
     m_candidates.push_back({component, constraint, Outcome::OutOfMemory});
-    if (m_candidates.size() == index)
-        return; // not even the record could be kept
+    if (m_candidates.size() == index) {
+        m_memoryRanOut = true; // not even the record could be kept
+        return;
+    }
     TELMUR_MechanismLink* link = constraint ? TELMUR_MechanismLink::create(constraint, component)
                                             : TELMUR_MechanismLink::create(component);
-    if (!link)
+    if (!link) {
+        m_memoryRanOut = true;
         return;
+    }
     // The hierarchy and its candidate's index enter their lists together, or neither does.
     const int count = m_hierarchies.size();
     m_hierarchies.push_back(link);
@@ -69,6 +80,7 @@ void TELMUR_MechanismRoot::addCandidate(const TELMUR_MechanismConstraint* constr
     if (m_hierarchyCandidates.size() > count)
         m_hierarchyCandidates.removeLast();
     delete link;
+    m_memoryRanOut = true;
 }
 
 void TELMUR_MechanismRoot::findCandidates() {
@@ -121,6 +133,7 @@ bool TELMUR_MechanismRoot::resolveHierarchies() {
     // order. One resolver serves every hierarchy.
     Components working(m_components);
     if (working.size() != m_components.size()) {
+        m_memoryRanOut = true;
         for (int i = m_hierarchies.size() - 1; i >= 0; --i) {
             setOutcome(i, Outcome::OutOfMemory);
             delete m_hierarchies.pop_back();
@@ -136,13 +149,15 @@ bool TELMUR_MechanismRoot::resolveHierarchies() {
             setOutcome(i, Outcome::Built);
             continue;
         }
-        setOutcome(i, Outcome::Dropped);
+        const bool memory = resolver.ranOutOfMemory();
+        m_memoryRanOut = m_memoryRanOut || memory;
+        setOutcome(i, memory ? Outcome::OutOfMemory : Outcome::Dropped);
         exchangeHierarchies(i, m_hierarchies.size() - 1);
         m_hierarchies.removeLast();
         m_hierarchyCandidates.removeLast();
         delete link;
     }
-    return !m_hierarchies.isEmpty();
+    return !m_hierarchies.isEmpty() && !m_memoryRanOut;
 }
 
 bool TELMUR_MechanismRoot::complete(const Callback* callback) {

@@ -75,10 +75,18 @@ void TELMUR_MechanismRoot::Analysis::analyse(const TELMUR_Document* document, co
         m_status = Status::Built;
         return;
     }
+    if (m_root->m_memoryRanOut) {
+        // The trees built are not those of the document: none are kept.
+        for (int i = 0; i < m_root->m_hierarchies.size(); ++i) {
+            m_root->setOutcome(i, CandidateOutcome::OutOfMemory);
+            delete m_root->m_hierarchies[i];
+        }
+        m_root->m_hierarchies.removeAll();
+        m_root->m_hierarchyCandidates.removeAll();
+        m_status = Status::OutOfMemory;
+        return;
+    }
     m_status = m_root->m_candidates.isEmpty() ? Status::NoCandidate : Status::NoHierarchy;
-    for (const Candidate& candidate : m_root->m_candidates)
-        if (candidate.outcome == CandidateOutcome::OutOfMemory)
-            m_status = Status::OutOfMemory;
 }
 
 void TELMUR_MechanismRoot::Analysis::getMechanismViews(const TELMUR_Document& document,

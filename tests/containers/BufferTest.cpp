@@ -10,6 +10,7 @@
 #include <utility>
 
 using containers_test::AllocatorBalance;
+using containers_test::FailingAllocations;
 using containers_test::valuesOf;
 using ::testing::ElementsAre;
 
@@ -45,8 +46,11 @@ TEST_F(BufferTest, HoldsOneBlockAtATimeAndGivesItBack) {
 TEST_F(BufferTest, RefusedAllocationLeavesItEmpty) {
     ACL_Buffer<std::uint64_t> buffer;
     ASSERT_TRUE(buffer.assign(4, 1));
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_FALSE(buffer.assign(8, 2));
+    {
+        FailingAllocations failing(1);
+        EXPECT_FALSE(buffer.assign(8, 2));
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_TRUE(buffer.isEmpty());
     EXPECT_EQ(blocksTaken(), 0);
     // A size whose bytes do not fit in size_t is refused without asking the allocator.

@@ -8,6 +8,7 @@
 #include <vector>
 
 using containers_test::AllocatorBalance;
+using containers_test::FailingAllocations;
 using containers_test::valuesOf;
 using ::testing::ElementsAre;
 
@@ -129,9 +130,11 @@ TEST_F(BufferedVectorTest, AddAllInsertAndRemovals) {
 TEST_F(BufferedVectorTest, FailedMoveToTheHeapKeepsTheInlineElement) {
     Buffered v;
     v.push_back(7);
-    BaseDLL::testing::failNextAllocations(1);
-    v.push_back(8);
-    BaseDLL::testing::failNextAllocations(0);
+    {
+        FailingAllocations failing(1);
+        v.push_back(8);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_TRUE(v.usesInlineBuffer());
     EXPECT_THAT(valuesOf(v), ElementsAre(7));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 using containers_test::AllocatorBalance;
+using containers_test::FailingAllocations;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
@@ -137,8 +138,11 @@ TEST_F(FlatHashMapTest, RemovalKeepsWrappedProbeRunsFindable) {
 
 TEST_F(FlatHashMapTest, FailedGrowthLeavesTheTableAsItWas) {
     Map map;
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(map.insert(1, Item{1, 1}), nullptr);
+    {
+        FailingAllocations failing(1);
+        EXPECT_EQ(map.insert(1, Item{1, 1}), nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_TRUE(map.isEmpty());
     std::uint32_t k = 0;
     while (map.size() < 4)
@@ -146,8 +150,11 @@ TEST_F(FlatHashMapTest, FailedGrowthLeavesTheTableAsItWas) {
     const std::uint32_t slots = map.slotCount();
     while (map.size() * 2 < slots)
         map.insert(k, Item{k, k}), ++k;
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(map.insert(k, Item{k, k}), nullptr);
+    {
+        FailingAllocations failing(1);
+        EXPECT_EQ(map.insert(k, Item{k, k}), nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(map.slotCount(), slots);
     for (std::uint32_t i = 0; i < k; ++i)
         EXPECT_NE(findKey(map, i, i), nullptr);
@@ -166,12 +173,18 @@ TEST_F(FlatHashMapTest, ResetForEmptiesAndResizes) {
     // Without memory for the new size, slots that are large enough are emptied and kept.
     ASSERT_TRUE(map.resetFor(100));
     map.insert(5, Item{5, 5});
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_TRUE(map.resetFor(2));
+    {
+        FailingAllocations failing(1);
+        EXPECT_TRUE(map.resetFor(2));
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(map.slotCount(), large);
     EXPECT_EQ(findKey(map, 5, 5), nullptr);
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_FALSE(map.resetFor(100000));
+    {
+        FailingAllocations failing(1);
+        EXPECT_FALSE(map.resetFor(100000));
+        EXPECT_EQ(failing.fired(), 1);
+    }
 }
 
 TEST_F(FlatHashMapTest, ForEachVisitsEveryValueOnce) {

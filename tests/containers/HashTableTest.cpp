@@ -12,6 +12,7 @@
 #include <vector>
 
 using containers_test::AllocatorBalance;
+using containers_test::FailingAllocations;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
@@ -162,17 +163,21 @@ TEST_F(HashTableTest, FixedAddressEntriesHoldTheirStringsUntilDestroyed) {
 
 TEST_F(HashTableTest, FailedInsertionLeavesTheTableAsItWas) {
     IdentityMap map;
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(map.insert(key(1), value(1)), nullptr);
-    BaseDLL::testing::failNextAllocations(0);
+    {
+        FailingAllocations failing(1);
+        EXPECT_EQ(map.insert(key(1), value(1)), nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_TRUE(map.isEmpty());
 
     NameCache cache;
     const ACL_String k("k");
     const ACL_String v("v");
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(cache.insert(k, v), nullptr);
-    BaseDLL::testing::failNextAllocations(0);
+    {
+        FailingAllocations failing(1);
+        EXPECT_EQ(cache.insert(k, v), nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(k.refCount(), 1u);
     EXPECT_TRUE(cache.isEmpty());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 using containers_test::AllocatorBalance;
+using containers_test::FailingAllocations;
 using ::testing::ElementsAre;
 
 namespace {
@@ -93,8 +94,11 @@ TEST_F(PositionTreeTest, OneBlockGivenBackOnResetClearAndFailure) {
     EXPECT_EQ(blocksTaken(), 1);
     ASSERT_TRUE(tree.reset(10));
     EXPECT_EQ(blocksTaken(), 1);
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_FALSE(tree.reset(20));
+    {
+        FailingAllocations failing(1);
+        EXPECT_FALSE(tree.reset(20));
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(tree.size(), 0u);
     EXPECT_EQ(blocksTaken(), 0);
     EXPECT_FALSE(tree.reset(0xFFFFFFFFu)) << "more leaves than a 32-bit index reaches";

@@ -11,6 +11,7 @@
 #include <vector>
 
 using containers_test::AllocatorBalance;
+using containers_test::FailingAllocations;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -58,13 +59,19 @@ TEST_F(RangeIndexTest, NoValuesAndRefusedMemory) {
     EXPECT_EQ(index.total(), 0u);
     EXPECT_THAT(valuesOf(index, 2), IsEmpty());
 
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_FALSE(index.reset(4));
+    {
+        FailingAllocations failing(1);
+        EXPECT_FALSE(index.reset(4));
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(index.keys(), 0u);
     ASSERT_TRUE(index.reset(2));
     index.count(1);
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_FALSE(index.layOut());
+    {
+        FailingAllocations failing(1);
+        EXPECT_FALSE(index.layOut());
+        EXPECT_EQ(failing.fired(), 1);
+    }
 }
 
 } // namespace

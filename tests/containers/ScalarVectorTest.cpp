@@ -13,6 +13,7 @@
 
 using containers_test::AllocatorBalance;
 using containers_test::byKey;
+using containers_test::FailingAllocations;
 using containers_test::Tagged;
 using containers_test::tagsOf;
 using containers_test::valuesOf;
@@ -328,15 +329,20 @@ TEST_F(ScalarVectorTest, StableSortKeepsEqualElementsInOrder) {
 TEST_F(ScalarVectorTest, FailedAllocationLeavesTheVectorAsItWas) {
     IntVector v{1, 2, 3, 4};
     const int* buffer = v.begin();
-    BaseDLL::testing::failNextAllocations(1);
-    v.push_back(5);
+    {
+        FailingAllocations failing(1);
+        v.push_back(5);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(v.begin(), buffer);
     EXPECT_THAT(valuesOf(v), ElementsAre(1, 2, 3, 4));
     EXPECT_EQ(v.capacity(), 4u);
 
-    BaseDLL::testing::failNextAllocations(1);
-    v.addAll(IntVector{9});
-    BaseDLL::testing::failNextAllocations(0);
+    {
+        FailingAllocations failing(1);
+        v.addAll(IntVector{9});
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_THAT(valuesOf(v), ElementsAre(1, 2, 3, 4));
     EXPECT_EQ(v.push_back_allocate() != nullptr, true);
 }

@@ -10,6 +10,7 @@ namespace containers_test {
 
 // Every test of the container suites checks that it gives back every block it took.
 using telmur_test::AllocatorBalance;
+using telmur_test::FailingAllocations;
 
 // A scalar whose equality looks only at the key, so that the tag shows which of two equal
 // elements an operation moved.

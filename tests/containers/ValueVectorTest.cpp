@@ -8,6 +8,7 @@
 #include <vector>
 
 using containers_test::AllocatorBalance;
+using containers_test::FailingAllocations;
 using ::testing::ElementsAre;
 
 namespace {
@@ -151,11 +152,16 @@ TEST_F(ValueVectorTest, FailedGrowthAppendsNothing) {
     ACL_Vector<Counted> v;
     v.emplace_back(1);
     v.emplace_back(2);
-    BaseDLL::testing::failNextAllocations(1);
-    v.push_back(Counted(3));
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(v.emplace_back(4), nullptr);
-    BaseDLL::testing::failNextAllocations(0);
+    {
+        FailingAllocations failing(1);
+        v.push_back(Counted(3));
+        EXPECT_EQ(failing.fired(), 1);
+    }
+    {
+        FailingAllocations failing(1);
+        EXPECT_EQ(v.emplace_back(4), nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(valuesOf(v), (std::vector<int>{1, 2}));
     EXPECT_EQ(v.capacity(), 2u);
 }

@@ -1,6 +1,7 @@
 // Links: creation, resolution of the joint trees (in both lookup modes), the walk of finished
 // trees, transforms, JT reference paths and JSON.
 #include "Fixture.h"
+#include "support/AllocatorBalance.h"
 
 using links_test::keysOf;
 using links_test::Mechanism;
@@ -335,11 +336,11 @@ TEST(MechanismLink, JsonOfUnresolvedResolvedAndLeafLinks) {
 
 namespace {
 
-// Runs f with the next `count` allocations failing.
+// Runs f with the next `count` allocations failing, and expects f to have met a failure.
 template <class F> void withFailingAllocations(int count, F&& f) {
-    BaseDLL::testing::failNextAllocations(count);
+    telmur_test::FailingAllocations failing(count);
     f();
-    BaseDLL::testing::failNextAllocations(0);
+    EXPECT_GT(failing.fired(), 0) << "no allocation failed";
 }
 
 TEST(MechanismLink, RunningOutOfMemoryNeverCrashesNorReportsSuccessWrongly) {

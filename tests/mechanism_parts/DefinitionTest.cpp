@@ -2,6 +2,7 @@
 // places, the sub-mechanism, the JT references of external references, names, JSON, and paths
 // collected without duplicates.
 #include "Fixture.h"
+#include "support/AllocatorBalance.h"
 
 #include <random>
 
@@ -314,9 +315,11 @@ TEST_F(DefinitionTest, CollectorFallsBackToComparingAllPathsWhenMemoryRunsOut) {
     const std::unique_ptr<Element> b = element(nullptr, {"e5"}); // equal to a's path
     const std::unique_ptr<Element> c = element(nullptr, {"e3"});
     TELMUR_ApplicationRefPath pa(a.get()), pb(b.get()), pc(c.get());
-    BaseDLL::testing::failNextAllocations(1); // the index's first buffer
-    EXPECT_TRUE(collector.add(std::move(pa)));
-    BaseDLL::testing::failNextAllocations(0);
+    { // the index's first buffer
+        telmur_test::FailingAllocations failing(1);
+        EXPECT_TRUE(collector.add(std::move(pa)));
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_FALSE(collector.add(pb));
     EXPECT_TRUE(collector.add(pc));
     EXPECT_FALSE(collector.add(pc));

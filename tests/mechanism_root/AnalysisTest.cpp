@@ -183,24 +183,39 @@ TEST_F(ChosenView, TheAnalysisOwnsItsRootUntilReleased) {
 TEST_F(ChosenView, MemoryRunningOutIsAnOutcome) {
     const Model model("A: a0 a1; B: b0 b1; C: c0 c1",
                       "fixed a0; revolute a1 b0; revolute b1 c1; fixed c0");
+    // A first analysis fills the process-wide name cache, which keeps its entries.
+    EXPECT_EQ(analysedTrees(Analysis(model.document())), "C(B(A))");
     const std::int64_t before = blocksTaken();
-    // Each count makes one more of the first allocations fail: the analysis ends built or out
-    // of memory, and nothing is left behind.
-    for (int count = 1; count <= 60; ++count) {
-        SCOPED_TRACE(count);
-        BaseDLL::testing::failNextAllocations(count);
+    // Each allocation of the analysis fails in turn: it ends built (where a failure only costs
+    // an index) or out of memory, and nothing is left behind. The walk ends at the first count
+    // that the analysis gets through without a failure.
+    int outOfMemory = 0;
+    std::int64_t skip = 0;
+    for (;; ++skip) {
+        SCOPED_TRACE(skip);
+        ASSERT_LT(skip, 2000) << "the analysis never got through";
+        telmur_test::FailingAllocations failing(1, skip);
         {
             const Analysis analysis(model.document());
-            BaseDLL::testing::failNextAllocations(0);
+            failing.stop();
             EXPECT_TRUE(analysis.getStatus() == Status::Built ||
                         analysis.getStatus() == Status::OutOfMemory)
                 << TELMUR_nameOf(analysis.getStatus());
             if (analysis.getStatus() == Status::Built) {
                 EXPECT_EQ(analysedTrees(analysis), "C(B(A))");
+            } else {
+                ++outOfMemory;
+            }
+            if (failing.fired() == 0) {
+                EXPECT_EQ(analysis.getStatus(), Status::Built);
+                break;
             }
         }
         EXPECT_EQ(blocksTaken(), before);
     }
+    EXPECT_EQ(blocksTaken(), before);
+    EXPECT_GT(skip, 5) << "the analysis allocates";
+    EXPECT_GT(outOfMemory, 0) << "no failure reached the analysis' result";
 }
 
 TEST(Lifetimes, DeletingWhatALiveObjectPointsIntoStopsDebugBuilds) {

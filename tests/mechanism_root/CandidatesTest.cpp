@@ -3,6 +3,7 @@
 // zero to five markers, markers on no component and markers joined to themselves; and it
 // falls back to the walk when its memory cannot be had.
 #include "Fixture.h"
+#include "support/AllocatorBalance.h"
 
 #include "mechanism/RootCandidates.h"
 
@@ -113,13 +114,19 @@ TEST(RootCandidateSearch, WithoutMemoryForTheIndexItWalks) {
     rc::find(mechanism.constraints(), mechanism.components(), scanned, rc::Lookup::Scanning);
     ASSERT_EQ(describe(scanned), "-:A -:C ");
     const std::int64_t before = BaseDLL::testing::liveBlocks();
-    for (int count = 1; count <= 3; ++count) {
+    // Each allocation of the search fails in turn, until one search gets through.
+    for (std::int64_t skip = 0;; ++skip) {
+        ASSERT_LT(skip, 100);
         rc::Candidates indexed;
         indexed.reserve(4); // the result's own buffer is not what fails
-        BaseDLL::testing::failNextAllocations(count);
+        telmur_test::FailingAllocations failing(1, skip);
         rc::find(mechanism.constraints(), mechanism.components(), indexed);
-        BaseDLL::testing::failNextAllocations(0);
-        EXPECT_EQ(describe(indexed), describe(scanned)) << count;
+        failing.stop();
+        EXPECT_EQ(describe(indexed), describe(scanned)) << skip;
+        if (failing.fired() == 0) {
+            EXPECT_GT(skip, 0) << "the search allocates its index";
+            break;
+        }
     }
     EXPECT_EQ(BaseDLL::testing::liveBlocks(), before);
 }

@@ -1,6 +1,7 @@
 // The mechanism root: the view it describes, its candidate roots, their reordering by the
 // callback, the resolution of the hierarchies, the names, JT paths, JSON and memory.
 #include "Fixture.h"
+#include "support/AllocatorBalance.h"
 
 #include <functional>
 #include <stdexcept>
@@ -363,16 +364,34 @@ TEST(RootMemory, CreatingAndDeletingGivesBackEverything) {
 TEST(RootMemory, ARootThatCannotBeAllocatedIsNull) {
     const Model model("A: a0 a1; B: b0", "fixed a0; revolute a1 b0");
     const std::int64_t before = BaseDLL::testing::liveBlocks();
-    // Each count makes one more of the first allocations fail: whatever fails, the answer is a
-    // root or null and nothing is left behind.
-    for (int count = 1; count <= 40; ++count) {
-        SCOPED_TRACE(count);
-        BaseDLL::testing::failNextAllocations(count);
+    // Each allocation of create fails in turn, the first one being the root's own: whatever
+    // fails, the answer is null or a whole root, and nothing is left behind. The walk ends at
+    // the first count that create gets through without a failure.
+    int built = 0;
+    std::int64_t skip = 0;
+    for (;; ++skip) {
+        SCOPED_TRACE(skip);
+        ASSERT_LT(skip, 1000) << "create never got through";
+        telmur_test::FailingAllocations failing(1, skip);
         OwnedRoot root(Root::create(model.document()));
-        BaseDLL::testing::failNextAllocations(0);
+        failing.stop();
+        if (failing.fired() == 0) {
+            ASSERT_TRUE(root);
+            EXPECT_EQ(treesOf(root.get()), "A(B)");
+            break;
+        }
+        if (skip == 0) {
+            EXPECT_FALSE(root) << "a root that could not be allocated";
+        }
+        if (root) {
+            ++built;
+            EXPECT_EQ(treesOf(root.get()), "A(B)");
+        }
         root.reset();
         EXPECT_EQ(BaseDLL::testing::liveBlocks(), before);
     }
+    EXPECT_GT(skip, 3) << "create allocates more than the root";
+    EXPECT_LT(built, skip) << "some failures must give null";
 }
 
 } // namespace

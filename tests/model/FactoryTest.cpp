@@ -1,6 +1,7 @@
 // The factories of the root and identified wrappers: the most specific wrapper class for an SDK
 // object of any class, and plain wrappers for objects outside the wrapper tree.
 #include "Fixture.h"
+#include "support/AllocatorBalance.h"
 
 #include <Halvoran/BaseDLL.h>
 #include <telmur/Wrappers.h>
@@ -124,14 +125,19 @@ TEST_F(FactoryTest, ObjectsWithoutIdentity) {
 
 TEST_F(FactoryTest, AllocationFailureGivesNull) {
     LoadedData fixture(document(kElements));
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(TELMURWrapper_Object::create(fixture.sdkDocument(), nullptr), nullptr);
+    {
+        telmur_test::FailingAllocations failing(1);
+        EXPECT_EQ(TELMURWrapper_Object::create(fixture.sdkDocument(), nullptr), nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     const auto owners = fixture.attribOwners();
     auto& index = static_cast<telmur60::StructureRevisionView&>(*owners.back());
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(TELMURWrapper_IdObject::create(*index.ResolveInstanceRef(0, nullptr), nullptr),
-              nullptr);
-    BaseDLL::testing::failNextAllocations(0);
+    {
+        telmur_test::FailingAllocations failing(1);
+        EXPECT_EQ(TELMURWrapper_IdObject::create(*index.ResolveInstanceRef(0, nullptr), nullptr),
+                  nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
 }
 
 } // namespace

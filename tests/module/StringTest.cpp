@@ -10,6 +10,7 @@
 #include <string>
 
 #include "module/StaticStrings.h"
+#include "support/AllocatorBalance.h"
 
 namespace {
 
@@ -81,10 +82,12 @@ TEST(ACLString, BlocksHoldExactlyTheBytesGiven) {
 
 TEST(ACLString, FailedAllocationGivesTheNullString) {
     const std::int64_t before = liveBlocks();
-    BaseDLL::testing::failNextAllocations(1);
-    const ACL_String s("text");
-    BaseDLL::testing::failNextAllocations(0);
-    EXPECT_TRUE(s.isNull());
+    {
+        telmur_test::FailingAllocations failing(1);
+        const ACL_String s("text");
+        EXPECT_EQ(failing.fired(), 1);
+        EXPECT_TRUE(s.isNull());
+    }
     EXPECT_EQ(liveBlocks(), before);
 }
 

@@ -66,6 +66,32 @@ TEST(Allocator, FailsTheRequestedNumberOfAllocations) {
     EXPECT_EQ(liveBlocks(), start);
 }
 
+TEST(Allocator, FailsAfterLettingSomeThroughAndCountsWhatFailed) {
+    const std::int64_t failedBefore = BaseDLL::testing::failedAllocations();
+    BaseDLL::testing::failAllocationsAfter(2, 1);
+    void* first = BaseDLL::FastMalloc(8);
+    void* second = BaseDLL::FastMalloc(8);
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(BaseDLL::testing::failedAllocations(), failedBefore);
+    EXPECT_EQ(BaseDLL::FastMalloc(8), nullptr); // the third
+    EXPECT_EQ(BaseDLL::testing::failedAllocations(), failedBefore + 1);
+    void* fourth = BaseDLL::FastMalloc(8);
+    EXPECT_NE(fourth, nullptr);
+    // Turning failing off also forgets the allocations still to be let through.
+    BaseDLL::testing::failAllocationsAfter(5, 1);
+    failNextAllocations(0);
+    for (int i = 0; i < 8; ++i) {
+        void* block = BaseDLL::FastMalloc(8);
+        EXPECT_NE(block, nullptr) << i;
+        BaseDLL::FastFree(block);
+    }
+    EXPECT_EQ(BaseDLL::testing::failedAllocations(), failedBefore + 1);
+    BaseDLL::FastFree(first);
+    BaseDLL::FastFree(second);
+    BaseDLL::FastFree(fourth);
+}
+
 TEST(Allocator, FastNewDeleteUsesTheHostAllocator) {
     const std::int64_t start = liveBlocks();
     auto* object = new Counted;

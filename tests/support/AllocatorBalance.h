@@ -26,4 +26,26 @@ private:
     std::int64_t m_liveAtStart = 0;
 };
 
+// Makes the next `count` allocations fail while it lives (after letting `skip` through), and counts
+// how many of them the code under test asked for: a test of a failure path checks `fired()`, so
+// that a change which no longer allocates where the test expects cannot pass it unnoticed.
+class FailingAllocations {
+public:
+    explicit FailingAllocations(int count, std::int64_t skip = 0)
+        : m_before(BaseDLL::testing::failedAllocations()) {
+        BaseDLL::testing::failAllocationsAfter(skip, count);
+    }
+    ~FailingAllocations() { BaseDLL::testing::failNextAllocations(0); }
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+    // Turns the failures off early; fired() keeps its count.
+    void stop() { BaseDLL::testing::failNextAllocations(0); }
+    // The allocations that failed since construction.
+    std::int64_t fired() const { return BaseDLL::testing::failedAllocations() - m_before; }
+
+private:
+    std::int64_t m_before;
+};
+
 } // namespace telmur_test

@@ -1,6 +1,7 @@
 // Kinematic constraint wrappers: the four enumeration mappings, constraints and joint data,
 // joint limits and ranges, drivers, constraint instances with their target references, and
 // ownership.
+#include "support/AllocatorBalance.h"
 #include "support/Enumerations.h"
 #include "support/Loaded.h"
 
@@ -360,14 +361,19 @@ TEST(ConstraintOwnership, AFailedAllocationGivesNullAndNoLeak) {
     WrappedDocument loaded(R"(<ConstraintInstance id="ci"><DriverData id="dd"/></ConstraintInstance>
                      <Constraint id="c"/>)");
     const std::int64_t blocks = BaseDLL::testing::liveBlocks();
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(TELMURWrapper_GDEInstance::create(loaded.element<telmur60::ConstraintInstance>("ci"),
-                                                nullptr),
-              nullptr);
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(TELMURWrapper_GDE::create(loaded.element<telmur60::Constraint>("c"), nullptr),
-              nullptr);
-    BaseDLL::testing::failNextAllocations(0);
+    {
+        telmur_test::FailingAllocations failing(1);
+        EXPECT_EQ(TELMURWrapper_GDEInstance::create(
+                      loaded.element<telmur60::ConstraintInstance>("ci"), nullptr),
+                  nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
+    {
+        telmur_test::FailingAllocations failing(1);
+        EXPECT_EQ(TELMURWrapper_GDE::create(loaded.element<telmur60::Constraint>("c"), nullptr),
+                  nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(BaseDLL::testing::liveBlocks(), blocks);
 }
 

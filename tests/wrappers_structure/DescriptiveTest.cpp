@@ -1,5 +1,6 @@
 // Descriptive wrappers: names, application references, attributes, user data, their JSON and
 // the factory entries of description objects and attribute owners.
+#include "support/AllocatorBalance.h"
 #include "support/Loaded.h"
 
 #include <Halvoran/BaseDLL.h>
@@ -235,9 +236,11 @@ TEST(DescriptiveFactory, AllocationFailureGivesNull) {
     WrappedDocument loaded(R"(<AttribOwner id="a" name="n"/>)");
     auto& element = loaded.element<telmur60::AttribOwner>("a");
     const std::int64_t before = BaseDLL::testing::liveBlocks();
-    BaseDLL::testing::failNextAllocations(1);
-    EXPECT_EQ(TELMURWrapper_AttribOwner::create(element, nullptr), nullptr);
-    BaseDLL::testing::failNextAllocations(0);
+    {
+        telmur_test::FailingAllocations failing(1);
+        EXPECT_EQ(TELMURWrapper_AttribOwner::create(element, nullptr), nullptr);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_EQ(BaseDLL::testing::liveBlocks(), before);
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(&element), nullptr);
 }

@@ -47,8 +47,11 @@ TEST_F(OptionalTest, AssigningAgainReplacesTheValue) {
 
 TEST_F(OptionalTest, NoMemoryLeavesTheValueAbsent) {
     TELMUR_OptionalDouble number;
-    BaseDLL::testing::failNextAllocations(1);
-    number.assign(3.0);
+    {
+        telmur_test::FailingAllocations failing(1);
+        number.assign(3.0);
+        EXPECT_EQ(failing.fired(), 1);
+    }
     EXPECT_FALSE(number.has());
     EXPECT_EQ(number.get(), 0.0);
 }

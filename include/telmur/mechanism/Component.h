@@ -88,4 +88,5 @@ private:
     const TELMURWrapper_MechanismOccurrence* m_occurrence;    // not owned
     DefinitionElements m_definitionElements;                  // owned
     const ACL_PointerVector<TELMURWrapper_Marker>* m_markers; // the occurrence's, not owned
+    bool m_complete = true; // false when a part was left out for want of memory
 };

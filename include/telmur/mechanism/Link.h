@@ -46,6 +46,9 @@ public:
     bool resolve(TELMUR_MechanismLink& link);
     // True while the indexes are in use (false when scanning was asked for or memory ran out).
     bool isIndexed() const noexcept { return m_indexed; }
+    // After resolve answered false: true when memory ran out, false when the subtree cannot be
+    // built (a joint to a component that is placed already).
+    bool ranOutOfMemory() const noexcept { return m_ranOutOfMemory; }
 
 private:
     bool buildIndexes();
@@ -94,6 +97,8 @@ private:
     Components* m_working;
     int* m_placed;
     bool m_indexed;
+    bool m_ranOutOfMemory = false;  // the last failed resolve met no closed chain
+    bool m_metPlaced = false;       // the current resolve met a joint to a placed component
     std::uint32_t m_componentCount; // working list entries the indexes were built for
 
     // The joint markers with their ids, numbered in order of first appearance.

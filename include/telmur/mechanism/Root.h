@@ -36,7 +36,8 @@ public:
         Built = 1,       // its tree is one of the hierarchies
         Dropped = 2,     // its tree could not be built: a loop, or a joint to a component that
                          // a hierarchy built before it had placed
-        OutOfMemory = 3, // its root link or the resolution's working list could not be had
+        OutOfMemory = 3, // its root link, the resolution's working list or a step of its
+                         // resolution could not be had
     };
     // A candidate root, as the candidate search found it.
     struct Candidate {
@@ -49,7 +50,8 @@ public:
     class Analysis;
 
     // The resolved root, owned by the caller; null when the document has no usable mechanism
-    // (no mechanism revision view with occurrences, or more than one) or no tree could be built.
+    // (no mechanism revision view with occurrences, or more than one), no tree could be built,
+    // or memory ran out on the way (never a root with part of the mechanism left out).
     static TELMUR_MechanismRoot* create(const TELMUR_Document& document);
     // The same; the callback is called with the unresolved root when it has two or more
     // candidates. An empty function object raises std::bad_function_call.
@@ -120,7 +122,7 @@ private:
     // when at least one was built.
     bool complete(const Callback* callback);
     // Builds the trees from the last candidate to the first, dropping those that fail; true
-    // when at least one is left.
+    // when at least one is left and memory never ran out.
     bool resolveHierarchies();
     // The name of the root component of hierarchy i.
     const ACL_String& hierarchyName(int i) const;
@@ -134,6 +136,9 @@ private:
     Hierarchies m_hierarchies; // owned root links, each with its subtree
     Candidates m_candidates;   // in the order found
     ACL_ScalarVector<std::int32_t> m_hierarchyCandidates; // per hierarchy: its candidate's index
+    // Something was left out for want of memory (a component, a joint, a candidate, a tree):
+    // the trees are not those of the document, so no root is answered.
+    bool m_memoryRanOut = false;
 };
 
 // The mechanism analysis of a document, or of one of its views, as the host runs it: the root

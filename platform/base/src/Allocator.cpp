@@ -11,14 +11,24 @@ namespace {
 
 std::atomic<std::int64_t> s_liveBlocks{0};
 std::atomic<int> s_failingAllocations{0};
+std::atomic<std::int64_t> s_allocationsBeforeFailing{0};
+std::atomic<std::int64_t> s_failedAllocations{0};
 
-// Consumes one pending failure, if any.
+// Consumes one pending failure, if any, once the allocations to let through are used up.
 bool failThisAllocation() {
+    std::int64_t before = s_allocationsBeforeFailing.load(std::memory_order_relaxed);
+    while (before > 0) {
+        if (s_allocationsBeforeFailing.compare_exchange_weak(before, before - 1,
+                                                             std::memory_order_relaxed))
+            return false;
+    }
     int pending = s_failingAllocations.load(std::memory_order_relaxed);
     while (pending > 0) {
         if (s_failingAllocations.compare_exchange_weak(pending, pending - 1,
-                                                       std::memory_order_relaxed))
+                                                       std::memory_order_relaxed)) {
+            s_failedAllocations.fetch_add(1, std::memory_order_relaxed);
             return true;
+        }
     }
     return false;
 }
@@ -80,7 +90,17 @@ std::int64_t liveBlocks() {
     return s_liveBlocks.load(std::memory_order_relaxed);
 }
 
+std::int64_t failedAllocations() {
+    return s_failedAllocations.load(std::memory_order_relaxed);
+}
+
 void failNextAllocations(int count) {
+    failAllocationsAfter(0, count);
+}
+
+void failAllocationsAfter(std::int64_t skip, int count) {
+    s_failingAllocations.store(0, std::memory_order_relaxed);
+    s_allocationsBeforeFailing.store(skip > 0 ? skip : 0, std::memory_order_relaxed);
     s_failingAllocations.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 

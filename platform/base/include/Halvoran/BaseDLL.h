@@ -54,6 +54,12 @@ namespace testing {
 std::int64_t liveBlocks();
 // Makes the next `count` allocations fail (answer null); 0 turns it off.
 void failNextAllocations(int count);
+// Lets `skip` allocations through, then makes the `count` after them fail; a count of 0 turns
+// failing off. Walking `skip` from 0 makes each allocation of an operation fail in turn.
+void failAllocationsAfter(std::int64_t skip, int count);
+// The allocations answered null by failNextAllocations since the process started, so that a
+// test of a failure path can check that its failure happened.
+std::int64_t failedAllocations();
 // Frees the blocks held by the temporary-string pool (they count as live
 // blocks while pooled) and empties it.
 void freeTempStringBlocks();
