@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
 TEST(HostAPI, IsOneObjectPerProcess) {
-    ASSERT_NE(getQuendarAPI(), nullptr);
-    EXPECT_EQ(getQuendarAPI(), getQuendarAPI());
+    HostAPI* const first = getQuendarAPI();
+    ASSERT_NE(first, nullptr);
+    // Another thread, the first to ask or not, is handed the same object.
+    HostAPI* fromOtherThread = nullptr;
+    std::thread([&fromOtherThread] { fromOtherThread = getQuendarAPI(); }).join();
+    EXPECT_EQ(fromOtherThread, first);
 }
 
 TEST(CheckName, FollowsTheHostRules) {
