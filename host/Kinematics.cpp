@@ -59,6 +59,9 @@ void writeLinkMembers(JsonObj& obj, const TELMUR_MechanismLink& link) {
                 Halvoran::writeReal(*node, "LowerLimit", limits->getLowerLimit());
             if (limits->hasUpperLimit())
                 Halvoran::writeReal(*node, "UpperLimit", limits->getUpperLimit());
+            const TELMURWrapper_RangeWithUnit* range = limits->getRangeWithUnit();
+            if (range && range->hasUnit())
+                Halvoran::writeString(*node, "Unit", range->getUnit().c_str());
         }
     if (const TELMURWrapper_DriverComponent* driver = link.getDriverComponent())
         if (JsonObj* node = Halvoran::addObject(obj, "Driver")) {

@@ -169,6 +169,8 @@ TELMURWrapper_RangeWithUnit::TELMURWrapper_RangeWithUnit(telmur60::RangeWithUnit
         m_lowerLimit.assign(element.GetLowerLimit());
     if (element.HasUpperLimit())
         m_upperLimit.assign(element.GetUpperLimit());
+    if (element.HasUnit())
+        m_unit.assign(ACL_String(element.GetUnit().c_str()));
 }
 
 TELMURWrapper_RangeWithUnit::~TELMURWrapper_RangeWithUnit() = default;
@@ -200,6 +202,8 @@ void TELMURWrapper_RangeWithUnit::writeToJson(JsonObj& obj) const {
         writeRealToJson(obj, s_LowerLimit, m_lowerLimit.get());
     if (m_upperLimit.has())
         writeRealToJson(obj, s_UpperLimit, m_upperLimit.get());
+    if (m_unit.has())
+        writeStringToJson(obj, s_Unit, m_unit.get());
 }
 
 // ---------------------------------------------------------------------------------------------

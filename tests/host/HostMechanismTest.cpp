@@ -91,7 +91,8 @@ TEST(HostMechanism, GripperArmWritesTheAnalysisAfterTheDocument) {
     EXPECT_EQ(pedestal["JointType"].GetInt(), 6);
     const rapidjson::Value& column = pedestal["Children"][0];
     EXPECT_EQ(keysOf(column), "Name Occurrence JointType Limits Driver EntranceTransform Children");
-    EXPECT_EQ(keysOf(column["Limits"]), "DegreeOfFreedom LowerLimit UpperLimit");
+    EXPECT_EQ(keysOf(column["Limits"]), "DegreeOfFreedom LowerLimit UpperLimit Unit");
+    EXPECT_STREQ(column["Limits"]["Unit"].GetString(), "rad");
     EXPECT_EQ(column["Limits"]["DegreeOfFreedom"].GetInt(), 6); // rz
     EXPECT_DOUBLE_EQ(column["Limits"]["LowerLimit"].GetDouble(), -3.1416);
     EXPECT_EQ(keysOf(column["Driver"]), "DriverType DegreeOfFreedom Velocity Acceleration");
@@ -106,6 +107,40 @@ TEST(HostMechanism, GripperArmWritesTheAnalysisAfterTheDocument) {
     EXPECT_EQ(keysOf(gripperLink), "Name Occurrence JointType EntranceTransform");
     EXPECT_EQ(str(gripperLink["Occurrence"]), "occ-gripper");
     EXPECT_DOUBLE_EQ(gripperLink["EntranceTransform"][1][2].GetDouble(), -1.0);
+}
+
+TEST(HostMechanism, LimitsCarryTheirUnitOnlyWhereTheDocumentGivesOne) {
+    // A fixed base and two revolute joints, one range with a unit and one without.
+    const TempFile file(telmur_test::document(R"(
+        <DocumentHeader id="h" traverseRootRefs="#view"/>
+        <MechanismRevisionView id="view" gdeInstanceRefs="#fix #j1 #j2">
+          <MechanismOccurrence id="A" name="A"><Marker id="a0"/><Marker id="a1"/></MechanismOccurrence>
+          <MechanismOccurrence id="B" name="B"><Marker id="b0"/><Marker id="b1"/></MechanismOccurrence>
+          <MechanismOccurrence id="C" name="C"><Marker id="c0"/></MechanismOccurrence>
+        </MechanismRevisionView>
+        <Constraint id="rev" type="joint"><JointData type="revolute"/></Constraint>
+        <Constraint id="fixed" type="joint"><JointData type="fixed"/></Constraint>
+        <ConstraintInstance id="fix" instancedRef="#fixed"><ConstraintTargetRef targetRef="#a0"/></ConstraintInstance>
+        <ConstraintInstance id="j1" instancedRef="#rev">
+          <PropertyGroup id="p1"><JointLimits id="l1" degreeOfFreedom="rz">
+            <RangeWithUnit lowerLimit="-90" upperLimit="90" unit="deg"/></JointLimits></PropertyGroup>
+          <ConstraintTargetRef targetRef="#a1"/><ConstraintTargetRef targetRef="#b0"/>
+        </ConstraintInstance>
+        <ConstraintInstance id="j2" instancedRef="#rev">
+          <PropertyGroup id="p2"><JointLimits id="l2" degreeOfFreedom="rz">
+            <RangeWithUnit lowerLimit="-1" upperLimit="1"/></JointLimits></PropertyGroup>
+          <ConstraintTargetRef targetRef="#b1"/><ConstraintTargetRef targetRef="#c0"/>
+        </ConstraintInstance>)"));
+    const rapidjson::Document json = importJson("--compact", file.path());
+    const rapidjson::Value& b = json["Kinematics"][0]["Children"][0];
+    EXPECT_EQ(keysOf(b["Limits"]), "DegreeOfFreedom LowerLimit UpperLimit Unit");
+    EXPECT_EQ(str(b["Limits"]["Unit"]), "deg");
+    EXPECT_EQ(keysOf(b["Children"][0]["Limits"]), "DegreeOfFreedom LowerLimit UpperLimit");
+    const rapidjson::Value& ranges = json["Document"]["AttribOwners"];
+    EXPECT_EQ(keysOf(ranges["j1"]["PropertyGroup"]["Properties"]["l1"]["RangeWithUnit"]),
+              "ClassType LowerLimit UpperLimit Unit");
+    EXPECT_EQ(keysOf(ranges["j2"]["PropertyGroup"]["Properties"]["l2"]["RangeWithUnit"]),
+              "ClassType LowerLimit UpperLimit");
 }
 
 struct Order {

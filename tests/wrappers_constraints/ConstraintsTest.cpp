@@ -147,10 +147,13 @@ TEST(JointLimits, RangesAndTheirLimits) {
         {R"(<RangeWithUnit lowerLimit="0" upperLimit="0"/>)",
          R"({"ClassType": "RangeWithUnit", "LowerLimit": 0.0, "UpperLimit": 0.0})", true, true, 0.0,
          0.0},
-        // Lower and upper are not compared with each other.
+        // Lower and upper are not compared with each other; the unit follows them as written.
         {R"(<RangeWithUnit lowerLimit="2" upperLimit="-2.5e-1" unit="mm"/>)",
-         R"({"ClassType": "RangeWithUnit", "LowerLimit": 2.0, "UpperLimit": -0.25})", true, true,
-         2.0, -0.25},
+         R"({"ClassType": "RangeWithUnit", "LowerLimit": 2.0, "UpperLimit": -0.25, "Unit": "mm"})",
+         true, true, 2.0, -0.25},
+        // A unit without limits is written all the same.
+        {R"(<RangeWithUnit unit="deg"/>)", R"({"ClassType": "RangeWithUnit", "Unit": "deg"})",
+         false, false, 0.0, 0.0},
         // Not a number: the SDK warns and the limit counts as absent.
         {R"(<RangeWithUnit lowerLimit="1,5"/>)", R"({"ClassType": "RangeWithUnit"})", false, false,
          0.0, 0.0},

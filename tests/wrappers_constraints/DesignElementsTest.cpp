@@ -330,7 +330,8 @@ TEST(PropertyGroup, OwnsAndWritesItsProperties) {
           "p1": {"ClassType": "Property", "Name": "Mass"},
           "lim": {"ClassType": "JointLimits", "DegreeOfFreedom": 6,
                   "RangeWithUnit": {"ClassType": "RangeWithUnit",
-                                    "LowerLimit": -1.0, "UpperLimit": 1.0}}}})"));
+                                    "LowerLimit": -1.0, "UpperLimit": 1.0,
+                                    "Unit": "rad"}}}})"));
     ASSERT_EQ(group.getProperties().size(), 2);
     EXPECT_TRUE(group.getProperties()[1]->isKindOf(TELMURWrapper_JointLimits::Class()));
     EXPECT_EQ(jsonText(loaded.wrapper<TELMURWrapper_PropertyGroup>("empty")),

@@ -171,8 +171,8 @@ private:
     TELMURTypes::DegreeOfFreedom m_degreeOfFreedom;
 };
 
-// A range of joint limits: optional lower and upper limits, taken as the SDK gives them (no
-// unit is read).
+// A range of joint limits: optional lower and upper limits and the unit they are given in, taken
+// as the SDK gives them (nothing converts by the unit).
 class TELMURWrapper_RangeWithUnit : public TELMURWrapper_AttribOwner {
     TELMUR_DECLARE_RUNTIME_CLASS(TELMURWrapper_RangeWithUnit);
 
@@ -194,10 +194,13 @@ public:
     bool hasUpperLimit() const noexcept { return m_upperLimit.has(); }
     // The upper limit, or 0.0 when there is none.
     double getUpperLimit() const noexcept { return m_upperLimit.get(); }
+    bool hasUnit() const noexcept { return m_unit.has(); }
+    // The unit as written ("deg", "mm"), or the null string when the document gives none.
+    const ACL_String& getUnit() const noexcept { return m_unit.get(); }
 
     // "RangeWithUnit".
     const ACL_String& getObjectTypeName() const override;
-    // As an attribute owner, then "LowerLimit" and "UpperLimit" when present.
+    // As an attribute owner, then "LowerLimit", "UpperLimit" and "Unit" when present.
     void writeToJson(JsonObj& obj) const override;
 
 protected:
@@ -206,6 +209,7 @@ protected:
 private:
     TELMUR_OptionalDouble m_lowerLimit;
     TELMUR_OptionalDouble m_upperLimit;
+    TELMUR_OptionalString m_unit;
 };
 
 // One driven degree of freedom: the driver type, the degree of freedom and optional velocity
