@@ -4,8 +4,6 @@
 
 #include <telmur60.h>
 
-#include <cassert>
-
 #include "module/LiveUses.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
@@ -21,8 +19,9 @@ TELMURWrapper_IdObject::TELMURWrapper_IdObject(telmur60::IdObject& object)
 }
 
 TELMURWrapper_IdObject::~TELMURWrapper_IdObject() {
-    assert(!TELMUR_LiveUses::isUsed(static_cast<const TELMURWrapper_IdObject*>(this)) &&
-           "a wrapper deleted while a mechanism root made from it lives: delete the root first");
+    TELMUR_LiveUses::expectUnused(
+        static_cast<const TELMURWrapper_IdObject*>(this),
+        "a wrapper deleted while a mechanism root made from it lives: delete the root first");
     s_objects.remove(&getTELMURIdObject(), this);
 }
 

@@ -1,8 +1,11 @@
-// The table of live uses of debug builds: a scan of a few slots, done only when an object that
-// may be in use is created or deleted.
+// The table of live uses of checked builds: a scan of a few slots, done only when an object
+// that may be in use is created or deleted.
 #include "module/LiveUses.h"
 
-#ifndef NDEBUG
+#if TELMUR_LIFETIME_CHECKS
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -47,6 +50,13 @@ void remove(const void* object) noexcept {
 
 bool isUsed(const void* object) noexcept {
     return s_inUse > 0 && find(object) != nullptr;
+}
+
+void expectUnused(const void* object, const char* message) noexcept {
+    if (!isUsed(object))
+        return;
+    std::fprintf(stderr, "TELMUR loader: %s\n", message);
+    std::abort();
 }
 
 } // namespace TELMUR_LiveUses

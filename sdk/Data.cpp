@@ -3,8 +3,6 @@
 
 #include "module/LiveUses.h"
 
-#include <cassert>
-
 TELMUR_Data::TELMUR_Data(const char* fileName, telmur_api::Result* result)
     : m_roots(new telmur_api::Array<telmur_api::Handle>()) {
     telmur_api::Result loaded = TELMUR_Core::loadFile(fileName, *m_roots);
@@ -13,8 +11,10 @@ TELMUR_Data::TELMUR_Data(const char* fileName, telmur_api::Result* result)
 }
 
 TELMUR_Data::~TELMUR_Data() {
-    assert(!(isDocument() && TELMUR_LiveUses::isUsed(&getDocument())) &&
-           "data deleted while a document made from it lives: delete the document first");
+    if (isDocument())
+        TELMUR_LiveUses::expectUnused(
+            &getDocument(),
+            "data deleted while a document made from it lives: delete the document first");
     for (int i = m_roots->Size(); i > 0; --i)
         (*m_roots)[i - 1].Destroy();
     delete m_roots;

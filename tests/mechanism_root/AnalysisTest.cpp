@@ -218,9 +218,9 @@ TEST_F(ChosenView, MemoryRunningOutIsAnOutcome) {
     EXPECT_GT(outOfMemory, 0) << "no failure reached the analysis' result";
 }
 
-TEST(Lifetimes, DeletingWhatALiveObjectPointsIntoStopsDebugBuilds) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "the check is made in debug builds";
+TEST(Lifetimes, DeletingWhatALiveObjectPointsIntoStopsCheckedBuilds) {
+#if !TELMUR_LIFETIME_CHECKS
+    GTEST_SKIP() << "Release builds do not check lifetimes";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string xml = mechanismXml("A: a0 a1; B: b0", "fixed a0; revolute a1 b0");
