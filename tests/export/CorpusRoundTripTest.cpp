@@ -46,8 +46,8 @@ const std::string corpusDir = TELMUR_URDF_CORPUS;
 // onto the joint axes.
 void convert(const std::string& robot, const std::string& out) {
     const telmur_test::CommandOutput run =
-        telmur_test::runCommand(std::string("python3 ") + TELMUR_URDF_CONVERTER + " " +
-                                corpusDir + "/" + robot + ".urdf -o " + out + " 2>&1");
+        telmur_test::runCommand(std::string("python3 ") + TELMUR_URDF_CONVERTER + " " + corpusDir +
+                                "/" + robot + ".urdf -o " + out + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.out;
 }
 
