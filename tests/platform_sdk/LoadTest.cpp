@@ -41,6 +41,10 @@ const WarningCase kWarnings[] = {
      "Attribute 'lowerLimit' of <RangeWithUnit> at line 3: '1,5' is not a number", 3, "r"},
     {"literal in the wrong case", document("<Marker id=\"m\" type=\"Locator\"/>"), 5,
      "Attribute 'type' of <Marker> at line 3: 'Locator' is not a marker type", 3, "m"},
+    {"misspelt attribute", document("<RangeWithUnit id=\"r\" lowerLimt=\"-1\"/>"), 4,
+     "Attribute 'lowerLimt' of <RangeWithUnit> at line 3 ignored: unknown attribute", 3, "r"},
+    {"attribute of another class", document("<Marker partRef=\"#x\" id=\"m\"/>"), 4,
+     "Attribute 'partRef' of <Marker> at line 3 ignored: unknown attribute", 3, "m"},
     {"duplicate id", document("<Marker id=\"a\"/>\n\n<Mechanism id=\"a\"/>"), 6,
      "Duplicate id 'a' at line 5; references resolve to the first, at line 3", 5, "a"},
     {"other namespace", "<Document xmlns=\"urn:other\">\n<Mechanism id=\"m\"/></Document>", 7,
@@ -84,10 +88,11 @@ TEST_P(LoadWarnings, AreReportedWithTheirLineAndTheFileStillLoads) {
 INSTANTIATE_TEST_SUITE_P(Sdk, LoadWarnings, ::testing::ValuesIn(kWarnings));
 
 TEST(SdkLoad, IgnoredElementsDrawOneWarningAndLeaveNothingBehind) {
-    LoadedText loaded(document("<Gizmo>\n<Marker id=\"inner\"/><Gizmo/></Gizmo>\n"
-                               "<Marker id=\"m\" partRef=\"#x\" bogus=\"1\"/>\n"
-                               "<MechanismRevision id=\"r\" masterRef=\"#inner\"/>"));
-    EXPECT_EQ(loaded.result.NumberOfErrors(), 1); // unknown attributes are silent
+    LoadedText loaded(
+        document("<Gizmo bogus=\"1\">\n<Marker id=\"inner\" bogus=\"1\"/><Gizmo/></Gizmo>\n"
+                 "<Marker id=\"m\" type=\"toolFrame\"/>\n"
+                 "<MechanismRevision id=\"r\" masterRef=\"#inner\"/>"));
+    EXPECT_EQ(loaded.result.NumberOfErrors(), 1); // nothing about what the ignored one holds
     telmur_api::Array<telmur60::AttribOwner*> owners;
     loaded.document()->GetAttribOwners(owners);
     ASSERT_EQ(owners.Size(), 1);
@@ -97,6 +102,28 @@ TEST(SdkLoad, IgnoredElementsDrawOneWarningAndLeaveNothingBehind) {
     ASSERT_EQ(revisions.Size(), 1);
     Handle target;
     EXPECT_EQ(revisions[0]->ResolveMasterURI(target, nullptr).GetCode(), 10);
+}
+
+TEST(SdkLoad, UnknownAttributesWarnInOrderExceptOtherNamespaces) {
+    LoadedText loaded(
+        "<Document xmlns=\"urn:telmur:schema:6.0\" xmlns:x=\"urn:x\" xml:lang=\"en\">\n"
+        "<Marker x:note=\"a\" id=\"m\" tpye=\"locator\" type=\"bad\" "
+        "xmlns=\"urn:telmur:schema:6.0\"/>\n"
+        "<RangeWithUnit lowerLimt=\"1\" upperLimit=\"2\" upperLimt=\"3\"/>\n"
+        "</Document>");
+    ASSERT_TRUE(loaded.result.Ok());
+    std::vector<std::string> messages;
+    for (int i = 0; i < loaded.result.NumberOfErrors(); ++i)
+        messages.push_back(str(loaded.result.GetError(i)->GetMessage()));
+    // In the order of the attributes, with the invalid value among them.
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Attribute 'tpye' of <Marker> at line 2 ignored: unknown attribute",
+                            "Attribute 'type' of <Marker> at line 2: 'bad' is not a marker type",
+                            "Attribute 'lowerLimt' of <RangeWithUnit> at line 3 ignored: "
+                            "unknown attribute",
+                            "Attribute 'upperLimt' of <RangeWithUnit> at line 3 ignored: "
+                            "unknown attribute",
+                        }));
 }
 
 TEST(SdkLoad, WarningsComeInDocumentOrderWithDuplicateIdsLast) {
@@ -219,6 +246,71 @@ TEST(SdkLoad, UnicodeEncodingsOtherThanUtf8AreRefusedByName) {
     EXPECT_TRUE(utf8.result.Ok());
     EXPECT_EQ(utf8.result.NumberOfErrors(), 0);
     ASSERT_NE(utf8.document(), nullptr);
+}
+
+TEST(SdkLoad, DeclaredEightBitEncodingsAreReadAsUtf8) {
+    const struct {
+        const char* encoding;
+        std::string bytes; // of the name in the file
+        std::string utf8;
+    } cases[] = {
+        {"ISO-8859-1",
+         "Gr\xFC\xDF"
+         "e \xA9",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xC2\xA9"},
+        {"iso-8859-1", "\xE9", "\xC3\xA9"},
+        {"latin1", "\xFF", "\xC3\xBF"},
+        {"windows-1252", "\x80 \x9C", "\xE2\x82\xAC \xC5\x93"},
+        {"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},
+        {"Shift_JIS", "\x93\xFA", "\xE6\x97\xA5"},
+        {"US-ASCII", "\xC3\xA9", "\xC3\xA9"}, // read as UTF-8, byte for byte
+        {"utf-8", "\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        LoadedText loaded(std::string("<?xml version=\"1.0\" encoding='") + c.encoding +
+                          "'?>\n<Document>\n<Mechanism id=\"m\" name=\"" + c.bytes +
+                          "\"/>\n<Mechanism id=\"n\" name=\"&amp;\" lowerLimt=\"\"/></Document>");
+        ASSERT_TRUE(loaded.result.Ok()) << c.encoding << ": " << str(loaded.result.GetMessage());
+        telmur_api::Array<telmur60::Structure*> structures;
+        loaded.document()->GetStructures(structures);
+        ASSERT_EQ(structures.Size(), 2) << c.encoding;
+        EXPECT_EQ(str(structures[0]->GetName()), c.utf8) << c.encoding;
+        EXPECT_EQ(str(structures[1]->GetName()), "&") << c.encoding;
+        EXPECT_EQ(loaded.error(4)->GetLine(), 4) << c.encoding; // lines are the file's
+    }
+}
+
+TEST(SdkLoad, EncodingsThatCannotBeReadAreRefusedByName) {
+    auto declared = [](const std::string& encoding, const std::string& body = "<Document/>") {
+        return "<?xml version=\"1.0\"\n      encoding=\"" + encoding + "\"?>\n" + body;
+    };
+    const struct {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {declared("x-unknown"),
+         "XML error at line 2, column 17: the encoding 'x-unknown' cannot be read here; "
+         "documents must be in UTF-8"},
+        {declared("UTF-16"), "XML error at line 2, column 17: the encoding 'UTF-16' cannot be "
+                             "read here; documents must be in UTF-8"},
+        {declared("ISO-8859-1//IGNORE"),
+         "XML error at line 2, column 17: the encoding 'ISO-8859-1//IGNORE' cannot be read "
+         "here; documents must be in UTF-8"},
+        {"\xEF\xBB\xBF" + declared("ISO-8859-1"),
+         "XML error at line 2, column 17: the file starts with UTF-8's byte-order mark but "
+         "declares the encoding 'ISO-8859-1'"},
+        {declared("ISO-8859-6", "<Document>\n<Mechanism name=\"a\xA1\"/></Document>"),
+         "XML error at line 4, column 19: byte 0xA1 is not valid ISO-8859-6"},
+        {declared("Shift_JIS", "<Document/>\x81"),
+         "XML error at line 3, column 12: the file ends inside a character of Shift_JIS"},
+    };
+    for (const auto& c : cases) {
+        LoadedText loaded(c.bytes);
+        EXPECT_EQ(loaded.result.GetCode(), 3) << c.message;
+        EXPECT_EQ(loaded.message(3), c.message);
+        EXPECT_EQ(loaded.roots.Size(), 0);
+    }
 }
 
 TEST(SdkLoad, AFileThatCannotBeReadGivesCode1NamingIt) {

@@ -4,6 +4,7 @@
 // their parent or a second of a single child, values that do not fit their
 // attribute, duplicate ids, a foreign namespace and JT files without a reader
 // become warnings of the load result.
+#include "Encoding.h"
 #include "LoadedTree.h"
 #include "Numbers.h"
 #include "XmlText.h"
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -439,25 +439,6 @@ bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
     return true;
 }
 
-// The name of the encoding a file's first bytes show when it is one that is
-// not read here (UTF-16 or UTF-32, by a byte-order mark or by the "<?" of an
-// XML declaration), or null. pugixml told to read UTF-8 would only report a
-// puzzling syntax error for them.
-const char* foreignEncoding(const unsigned char* p, std::size_t size) {
-    auto starts = [&](std::initializer_list<unsigned char> bytes) {
-        return size >= bytes.size() && std::equal(bytes.begin(), bytes.end(), p);
-    };
-    if (starts({0xFF, 0xFE, 0x00, 0x00}) || starts({0x3C, 0x00, 0x00, 0x00}))
-        return "UTF-32 (little-endian)";
-    if (starts({0x00, 0x00, 0xFE, 0xFF}) || starts({0x00, 0x00, 0x00, 0x3C}))
-        return "UTF-32 (big-endian)";
-    if (starts({0xFF, 0xFE}) || starts({0x3C, 0x00, 0x3F, 0x00}))
-        return "UTF-16 (little-endian)";
-    if (starts({0xFE, 0xFF}) || starts({0x00, 0x3C, 0x00, 0x3F}))
-        return "UTF-16 (big-endian)";
-    return nullptr;
-}
-
 struct HashedName {
     std::uint64_t hash;
     std::size_t index;
@@ -505,6 +486,13 @@ long firstRepeatedAttribute(pugi::xml_node xml, std::vector<HashedName>& sorted)
         group = end;
     }
     return first;
+}
+
+// Whether an attribute name is a namespace declaration (xmlns, xmlns:p) or
+// belongs to another namespace (p:a, xml:lang): the schema's names have no
+// prefix, and such attributes are not the schema's to know.
+bool isNamespaced(const char* name) {
+    return std::strcmp(name, "xmlns") == 0 || std::strchr(name, ':') != nullptr;
 }
 
 // Builds the objects of one parsed file.
@@ -740,7 +728,12 @@ private:
         while (attributes.next()) {
             const AttributeRule* found =
                 findAttribute(info, attributes.name(), attributes.nameLength());
-            if (!found || (seen >> found->key & 1u))
+            if (!found) {
+                if (!isNamespaced(attributes.name()))
+                    badValues_.push_back({nullptr, attributes.name()});
+                continue;
+            }
+            if (seen >> found->key & 1u)
                 continue;
             const AttributeRule& attrRule = *found;
             const AttrKey key = attrRule.key;
@@ -777,11 +770,15 @@ private:
         }
         if (failed())
             return;
-        for (const BadValue& bad : badValues_)
-            badAttribute(obj, *bad.rule, bad.value, xml,
-                         bad.rule->kind == AttrKind::Number
-                             ? std::string("is not a number")
-                             : std::string("is not a ") + enumDescription(bad.rule->enumKind));
+        for (const BadValue& bad : badValues_) {
+            if (!bad.rule)
+                unknownAttribute(obj, bad.value, xml);
+            else
+                badAttribute(obj, *bad.rule, bad.value, xml,
+                             bad.rule->kind == AttrKind::Number
+                                 ? std::string("is not a number")
+                                 : std::string("is not a ") + enumDescription(bad.rule->enumKind));
+        }
         // A transform without a type is a general 4x4 matrix.
         ClassToken token = obj.GetClassToken();
         if (token == telmurClassTransform && !(seen >> kType & 1u))
@@ -798,6 +795,16 @@ private:
         warn(5,
              std::string("Attribute '") + attributeName(attrRule.key) + "' of <" +
                  obj.GetClassName() + ">" + at(line) + ": '" + quoted(value) + "' " + what,
+             line, obj.GetId());
+    }
+
+    // An attribute the schema does not give the element's class: its value is
+    // not read, which a misspelt name (lowerLimt) would otherwise hide.
+    void unknownAttribute(const Object& obj, const char* name, pugi::xml_node xml) {
+        int line = lineOf(xml);
+        warn(4,
+             "Attribute '" + quoted(name) + "' of <" + obj.GetClassName() + ">" + at(line) +
+                 " ignored: unknown attribute",
              line, obj.GetId());
     }
 
@@ -857,6 +864,8 @@ private:
     Result& result_;
     std::vector<Object*> roots_;
     std::vector<const char*> scratch_;
+    // A value that is not valid for its rule, or (rule null) the name of an
+    // unknown attribute; reported in the order of the attributes.
     struct BadValue {
         const AttributeRule* rule;
         const char* value;
@@ -878,12 +887,12 @@ Result loadFile(const String& fileName, Array<Handle>& roots) {
     tree->fileName = fileName.HasText() ? fileName.c_str() : "";
     if (!readFile(fileName, *tree, result))
         return result;
-    if (const char* encoding = foreignEncoding(
-            reinterpret_cast<const unsigned char*>(tree->buffer.get()), tree->size)) {
-        result.AddError(Error(3, eSevere,
-                              String(std::string("XML error at line 1, column 1: the file is in ") +
-                                     encoding + "; documents must be in UTF-8"),
-                              1, String()));
+    if (EncodingProblem problem; !readAsUtf8(tree->buffer, tree->size, 1 + kTextPadding, problem)) {
+        result.AddError(
+            Error(3, eSevere,
+                  String("XML error at line " + std::to_string(problem.line) + ", column " +
+                         std::to_string(problem.column) + ": " + problem.what),
+                  problem.line, String()));
         return result;
     }
     tree->lines.build(tree->buffer.get(), tree->size);
