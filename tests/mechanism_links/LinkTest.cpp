@@ -78,6 +78,26 @@ TEST_P(Resolution, BuildsTreesAlongSupportedJoints) {
          "revolute m1 b1; revolute m3 c1; revolute m4 d1", "", "A", true, "A(B D C)", 3},
         {"fixed markers go before the others", "A: af ax ab ac; B: b1; C: c1",
          "fixed af; revolute ab b1; revolute ac c1", "", "A", true, "A(C B)", 2},
+        // The same orders one level down, where the child's exit list is its component's
+        // markers without the entrance marker, whose slot took the list's last marker: A's
+        // exits are a2 a1 here, m4 m1 m2 m3 below.
+        {"below the root: second joint at a marker", "Z: z1; A: a0 a1 a2; B: b1; C: c1; D: d1",
+         "revolute z1 a0; revolute a1 b1; revolute a1 c1; revolute a2 d1", "", "Z", true,
+         "Z(A(D B C))", 4},
+        {"below the root: freed slots take the last element",
+         "Z: z1; A: m0 m1 m2 m3 m4; B: b1; C: c1; D: d1",
+         "revolute z1 m0; revolute m1 b1; revolute m3 c1; revolute m4 d1", "", "Z", true,
+         "Z(A(D B C))", 4},
+        {"below the root: the entrance marker's slot taken by the last",
+         "Z: z1; A: m1 m0 m3 m4; B: b1; C: c1; D: d1",
+         "revolute z1 m0; revolute m1 b1; revolute m3 c1; revolute m4 d1", "", "Z", true,
+         "Z(A(B D C))", 4},
+        {"below the root: fixed markers go before the others",
+         "Z: z1; A: a0 af ax ab ac; B: b1; C: c1",
+         "revolute z1 a0; fixed af; revolute ab b1; revolute ac c1", "", "Z", true, "Z(A(C B))", 3},
+        {"below the root: markers of its part", "Z: z1; A: a0 | P; B: b1; C: c1; D: d1",
+         "revolute z1 a0; revolute p1 b1; revolute p2 c1; revolute p2 d1", "P: p1 p2 p3", "Z", true,
+         "Z(A(B C D))", 4},
         {"unsupported joints are passed over", "A: a1; B: b1",
          "revolute; revolute a1; revolute a1 b1 a1 b1 a1; spherical a1 b1; none a1 b1; revolute "
          "a1 b1",
