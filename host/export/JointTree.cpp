@@ -16,57 +16,10 @@ namespace telmur_export {
 namespace {
 
 using DegreeOfFreedom = TELMURTypes::DegreeOfFreedom;
-using DriverType = TELMURWrapper_DriverComponent::DriverType;
 using JointType = TELMURTypes::JointType;
 
 std::string text(const ACL_String& s) {
     return std::string(s.c_str(), s.length());
-}
-
-const char* dofName(DegreeOfFreedom dof) {
-    switch (dof) {
-    case DegreeOfFreedom::X:
-        return "x";
-    case DegreeOfFreedom::Y:
-        return "y";
-    case DegreeOfFreedom::Z:
-        return "z";
-    case DegreeOfFreedom::Rx:
-        return "rx";
-    case DegreeOfFreedom::Ry:
-        return "ry";
-    case DegreeOfFreedom::Rz:
-        return "rz";
-    case DegreeOfFreedom::Unset:
-        break;
-    }
-    return "unset";
-}
-
-const char* jointTypeName(JointType type) {
-    static const char* const names[] = {
-        "unset",         "revolute",      "spherical",   "constant velocity",
-        "perpendicular", "inline",        "fixed",       "inplane",
-        "universal",     "at point",      "parallel",    "screw",
-        "cylindrical",   "translational", "orientation", "planar"};
-    const int i = static_cast<int>(type);
-    return i >= 0 && i < 16 ? names[i] : "unset";
-}
-
-const char* driverTypeName(DriverType type) {
-    switch (type) {
-    case DriverType::General:
-        return "general";
-    case DriverType::Constant:
-        return "constant";
-    case DriverType::Motor:
-        return "motor";
-    case DriverType::Harmonic:
-        return "harmonic";
-    case DriverType::Unset:
-        break;
-    }
-    return "unset";
 }
 
 bool isRotation(DegreeOfFreedom dof) {
@@ -208,7 +161,7 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
     const bool translational = type == JointType::Translational;
     if (type != JointType::Revolute && !translational) {
         link.kind = JointKind::Fixed;
-        link.lost.push_back(std::string("the joint type ") + jointTypeName(type) +
+        link.lost.push_back(std::string("the joint type ") + TELMUR_nameOf(type) +
                             " is neither revolute nor translational: written as fixed");
         return;
     }
@@ -228,7 +181,7 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
             dofFromLimits = true;
         } else {
             link.lost.push_back(std::string("the limits of degree of freedom ") +
-                                dofName(limits->getDegreeOfFreedom()) + " do not fit a " +
+                                TELMUR_nameOf(limits->getDegreeOfFreedom()) + " do not fit a " +
                                 kindWord + " joint: left out");
             useLimits = false;
         }
@@ -236,16 +189,18 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
     if (driver && driver->getDegreeOfFreedom() != DegreeOfFreedom::Unset) {
         const DegreeOfFreedom driven = driver->getDegreeOfFreedom();
         if (!fits(driven))
-            link.lost.push_back(std::string("the driver's degree of freedom ") + dofName(driven) +
-                                " does not fit a " + kindWord + " joint: left out");
+            link.lost.push_back(std::string("the driver's degree of freedom ") +
+                                TELMUR_nameOf(driven) + " does not fit a " + kindWord +
+                                " joint: left out");
         else if (dofFromLimits && driven != dof)
-            link.lost.push_back(std::string("the driver moves ") + dofName(driven) +
-                                " but the limits name " + dofName(dof) + ": the joint moves " +
-                                dofName(dof) + ", the driver's second degree of freedom is lost");
+            link.lost.push_back(std::string("the driver moves ") + TELMUR_nameOf(driven) +
+                                " but the limits name " + TELMUR_nameOf(dof) +
+                                ": the joint moves " + TELMUR_nameOf(dof) +
+                                ", the driver's second degree of freedom is lost");
         else
             dof = driven;
     }
-    link.dof = dofName(dof);
+    link.dof = TELMUR_nameOf(dof);
     link.axis = unitOf(dof);
     link.kind = translational ? JointKind::Prismatic : JointKind::Continuous;
 
@@ -296,8 +251,8 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
              instance->getDriverData()->getDriverComponents())
             if (other && other != driver)
                 link.lost.push_back("the driver " + quoted(text(other->getID())) + " of type " +
-                                    driverTypeName(other->getDriverType()) + " (" +
-                                    dofName(other->getDegreeOfFreedom()) + ") is left out");
+                                    TELMUR_nameOf(other->getDriverType()) + " (" +
+                                    TELMUR_nameOf(other->getDegreeOfFreedom()) + ") is left out");
 }
 
 // The frames of the link's entrance and binding markers in their components; nullopt when a
@@ -362,7 +317,7 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
 }
 
 std::string limitsText(const TELMURWrapper_JointLimits& limits) {
-    std::string s = std::string("limits ") + dofName(limits.getDegreeOfFreedom());
+    std::string s = std::string("limits ") + TELMUR_nameOf(limits.getDegreeOfFreedom());
     if (limits.hasLowerLimit() && limits.hasUpperLimit())
         s.append(" ")
             .append(number(limits.getLowerLimit()))
@@ -473,7 +428,7 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
         const JointType type = constraint->getJointType();
         std::string why;
         if (!constraint->isValidSupportedJoint())
-            why = std::string("a joint of type ") + jointTypeName(type) + " with " +
+            why = std::string("a joint of type ") + TELMUR_nameOf(type) + " with " +
                   std::to_string(constraint->getNumMarkers()) + " markers, which no tree follows";
         else if (type == JointType::Fixed)
             why = "a fixed joint that holds no tree's root";

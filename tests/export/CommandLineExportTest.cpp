@@ -138,6 +138,30 @@ TEST(ExportWarnings, NameTheOutputOnStandardErrorUnlessQuiet) {
     EXPECT_EQ(readFile(dir / "q.sdf"), readFile(dir / "m.sdf"));
 }
 
+// A joint of a type no export follows is named as the tree names it (the library's name).
+TEST(ExportWarnings, NameJointTypesAsTheTreeDoes) {
+    const TempDir dir;
+    telmur_test::writeFile(dir / "d.xml",
+                           R"(<Document><DocumentHeader id="h" traverseRootRefs="#v"/>
+<Constraint id="fix" type="joint"><JointData type="fixed"/></Constraint>
+<Constraint id="pl" type="joint"><JointData type="inplane"/></Constraint>
+<MechanismRevisionView id="v" name="Cell" gdeInstanceRefs="#f #p">
+  <MechanismOccurrence id="a" name="Stand"><Marker id="w"/><Marker id="a1"/></MechanismOccurrence>
+  <MechanismOccurrence id="b" name="Arm"><Marker id="b0"/></MechanismOccurrence>
+</MechanismRevisionView>
+<ConstraintInstance id="f" instancedRef="#fix"><ConstraintTargetRef targetRef="#w"/></ConstraintInstance>
+<ConstraintInstance id="p" instancedRef="#pl">
+  <ConstraintTargetRef targetRef="#a1"/><ConstraintTargetRef targetRef="#b0"/></ConstraintInstance>
+</Document>)");
+    const Ran tree = runTool("--tree " + dir / "d.xml");
+    EXPECT_NE(tree.out.find("its joint type, in-plane, is not supported"), std::string::npos)
+        << tree.out;
+    const Ran sdf = runTool("-o /dev/null --sdf " + dir / "m.sdf " + dir / "d.xml");
+    EXPECT_NE(sdf.err.find("(a joint of type in-plane with 2 markers, which no tree follows)"),
+              std::string::npos)
+        << sdf.err;
+}
+
 TEST(ExportOptions, Failures) {
     const TempDir dir;
     telmur_test::writeFile(dir / "file", "x");

@@ -659,7 +659,7 @@ void checkLiterals(const char* element, const char* attribute,
 } // namespace
 
 TEST(SdkEnumerations, EveryLiteralGivesItsConstantAndOthersGiveUnknown) {
-    checkLiterals<eJointEnum>("JointData", "type", telmur_test::kJointLiterals,
+    checkLiterals<eJointEnum>("JointData", "type", telmur_test::kJointTypeLiterals,
                               [](Object& o) { return static_cast<JointData&>(o).GetType(); });
     checkLiterals<eDegreeOfFreedomEnum>(
         "JointLimits", "degreeOfFreedom", telmur_test::kDegreeOfFreedomLiterals,
@@ -668,17 +668,17 @@ TEST(SdkEnumerations, EveryLiteralGivesItsConstantAndOthersGiveUnknown) {
         "DriverComponent", "degreeOfFreedom", telmur_test::kDegreeOfFreedomLiterals,
         [](Object& o) { return static_cast<DriverComponent&>(o).GetDegreeOfFreedom(); });
     checkLiterals<eDriverEnum>(
-        "DriverComponent", "type", telmur_test::kDriverLiterals,
+        "DriverComponent", "type", telmur_test::kDriverTypeLiterals,
         [](Object& o) { return static_cast<DriverComponent&>(o).GetType(); });
-    checkLiterals<eMarkerEnum>("Marker", "type", telmur_test::kMarkerLiterals,
+    checkLiterals<eMarkerEnum>("Marker", "type", telmur_test::kMarkerTypeLiterals,
                                [](Object& o) { return static_cast<Marker&>(o).GetType(); });
     checkLiterals<eGDERelationshipType>(
-        "GDEReference", "type", telmur_test::kRelationshipLiterals,
+        "GDEReference", "type", telmur_test::kRelationshipTypeLiterals,
         [](Object& o) { return static_cast<GDEReference&>(o).GetType(); });
-    checkLiterals<eConstraintEnum>("Constraint", "type", telmur_test::kConstraintLiterals,
+    checkLiterals<eConstraintEnum>("Constraint", "type", telmur_test::kConstraintTypeLiterals,
                                    [](Object& o) { return static_cast<Constraint&>(o).GetType(); });
     checkLiterals<eTransformationType>(
-        "Transform", "type", telmur_test::kTransformationLiterals,
+        "Transform", "type", telmur_test::kSdkTransformationTypeLiterals,
         [](Object& o) { return static_cast<Transform&>(o).GetType(); },
         eTransformationTypeGeneral4);
 }

@@ -13,10 +13,10 @@
 
 using telmur_test::canonical;
 using telmur_test::jsonText;
-using telmur_test::kConstraintLiterals;
+using telmur_test::kConstraintTypeLiterals;
 using telmur_test::kDegreeOfFreedomLiterals;
-using telmur_test::kDriverLiterals;
-using telmur_test::kJointLiterals;
+using telmur_test::kDriverTypeLiterals;
+using telmur_test::kJointTypeLiterals;
 using telmur_test::kTypeMismatch;
 using telmur_test::messagesWithCode;
 using telmur_test::WrappedDocument;
@@ -43,12 +43,12 @@ std::string id(std::size_t i) {
 }
 
 TEST(ConstraintEnumerations, ConstraintTypesMapInOrder) {
-    WrappedDocument loaded(elementsFor(kConstraintLiterals, "<Constraint", "type", "/>"));
+    WrappedDocument loaded(elementsFor(kConstraintTypeLiterals, "<Constraint", "type", "/>"));
     loaded.wrapAll(nullptr);
-    for (std::size_t i = 0; i < kConstraintLiterals.size(); ++i)
+    for (std::size_t i = 0; i < kConstraintTypeLiterals.size(); ++i)
         EXPECT_EQ(loaded.wrapper<TELMURWrapper_Constraint>(id(i).c_str()).getType(),
                   static_cast<int>(i + 1))
-            << kConstraintLiterals[i].text;
+            << kConstraintTypeLiterals[i].text;
     EXPECT_EQ(loaded.wrapper<TELMURWrapper_Constraint>("missing").getType(),
               TELMURWrapper_Constraint::Unset);
     EXPECT_EQ(loaded.wrapper<TELMURWrapper_Constraint>("unknown").getType(),
@@ -62,18 +62,18 @@ TEST(ConstraintEnumerations, ConstraintTypesMapInOrder) {
 TEST(ConstraintEnumerations, JointTypesMapInOrder) {
     // Joint data is read through its constraint: <Constraint id=pN><JointData type=.../>.
     std::string body;
-    for (std::size_t i = 0; i < kJointLiterals.size(); ++i)
-        body += "<Constraint id=\"" + id(i) + "\"><JointData type=\"" + kJointLiterals[i].text +
+    for (std::size_t i = 0; i < kJointTypeLiterals.size(); ++i)
+        body += "<Constraint id=\"" + id(i) + "\"><JointData type=\"" + kJointTypeLiterals[i].text +
                 "\"/></Constraint>\n";
     body += "<Constraint id=\"missing\"><JointData/></Constraint>";
     body += "<Constraint id=\"unknown\"><JointData type=\"Revolute\"/></Constraint>";
     WrappedDocument loaded(body);
     loaded.wrapAll(nullptr);
-    for (std::size_t i = 0; i < kJointLiterals.size(); ++i) {
+    for (std::size_t i = 0; i < kJointTypeLiterals.size(); ++i) {
         const auto& constraint = loaded.wrapper<TELMURWrapper_Constraint>(id(i).c_str());
         ASSERT_TRUE(constraint.hasJointData());
         EXPECT_EQ(static_cast<int>(constraint.getJointData().getType()), static_cast<int>(i + 1))
-            << kJointLiterals[i].text;
+            << kJointTypeLiterals[i].text;
     }
     for (const char* unset : {"missing", "unknown"})
         EXPECT_EQ(loaded.wrapper<TELMURWrapper_Constraint>(unset).getJointData().getType(),
@@ -84,13 +84,13 @@ TEST(ConstraintEnumerations, JointTypesMapInOrder) {
 
 TEST(ConstraintEnumerations, DriverTypesAndDegreesOfFreedomMapInOrder) {
     WrappedDocument loaded("<DriverData id=\"types\">" +
-                           elementsFor(kDriverLiterals, "<DriverComponent", "type", "/>") +
+                           elementsFor(kDriverTypeLiterals, "<DriverComponent", "type", "/>") +
                            "</DriverData>");
     loaded.wrapAll(nullptr);
     const auto& types = loaded.wrapper<TELMURWrapper_DriverData>("types").getDriverComponents();
-    ASSERT_EQ(types.size(), static_cast<int>(kDriverLiterals.size() + 2));
-    for (std::size_t i = 0; i < kDriverLiterals.size() + 2; ++i)
-        EXPECT_EQ(types[i]->getDriverType(), i < kDriverLiterals.size() ? i + 1 : 0)
+    ASSERT_EQ(types.size(), static_cast<int>(kDriverTypeLiterals.size() + 2));
+    for (std::size_t i = 0; i < kDriverTypeLiterals.size() + 2; ++i)
+        EXPECT_EQ(types[i]->getDriverType(), i < kDriverTypeLiterals.size() ? i + 1 : 0)
             << types[i]->getID().c_str();
 
     // One mapping serves driver components and joint limits.

@@ -14,7 +14,7 @@
 using telmur_test::canonical;
 using telmur_test::jsonOf;
 using telmur_test::jsonText;
-using telmur_test::kRelationshipLiterals;
+using telmur_test::kRelationshipTypeLiterals;
 using telmur_test::kTypeMismatch;
 using telmur_test::messagesWithCode;
 using telmur_test::WrappedDocument;
@@ -123,18 +123,18 @@ TEST(DesignElementFactory, EntityReferencesAndClassTests) {
 
 TEST(GDEReference, MapsEveryRelationshipTypeInOrder) {
     std::string body;
-    for (std::size_t i = 0; i < kRelationshipLiterals.size(); ++i)
+    for (std::size_t i = 0; i < kRelationshipTypeLiterals.size(); ++i)
         body += "<GDEReference id=\"r" + std::to_string(i + 1) + "\" type=\"" +
-                kRelationshipLiterals[i].text + "\"/>\n";
+                kRelationshipTypeLiterals[i].text + "\"/>\n";
     // Missing, and an unknown literal (literals are case-sensitive): Unset.
     body += "<GDEReference id=\"missing\"/><GDEReference id=\"unknown\" type=\"Implementation\"/>";
     WrappedDocument loaded(body);
     loaded.wrapAll(nullptr);
-    for (std::size_t i = 0; i < kRelationshipLiterals.size(); ++i) {
+    for (std::size_t i = 0; i < kRelationshipTypeLiterals.size(); ++i) {
         const std::string id = "r" + std::to_string(i + 1);
         EXPECT_EQ(loaded.wrapper<TELMURWrapper_GDEReference>(id.c_str()).getType(),
                   static_cast<int>(i + 1))
-            << kRelationshipLiterals[i].text;
+            << kRelationshipTypeLiterals[i].text;
     }
     EXPECT_EQ(loaded.wrapper<TELMURWrapper_GDEReference>("missing").getType(),
               TELMURWrapper_GDEReference::Unset);
