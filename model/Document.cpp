@@ -6,19 +6,73 @@
 
 #include <telmur60.h>
 
+#include "model/LiveModels.h"
 #include "model/OwnedLists.h"
 #include "module/LiveUses.h"
 #include "module/StaticStrings.h"
 
+#include <cassert>
+
 using TELMUR_OwnedLists::deleteAll;
 using TELMUR_OwnedLists::wrapAll;
+
+namespace TELMUR_LiveModels {
+
+bool has(const telmur60::Document* document) noexcept {
+    return s_documents.find(document) >= 0;
+}
+
+bool add(const telmur60::Document* document) noexcept {
+    const int before = s_documents.size();
+    s_documents.push_back(document);
+    return s_documents.size() > before;
+}
+
+void remove(const telmur60::Document* document) noexcept {
+    s_documents.removeElement(document);
+    if (s_documents.isEmpty())
+        s_documents.removeAllFreeBuf();
+}
+
+} // namespace TELMUR_LiveModels
+
+namespace {
+
+// Codes of the document's own problems.
+constexpr int kSecondModel = 22;
+constexpr int kNoMemoryForModel = 23;
+
+void report(telmur_api::Result* result, int code, telmur_api::ErrorSeverity severity,
+            const char* message, const telmur60::Document& document) {
+    if (result)
+        result->AddError(telmur_api::Error(code, severity, telmur_api::String(message),
+                                           document.GetLine(), telmur_api::String()));
+}
+
+} // namespace
 
 TELMUR_Document::TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* result)
     : m_document(nullptr) {
     // Data without a document gives an empty model rather than a null dereference.
     if (!data.isDocument())
         return;
-    m_document = &data.getDocument();
+    const telmur60::Document& sdkDocument = data.getDocument();
+    // A second model would share the first one's wrappers through the identity map: it is
+    // refused and stays empty (debug builds stop here, as at the other lifetime faults).
+    if (TELMUR_LiveModels::has(&sdkDocument)) {
+        assert(false && "a second model of one loaded document: delete the first model first");
+        report(result, kSecondModel, telmur_api::eError,
+               "The loaded document has a model already: this one stays empty (delete the "
+               "other model before building a new one).",
+               sdkDocument);
+        return;
+    }
+    if (!TELMUR_LiveModels::add(&sdkDocument)) {
+        report(result, kNoMemoryForModel, telmur_api::eSevere,
+               "Not enough memory to build the document model: it stays empty.", sdkDocument);
+        return;
+    }
+    m_document = &sdkDocument;
     TELMUR_LiveUses::add(m_document);
     const telmur60::Document& document = *m_document;
 
@@ -41,8 +95,10 @@ TELMUR_Document::~TELMUR_Document() {
     deleteAll(m_structures);
     deleteAll(m_structureRevisions);
     deleteAll(m_viewControls);
-    if (m_document)
+    if (m_document) {
         TELMUR_LiveUses::remove(m_document);
+        TELMUR_LiveModels::remove(m_document);
+    }
 }
 
 const ACL_String& TELMUR_Document::getObjectTypeName() const {

@@ -23,6 +23,7 @@
 #include <telmur/wrappers/ProductStructure.h>
 #include <telmur/wrappers/ProductStructureUsage.h>
 
+#include "model/LiveModels.h"
 #include "module/ModuleEntry.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"
@@ -155,6 +156,9 @@ TELMUR_DEFINE_TYPE_NAME(UserValue);
 
 // The identity map of identified wrappers.
 constinit TELMUR_IdentityMap TELMURWrapper_IdObject::s_objects;
+
+// The loaded documents that have a live model.
+constinit ACL_ScalarVector<const telmur60::Document*> TELMUR_LiveModels::s_documents;
 
 // The identity matrix and zero coordinate that an identity transform answers.
 constinit const TELMUR_Matrix_4x4 TELMURWrapper_Transform::s_identityMatrix{};

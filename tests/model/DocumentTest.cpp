@@ -166,26 +166,77 @@ TEST_F(DocumentTest, WithoutACollectorFailedReferencesStayOpen) {
 }
 
 TEST_F(DocumentTest, DeletingTheDocumentEmptiesTheIdentityMap) {
-    LoadedData fixture(document(R"(
+    const std::string text = document(R"(
 <Structure id="s"><Attribute id="a"/></Structure>
-<StructureRevisionView id="v"><Occurrence id="o"/></StructureRevisionView>)"));
+<StructureRevisionView id="v"><Occurrence id="o"/></StructureRevisionView>)");
+    LoadedData fixture(text);
     auto* document = new TELMUR_Document(fixture.data(), nullptr);
     const auto structures = fixture.structures();
     ASSERT_EQ(structures.size(), 1u);
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]),
               document->getStructures()[0]);
     EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 4u);
-
-    // Two documents of one file share the map: lookups find the first one's wrappers, then
-    // the second's once the first is gone.
-    auto* second = new TELMUR_Document(fixture.data(), nullptr);
-    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]),
-              document->getStructures()[0]);
     delete document;
-    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]),
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]), nullptr);
+
+    // Two documents of two loads of one file share nothing: each resolves to its own wrappers.
+    LoadedData again(text);
+    auto* first = new TELMUR_Document(fixture.data(), nullptr);
+    auto* second = new TELMUR_Document(again.data(), nullptr);
+    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 8u);
+    delete first;
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(again.structures()[0]),
               second->getStructures()[0]);
     delete second;
-    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(structures[0]), nullptr);
+}
+
+// The identity map finds the wrapper registered first, so a second model of one loaded document
+// would resolve its references to the first model's wrappers and dangle once the first is gone.
+TEST_F(DocumentTest, ALoadedDocumentHasOneModelAtATime) {
+    LoadedData fixture(document(R"(
+<Structure id="s"/>
+<StructureRevision id="r" masterRef="#s"/>)"));
+    const std::string full = canonical(R"({"ClassType":"Document",
+        "Structures":{"s":{"ClassType":"Structure"}},
+        "StructureRevisions":{"r":{"ClassType":"StructureRevision","MasterRef":"s"}}})");
+    auto* first = new TELMUR_Document(fixture.data(), nullptr);
+#ifdef NDEBUG
+    telmur_api::Result result;
+    auto* second = new TELMUR_Document(fixture.data(), &result);
+    // Refused: empty, with error 22 at the Document element (line 2).
+    EXPECT_EQ(second->getTELMURDocument(), nullptr);
+    ASSERT_EQ(result.NumberOfErrors(), 1);
+    EXPECT_EQ(result.GetError(0)->GetCode(), 22);
+    EXPECT_EQ(result.GetError(0)->GetSeverity(), telmur_api::eError);
+    EXPECT_EQ(result.GetError(0)->GetLine(), 2);
+    EXPECT_NE(std::string(result.GetError(0)->GetMessage().c_str()).find("has a model already"),
+              std::string::npos);
+    EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 2u);
+    delete first;
+    EXPECT_EQ(jsonText(*second), R"({"ClassType":"Document"})");
+    delete second;
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(TELMUR_Document(fixture.data(), nullptr), "a second model of one loaded document");
+    delete first;
+#endif
+    // Once the first is gone, a new model is whole.
+    TELMUR_Document next(fixture.data(), nullptr);
+    EXPECT_EQ(jsonText(next), full);
+}
+
+TEST_F(DocumentTest, NoRoomToRecordTheModelLeavesItEmptyWithError23) {
+    LoadedData fixture(document(R"(<Structure id="s"/>)"));
+    telmur_api::Result result;
+    telmur_test::FailingAllocations failing(1);
+    TELMUR_Document document(fixture.data(), &result);
+    failing.stop();
+    EXPECT_EQ(failing.fired(), 1);
+    EXPECT_EQ(document.getTELMURDocument(), nullptr);
+    EXPECT_TRUE(document.getStructures().isEmpty());
+    ASSERT_EQ(result.NumberOfErrors(), 1);
+    EXPECT_EQ(result.GetError(0)->GetCode(), 23);
+    EXPECT_EQ(result.GetError(0)->GetSeverity(), telmur_api::eSevere);
 }
 
 TEST_F(DocumentTest, DataWithoutADocumentGivesAnEmptyModel) {
