@@ -24,9 +24,9 @@
 // TELMUR_BENCH_HEAP=warm.
 //
 // The heap of the timed loops: TELMUR_BENCH_HEAP=fresh (the default) hands large blocks back to
-// the system after every round; warm keeps freed memory. The new processes set the C library's
-// allocator up as telmur-import does (no fast bins, see host/main.cpp) and keep its other
-// defaults.
+// the system after every round; warm keeps freed memory. Both are settings of the C library's
+// allocator, which only builds with sanitizers use: otherwise the program, like telmur-import,
+// runs on mimalloc.
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
@@ -217,7 +217,6 @@ ProcessRun runInNewProcess(const char* stage, const std::string& path, const std
 int runOnce(const char* stageName, const char* path, const char* output) {
     if (!telmur_bench::boundOutput())
         return 1;
-    ::mallopt(M_MXFAST, 0);
     double seconds = 0;
     if (std::strcmp(stageName, "none") != 0) {
         const auto* name =

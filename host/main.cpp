@@ -8,27 +8,9 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <malloc.h>
 #include <sys/stat.h>
 
-namespace {
-
-// A run builds a model of one small block per element and string and frees it all at the end.
-// glibc keeps small freed blocks unmerged in its fast bins and merges them all at once when a
-// large block is freed, walking blocks that left the caches long before; without fast bins
-// each block is merged as it is freed, while it is still in the cache. On documents of 100 000
-// elements and more a whole run takes 5 to 10 % less time this way, for 1 % fewer
-// instructions; small blocks freed and taken again soon still go through the per-thread cache.
-void tuneAllocator() {
-#ifdef M_MXFAST
-    ::mallopt(M_MXFAST, 0);
-#endif
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    tuneAllocator();
     telmur_import::prepareProcess();
     telmur_import::Options options;
     const int status = telmur_import::parseOptions(argc, argv, options);

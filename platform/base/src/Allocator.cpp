@@ -1,7 +1,15 @@
-// The host allocator: the C library's malloc with a count of live blocks and
-// a switch that makes allocations fail, so tests can prove balance and
-// exercise out-of-memory paths.
+// The host allocator: mimalloc (the C library's malloc in builds with
+// sanitizers, which watch that one), with a count of live blocks and a switch that
+// makes allocations fail, so tests can prove balance and exercise
+// out-of-memory paths. A document is hundreds of thousands of small blocks,
+// made in one burst and freed in another; mimalloc keeps blocks of one size
+// together in pages of their own and frees them there, where glibc's malloc
+// walks and merges its bins.
 #include <Halvoran/BaseDLL.h>
+
+#ifdef HALVORAN_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -33,11 +41,33 @@ bool failThisAllocation() {
     return false;
 }
 
-// malloc(0) may answer null, which callers would take for a failure; every
+// An allocation of 0 bytes may answer null, which callers would take for a failure; every
 // successful allocation answers a real block instead.
 std::size_t atLeastOne(std::size_t size) {
     return size == 0 ? 1 : size;
 }
+
+#ifdef HALVORAN_MIMALLOC
+void* allocateBlock(std::size_t size) {
+    return mi_malloc(size);
+}
+void* reallocateBlock(void* ptr, std::size_t size) {
+    return mi_realloc(ptr, size);
+}
+void freeBlock(void* ptr) {
+    mi_free(ptr);
+}
+#else
+void* allocateBlock(std::size_t size) {
+    return std::malloc(size);
+}
+void* reallocateBlock(void* ptr, std::size_t size) {
+    return std::realloc(ptr, size);
+}
+void freeBlock(void* ptr) {
+    std::free(ptr);
+}
+#endif
 
 } // namespace
 
@@ -46,7 +76,7 @@ namespace BaseDLL {
 void* FastMalloc(std::size_t size) {
     if (failThisAllocation())
         return nullptr;
-    void* block = std::malloc(atLeastOne(size));
+    void* block = allocateBlock(atLeastOne(size));
     if (block)
         s_liveBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
@@ -58,7 +88,7 @@ void* FastRealloc(void* ptr, std::size_t size) {
     if (failThisAllocation())
         return nullptr; // like realloc: the old block stays valid and owned by the caller
     // The block may move, but it stays one live block.
-    return std::realloc(ptr, atLeastOne(size));
+    return reallocateBlock(ptr, atLeastOne(size));
 }
 
 void* FastRealloc1(void* ptr, std::size_t size) {
@@ -69,7 +99,7 @@ void FastFree(void* ptr) {
     if (!ptr)
         return;
     s_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
-    std::free(ptr);
+    freeBlock(ptr);
 }
 
 // Declared noexcept, so a new-expression checks the answer: a failed
