@@ -11,8 +11,6 @@
 #include "module/LiveUses.h"
 #include "module/StaticStrings.h"
 
-#include <cassert>
-
 using TELMUR_OwnedLists::deleteAll;
 using TELMUR_OwnedLists::wrapAll;
 
@@ -57,10 +55,12 @@ TELMUR_Document::TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* re
     if (!data.isDocument())
         return;
     const telmur60::Document& sdkDocument = data.getDocument();
-    // A second model would share the first one's wrappers through the identity map: it is
-    // refused and stays empty (debug builds stop here, as at the other lifetime faults).
+    // A second model would share the first one's wrappers through the identity map: checked
+    // builds stop here, as at the other lifetime faults; the others refuse it, and it stays
+    // empty.
+    TELMUR_LiveUses::expectUnused(
+        &sdkDocument, "a second model of one loaded document: delete the first model first");
     if (TELMUR_LiveModels::has(&sdkDocument)) {
-        assert(false && "a second model of one loaded document: delete the first model first");
         report(result, kSecondModel, telmur_api::eError,
                "The loaded document has a model already: this one stays empty (delete the "
                "other model before building a new one).",

@@ -418,7 +418,8 @@ public:
     // Builds the model; problems go into result (may be null) and never stop construction.
     // Data that holds no document gives an empty model. A loaded document has one model at a
     // time: while another model of it lives this one stays empty, with error 22 in result
-    // (debug builds stop instead); error 23 when memory runs out before anything is built.
+    // (builds with lifetime checks stop instead); error 23 when memory runs out before anything is
+    // built.
     TELMUR_Document(const TELMUR_Data& data, telmur_api::Result* result);
     TELMUR_Document(const TELMUR_Document&) = delete;
     TELMUR_Document& operator=(const TELMUR_Document&) = delete;

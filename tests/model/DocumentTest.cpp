@@ -200,7 +200,7 @@ TEST_F(DocumentTest, ALoadedDocumentHasOneModelAtATime) {
         "Structures":{"s":{"ClassType":"Structure"}},
         "StructureRevisions":{"r":{"ClassType":"StructureRevision","MasterRef":"s"}}})");
     auto* first = new TELMUR_Document(fixture.data(), nullptr);
-#ifdef NDEBUG
+#if !TELMUR_LIFETIME_CHECKS
     telmur_api::Result result;
     auto* second = new TELMUR_Document(fixture.data(), &result);
     // Refused: empty, with error 22 at the Document element (line 2).
