@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -61,7 +63,14 @@ TEST_P(ExampleExports, LoadInTheToolsOfTheirFormatsAndLeaveTheJsonAsItWas) {
     EXPECT_TRUE(mujoco.ok()) << mujoco.error();
     const Ran render = runShell("rsvg-convert -o " + dir / "m.png" + " " + dir / "m.svg");
     EXPECT_EQ(render.status, 0) << render.err;
-    EXPECT_EQ(pngSize(readFile(dir / "m.png")), std::make_pair(1080u, 388u));
+    // At the size the drawing gives itself, which follows the mechanism (SvgTest.cpp).
+    const std::string svg = readFile(dir / "m.svg");
+    auto size = [&](const char* key) {
+        const std::size_t at = svg.find(key, svg.find("<svg ")) + std::strlen(key);
+        return static_cast<unsigned>(std::ceil(std::stod(svg.substr(at))));
+    };
+    EXPECT_EQ(pngSize(readFile(dir / "m.png")),
+              std::make_pair(size(" width=\""), size(" height=\"")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleExports, ::testing::ValuesIn(kExamples),
