@@ -5,9 +5,11 @@
 #include "Batch.h"
 
 #include "Diagnostics.h"
-#include "OutputFile.h"
+#include "ExitStatus.h"
 #include "Report.h"
+#include "Signals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -42,7 +44,7 @@ struct Job {
     std::string counts;
     bool started = false;
     bool done = false;
-    int status = 0;
+    ExitStatus status = ExitStatus::Imported;
     int errors = 0, warnings = 0, notes = 0;
 };
 
@@ -88,23 +90,6 @@ bool drain(int& fd, std::string& into) {
     }
 }
 
-const char* outcome(int status) {
-    switch (status) {
-    case 0:
-        return "imported";
-    case 1:
-        return "did not load";
-    case 3:
-        return "held no document";
-    case 4:
-        return "had errors (--strict)";
-    case 5:
-        return "not written";
-    default:
-        return "failed";
-    }
-}
-
 class Batch {
 public:
     Batch(const Options& options, int argc, char** argv)
@@ -114,15 +99,15 @@ public:
             m_jobs[i].file = options.files[i];
     }
 
-    int run() {
+    ExitStatus run() {
         if (!prepareFolder())
-            return kWriteFailed;
+            return ExitStatus::NotWritten;
         char self[PATH_MAX];
         const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
         if (length <= 0) {
             toStderr("telmur-import: cannot find its own program: " +
                      std::string(std::strerror(errno)) + "\n");
-            return 1;
+            return ExitStatus::Abnormal;
         }
         m_self.assign(self, static_cast<std::size_t>(length));
 
@@ -141,10 +126,9 @@ public:
             toStderr("\r\x1b[K");
         if (!m_options.quiet)
             toStderr(summary());
-        int worst = 0;
+        ExitStatus worst = ExitStatus::Imported;
         for (const Job& job : m_jobs)
-            if (exitRank(job.status) > exitRank(worst))
-                worst = job.status;
+            worst = worse(worst, job.status);
         return worst;
     }
 
@@ -229,7 +213,7 @@ private:
 
     void fail(Job& job, const char* what) {
         job.err += "telmur-import: " + job.file + ": " + what + ": " + std::strerror(errno) + "\n";
-        job.status = 1;
+        job.status = ExitStatus::Abnormal;
         job.done = true;
     }
 
@@ -273,12 +257,13 @@ private:
         --m_running;
         job.done = true;
         if (WIFEXITED(raw)) {
-            job.status = WEXITSTATUS(raw);
+            job.status = statusOfCode(WEXITSTATUS(raw));
         } else {
             const int signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
-            job.status = 128 + signal;
-            job.err += "telmur-import: " + job.file + ": its import ended by signal " +
-                       std::to_string(signal) + "\n";
+            job.status = ExitStatus::Abnormal;
+            job.err += "telmur-import: " + job.file + ": its import was killed by signal " +
+                       std::to_string(signal) + " (" + ::strsignal(signal) +
+                       "); its output was not written\n";
         }
         std::istringstream counts(job.counts);
         counts >> job.errors >> job.warnings >> job.notes;
@@ -320,28 +305,32 @@ private:
     }
 
     std::string summary() const {
-        int byStatus[256] = {};
         int errors = 0, warnings = 0, notes = 0;
         for (const Job& job : m_jobs) {
-            ++byStatus[job.status & 0xFF];
             errors += job.errors;
             warnings += job.warnings;
             notes += job.notes;
         }
         std::string text = std::to_string(m_jobs.size()) + " files:";
         const char* separator = " ";
-        for (int status : {0, 3, 4, 1, 5}) {
-            if (byStatus[status]) {
-                text += separator + std::to_string(byStatus[status]) + " " + outcome(status);
-                separator = ", ";
-            }
-            byStatus[status] = 0;
+        // The outcomes that occur, best first, as the statuses rank.
+        std::vector<std::pair<int, ExitStatus>> seen;
+        for (const Job& job : m_jobs) {
+            bool found = false;
+            for (auto& [count, status] : seen)
+                if (status == job.status) {
+                    ++count;
+                    found = true;
+                }
+            if (!found)
+                seen.push_back({1, job.status});
         }
-        int others = 0;
-        for (int n : byStatus)
-            others += n;
-        if (others)
-            text += separator + std::to_string(others) + " " + outcome(-1);
+        std::sort(seen.begin(), seen.end(),
+                  [](const auto& a, const auto& b) { return rank(a.second) < rank(b.second); });
+        for (const auto& [count, status] : seen) {
+            text += separator + std::to_string(count) + " " + outcomeOf(status);
+            separator = ", ";
+        }
         const std::string counts = countsText(errors, warnings, notes);
         if (!counts.empty())
             text += "; " + counts;
@@ -365,7 +354,7 @@ private:
 
 } // namespace
 
-int runBatch(const Options& options, int argc, char** argv) {
+ExitStatus runBatch(const Options& options, int argc, char** argv) {
     return Batch(options, argc, argv).run();
 }
 

@@ -2,6 +2,7 @@
 // library keeps process-wide state), N at a time, with a progress line and a summary.
 #pragma once
 
+#include "ExitStatus.h"
 #include "Options.h"
 
 namespace telmur_import {
@@ -9,6 +10,6 @@ namespace telmur_import {
 // Runs one child per file of options.files, each writing its output into the folder
 // options.output (created when missing) under outputNameFor, and prints each file's standard
 // error in the order of the files, then a summary. Answers the worst status of the files.
-int runBatch(const Options& options, int argc, char** argv);
+ExitStatus runBatch(const Options& options, int argc, char** argv);
 
 } // namespace telmur_import

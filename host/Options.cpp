@@ -2,6 +2,8 @@
 // keep the order in which they were given, across the three of them.
 #include "Options.h"
 
+#include "ExitStatus.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -16,38 +18,29 @@ static const char* const s_version = "telmur-import 0.1.0";
 
 namespace {
 
-int usageError(const std::string& message) {
+ExitStatus usageError(const std::string& message) {
     std::cerr << "telmur-import: " << message << "\nRun with --help for more information."
               << std::endl;
-    return 2;
+    return ExitStatus::Usage;
 }
 
 } // namespace
 
 // After the options in --help (and so in the man page made from it).
-const char* const s_footer = R"(Exit status:
-  0  the file holds a document
-  1  the file did not load (it cannot be read, or it is not well-formed XML)
-  2  usage error
-  3  the file loaded, but holds no document
-  4  with --strict: a diagnostic of severity 3 or more (the output is still written)
-  5  an output could not be written (its size limit, a missing folder, a full disk)
-  With several files, the worst of theirs: 5, 1, 4, 3, 0 from worst to best.
-
-Examples:
+const char* const s_examples = R"(Examples:
   telmur-import --tree --prefer Base robot.xml
       prints the hierarchies of robot.xml, the one rooted at Base first
   telmur-import -j 8 -o out/ --compact vault/*.xml
       writes out/NAME.json for every document, 8 at a time, then a summary)";
 
-int parseOptions(int argc, char** argv, Options& options) {
+std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) {
     CLI::App app{"Imports TELMUR documents and writes what the loader makes of them as JSON; "
                  "problems are printed on standard error as FILE:LINE: error: MESSAGE.",
                  "telmur-import"};
     app.set_version_flag("--version", s_version);
     app.get_formatter()->column_width(24);
     app.get_formatter()->label("REQUIRED", "");
-    app.footer(s_footer);
+    app.footer(exitStatusHelp() + "\n\n" + s_examples);
     app.add_option("FILE", options.files, "the document files (- reads standard input)")
         ->required()
         ->option_text(" ");
@@ -123,10 +116,10 @@ int parseOptions(int argc, char** argv, Options& options) {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
         app.exit(e);
-        return 0;
+        return ExitStatus::Imported;
     } catch (const CLI::ParseError& e) {
         app.exit(e);
-        return 2;
+        return ExitStatus::Usage;
     }
 
     // parse_order() lists every occurrence of every option in command-line order.
@@ -152,11 +145,11 @@ int parseOptions(int argc, char** argv, Options& options) {
             return usageError("--batch-index is out of range");
         options.file = options.files[static_cast<std::size_t>(options.batchIndex)];
         options.output = options.batchOutput;
-        return -1;
+        return std::nullopt;
     }
     if (options.files.size() == 1) {
         options.file = options.files.front();
-        return -1;
+        return std::nullopt;
     }
     // Several files: each gets its own output in the folder given by -o.
     if ((options.output.empty() && !options.check) || options.output == "-")
@@ -178,7 +171,7 @@ int parseOptions(int argc, char** argv, Options& options) {
             return usageError("'" + *at->second + "' and '" + file + "' would both write " +
                               at->first);
     }
-    return -1;
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> parseSize(const std::string& text) {

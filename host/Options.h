@@ -8,6 +8,8 @@
 
 namespace telmur_import {
 
+enum class ExitStatus : int;
+
 // The most child processes a batch runs at a time.
 constexpr int kMaxJobs = 256;
 // The output limit when none is given: 20 times the input's size, and at least this.
@@ -45,6 +47,9 @@ struct Options {
     int batchIndex = -1;
     std::string batchOutput;
     int countsFd = -1;
+    // The output goes into a folder (a batch's, or -o DIR with one file): it is never written
+    // over the output of another input.
+    bool claimOutput = false;
     std::vector<Reordering> reorderings;
     std::string view; // the mechanism revision view to analyse; empty: the document's one
     // The robotics exports; empty: not written.
@@ -56,10 +61,10 @@ struct Options {
     std::string meshPrefix;
 };
 
-// Parses argv. Returns -1 when the program should go on, otherwise the exit
-// status (0 after --help or --version, 2 after a usage error, with its
-// message on standard error).
-int parseOptions(int argc, char** argv, Options& options);
+// Parses argv. Answers nothing when the program should go on, otherwise the exit status
+// (Imported after --help or --version, Usage after a usage error, with its message on standard
+// error).
+std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options);
 
 // A size as --max-output takes it: digits with an optional K, M or G (powers of 1024, either
 // case); nothing when the text is not one or does not fit 64 bits.

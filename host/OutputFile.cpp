@@ -1,60 +1,31 @@
-// Output files written through a temporary file in the same folder (mkostemp, so its name
-// cannot be guessed) and renamed over the old file only when complete, and the signal
-// handling that removes such files when the program is stopped half way.
+// Output files written through a temporary file in the target's folder (mkostemp, so its name
+// cannot be guessed) and renamed over the old file only when complete, or written in place
+// where the target cannot be replaced; how is decided by what the opened target is.
 #include "OutputFile.h"
 
-#include <array>
+#include "Signals.h"
+
 #include <cerrno>
 #include <climits>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace telmur_import {
 
 namespace {
 
-// What the signal handlers may touch: fixed arrays, filled before a slot is marked used.
-struct RemovalSlot {
-    volatile std::sig_atomic_t used;
-    char path[PATH_MAX];
-};
-std::array<RemovalSlot, 16> s_removals{};
-std::array<volatile pid_t, 1024> s_children{};
-
-// Standard output's size before this run wrote into it, when it is a regular file that a
-// stopped run cuts back to it; -1 otherwise.
-volatile std::sig_atomic_t s_stdoutUnset = 1;
-off_t s_stdoutRollback = -1;
-
-mode_t s_umask = 022;
-
-const int s_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-void onStopSignal(int signal) {
-    const int saved = errno;
-    for (RemovalSlot& slot : s_removals)
-        if (slot.used)
-            ::unlink(slot.path);
-    if (!s_stdoutUnset && s_stdoutRollback >= 0) {
-        const int cut = ::ftruncate(STDOUT_FILENO, s_stdoutRollback);
-        (void)cut; // a handler can do nothing more when it fails
-    }
-    for (volatile pid_t& child : s_children)
-        if (child > 0)
-            ::kill(child, signal);
-    // End by the signal itself, as without the handler: it is blocked while this runs, so it
-    // is delivered with the default action as soon as the handler returns.
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-    ::raise(signal);
-    errno = saved;
-}
+// The extended attribute that names the input an output in a folder was written from.
+constexpr const char* kInputAttribute = "user.telmur-import.input";
+// Links followed before a name is taken for a loop, as the kernel does.
+constexpr int kMaxLinks = 40;
+// The longest part of the target's name in the temporary name, which adds 8 bytes: within the
+// 255 bytes of a file name.
+constexpr std::size_t kMaxTemporaryStem = 240;
 
 // The stream functions over a Sink: every byte written or the first error kept, after which
 // nothing more is tried.
@@ -88,16 +59,6 @@ int sinkClose(void* cookie) {
     return status;
 }
 
-std::FILE* openSink(OutputFile::Sink& sink) {
-    cookie_io_functions_t functions{};
-    functions.write = sinkWrite;
-    functions.close = sinkClose;
-    std::FILE* stream = ::fopencookie(&sink, "w", functions);
-    if (stream)
-        std::setvbuf(stream, nullptr, _IOFBF, 64 * 1024);
-    return stream;
-}
-
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -110,98 +71,90 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names; -1 for
-// any other name.
-int openDescriptor(const std::string& name) {
-    if (name == "/dev/stdout")
-        return STDOUT_FILENO;
-    if (name == "/dev/stderr")
-        return STDERR_FILENO;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t length = std::strlen(prefix);
-        if (name.compare(0, length, prefix) != 0 || name.size() == length)
-            continue;
-        int fd = 0;
-        for (std::size_t i = length; i < name.size(); ++i) {
-            if (name[i] < '0' || name[i] > '9' || fd > 100000)
-                return -1;
-            fd = fd * 10 + (name[i] - '0');
-        }
-        return fd;
-    }
-    return -1;
+// True for this process's folder of descriptors, as realpath gives it: /proc/PID/fd or
+// /proc/PID/task/TID/fd (where /dev/fd, /proc/self/fd and /proc/thread-self/fd lead).
+bool isOwnDescriptorFolder(const std::string& folder) {
+    const std::string own = "/proc/" + std::to_string(::getpid());
+    if (folder.compare(0, own.size(), own) != 0)
+        return false;
+    const std::string rest = folder.substr(own.size());
+    if (rest == "/fd")
+        return true;
+    if (rest.rfind("/task/", 0) != 0 || rest.size() < 10 || rest.substr(rest.size() - 3) != "/fd")
+        return false;
+    const std::string tid = rest.substr(6, rest.size() - 9);
+    return !tid.empty() && tid.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The descriptor number a name in the folder of descriptors stands for; -1 for another name.
+int descriptorNumber(const std::string& base) {
+    if (base.empty() || base.size() > 9 ||
+        base.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::atoi(base.c_str());
+}
+
+// The xattr of path naming its input; empty when there is none.
+std::string claimOf(const std::string& path) {
+    char value[PATH_MAX];
+    const ssize_t size = ::getxattr(path.c_str(), kInputAttribute, value, sizeof value);
+    return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : std::string();
 }
 
 } // namespace
 
-void prepareProcess() {
-    // A closed descriptor among 0, 1 and 2 would be given to the next file opened, and the
-    // JSON meant for standard output would land in it. /dev/null opened for the other
-    // direction holds the number and fails every read or write with EBADF.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
-            ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    s_umask = ::umask(0);
-    ::umask(s_umask);
-
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    ::sigemptyset(&action.sa_mask);
-    for (int signal : s_signals)
-        ::sigaddset(&action.sa_mask, signal);
-    for (int signal : s_signals) {
-        struct sigaction old {};
-        // A signal ignored by whoever started us (SIGINT of a background job, SIGPIPE
-        // turned off) stays ignored.
-        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signal, &action, nullptr);
+bool OutputBudget::take(std::uint64_t bytes) {
+    if (m_exceeded)
+        return false;
+    if (m_limit && bytes > m_limit - m_used) {
+        m_exceeded = true;
+        return false;
     }
+    m_used += bytes;
+    return true;
 }
 
-bool stderrIsTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
+std::uint64_t OutputBudget::remaining() const {
+    if (!m_limit)
+        return UINT64_MAX;
+    return m_exceeded ? 0 : m_limit - m_used;
 }
 
-int removeOnSignal(const std::string& path) {
-    if (path.size() >= PATH_MAX)
-        return -1;
-    for (std::size_t i = 0; i < s_removals.size(); ++i) {
-        RemovalSlot& slot = s_removals[i];
-        if (slot.used)
-            continue;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.used = 1;
-        return static_cast<int>(i);
-    }
-    return -1;
-}
-
-void forgetOnSignal(int slot) {
-    if (slot >= 0 && static_cast<std::size_t>(slot) < s_removals.size())
-        s_removals[static_cast<std::size_t>(slot)].used = 0;
-}
-
-void stopOnSignal(int pid) {
-    for (volatile pid_t& child : s_children)
-        if (child <= 0) {
-            child = pid;
-            return;
+OutputTarget resolveOutputName(const std::string& name) {
+    std::string path = name;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const std::string base = baseOf(path);
+        char* real = ::realpath(folderOf(path).c_str(), nullptr);
+        if (!real || base.empty() || base == "." || base == "..") {
+            std::free(real);
+            return {-1, path, 0}; // opening it says what is wrong
         }
+        const std::string folder = real;
+        std::free(real);
+        if (isOwnDescriptorFolder(folder) && descriptorNumber(base) >= 0)
+            return {descriptorNumber(base), {}, 0};
+        const std::string full = (folder == "/" ? "" : folder) + "/" + base;
+        struct stat info {};
+        if (::lstat(full.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return {-1, full, 0};
+        // A link, dangling or not: where it points, read relative to its own folder.
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(full.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+            return {-1, full, 0};
+        target.resize(static_cast<std::size_t>(length));
+        path = target.front() == '/' ? target : folder + "/" + target;
+    }
+    return {-1, {}, ELOOP};
 }
 
-void forgetChild(int pid) {
-    for (volatile pid_t& child : s_children)
-        if (child == pid)
-            child = 0;
-}
-
-OutputFile::OutputFile(std::string name) : m_name(std::move(name)) {
+OutputFile::OutputFile(std::string name, OutputBudget* budget)
+    : m_name(std::move(name)), m_budget(budget) {
     m_standardOutput = m_name.empty() || m_name == "-";
 }
 
 OutputFile::~OutputFile() {
-    if (!m_committed)
+    if (!m_installed)
         discard();
 }
 
@@ -211,112 +164,224 @@ bool OutputFile::fail(int error) {
     return false;
 }
 
-bool OutputFile::open() {
-    if (m_standardOutput) {
-        m_sink.fd = STDOUT_FILENO;
-        struct stat info {};
-        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
-            const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-            const off_t at = flags >= 0 && (flags & O_APPEND) ? info.st_size
-                                                              : ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
-            m_rollback = at;
-            s_stdoutRollback = at;
-            s_stdoutUnset = 0; // the handlers read the size only after this
-        }
-    } else {
-        m_target = m_name;
-        struct stat info {};
-        if (::lstat(m_name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-            // Replace the file the link names, not the link.
-            if (char* real = ::realpath(m_name.c_str(), nullptr)) {
-                m_target = real;
-                std::free(real);
-            }
-        }
-        const bool exists = ::stat(m_target.c_str(), &info) == 0;
-        if (exists && S_ISDIR(info.st_mode))
-            return fail(EISDIR);
-        // /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor already open, perhaps
-        // for appending: it is written to, never replaced, even when it leads to a file.
-        const bool descriptor = m_name.rfind("/dev/", 0) == 0 || m_name.rfind("/proc/", 0) == 0;
-        if (exists && (descriptor || !S_ISREG(info.st_mode))) {
-            // A device or a pipe cannot be replaced: it is written as it is. A descriptor named
-            // by its number is written through a copy of it, keeping its offset and O_APPEND.
-            const int open = openDescriptor(m_name);
-            m_sink.fd = open >= 0 ? ::fcntl(open, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)
-                                  : ::open(m_name.c_str(), O_WRONLY | O_CLOEXEC);
-            if (m_sink.fd < 0)
-                return fail(errno);
-        } else {
-            std::string pattern = folderOf(m_target) + "/." + baseOf(m_target) + ".XXXXXX";
-            m_sink.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-            if (m_sink.fd < 0)
-                return fail(errno);
-            m_temporary = pattern;
-            m_slot = removeOnSignal(m_temporary);
-            // The new file gets the old one's permissions, or those a new file would get.
-            const mode_t mode = exists ? (info.st_mode & 07777) : (0666 & ~s_umask);
-            if (::fchmod(m_sink.fd, mode) != 0)
-                return fail(errno);
-        }
-    }
-    m_stream = openSink(m_sink);
+bool OutputFile::openStream() {
+    cookie_io_functions_t functions{};
+    functions.write = sinkWrite;
+    functions.close = sinkClose;
+    m_stream = ::fopencookie(&m_sink, "w", functions);
     if (!m_stream)
         return fail(errno);
+    std::setvbuf(m_stream, nullptr, _IOFBF, 64 * 1024);
+    m_open = true;
     return true;
 }
 
+// Writes through a descriptor already open: a copy of it (standard output is used as it is),
+// so that its offset and O_APPEND are kept; a regular file is cut back on failure.
+bool OutputFile::openDescriptor(int descriptor) {
+    m_sink.fd = descriptor == STDOUT_FILENO
+                    ? STDOUT_FILENO
+                    : ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (m_sink.fd < 0)
+        return fail(errno);
+    struct stat info {};
+    if (::fstat(m_sink.fd, &info) != 0)
+        return fail(errno);
+    m_mode = Mode::Held;
+    if (S_ISREG(info.st_mode)) {
+        const int flags = ::fcntl(m_sink.fd, F_GETFL);
+        const off_t at =
+            flags >= 0 && (flags & O_APPEND) ? info.st_size : ::lseek(m_sink.fd, 0, SEEK_CUR);
+        if (at >= 0) {
+            m_mode = Mode::TakeBack;
+            m_takeBackAt = at;
+            m_cutSlot = cutBackOnSignal(m_sink.fd, at);
+        }
+    }
+    return openStream();
+}
+
+bool OutputFile::open() {
+    if (m_open)
+        return true;
+    if (m_standardOutput)
+        return openDescriptor(STDOUT_FILENO);
+    const OutputTarget target = resolveOutputName(m_name);
+    if (target.error)
+        return fail(target.error);
+    if (target.descriptor >= 0)
+        return openDescriptor(target.descriptor);
+    m_target = target.path;
+    // What the target is, from the object opened (O_PATH opens anything without reading it or
+    // blocking on it), never from its name.
+    struct stat info {};
+    const int probe = ::open(m_target.c_str(), O_PATH | O_CLOEXEC);
+    const bool exists = probe >= 0;
+    if (!exists && errno != ENOENT)
+        return fail(errno);
+    if (exists && ::fstat(probe, &info) != 0) {
+        const int reason = errno;
+        ::close(probe);
+        return fail(reason);
+    }
+    if (exists && S_ISDIR(info.st_mode)) {
+        ::close(probe);
+        return fail(EISDIR);
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device, a pipe or a socket cannot be replaced: it is written as it is, reopened
+        // through the descriptor that was probed, so that it is the object looked at.
+        const std::string self = "/proc/self/fd/" + std::to_string(probe);
+        m_sink.fd = ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (m_sink.fd < 0 && errno == ENOENT) // no /proc
+            m_sink.fd = ::open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        const int reason = errno;
+        ::close(probe);
+        if (m_sink.fd < 0)
+            return fail(reason);
+        m_mode = Mode::Held;
+        return openStream();
+    }
+    if (exists)
+        ::close(probe);
+    const std::string base = baseOf(m_target);
+    std::string pattern = folderOf(m_target) + "/." + base.substr(0, kMaxTemporaryStem) + ".XXXXXX";
+    m_sink.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_sink.fd < 0)
+        return fail(errno);
+    m_temporary = pattern;
+    m_slot = removeOnSignal(m_temporary);
+    m_mode = Mode::Replaced;
+    // The new file gets the old one's permission bits (never set-user-ID, set-group-ID or
+    // sticky: it is data), or those a new file would get.
+    const mode_t mode = exists ? (info.st_mode & 0777) : (0666 & ~startingUmask());
+    if (::fchmod(m_sink.fd, mode) != 0)
+        return fail(errno);
+    return openStream();
+}
+
 bool OutputFile::write(std::string_view text) {
-    if (!m_stream || m_sink.firstError)
+    if (!m_open || m_error || m_sink.firstError || m_overBudget)
         return false;
+    if (m_budget && !m_budget->take(text.size())) {
+        m_overBudget = true;
+        return false;
+    }
+    if (m_mode == Mode::Held) {
+        m_held.append(text);
+        return true;
+    }
     if (std::fwrite(text.data(), 1, text.size(), m_stream) != text.size())
         return fail(m_sink.firstError ? m_sink.firstError : EIO);
     return true;
 }
 
-bool OutputFile::commit() {
-    if (!m_stream)
+bool OutputFile::complete() {
+    if (!m_open)
         return fail(EBADF);
-    const bool flushed = std::fflush(m_stream) == 0 && !m_sink.firstError;
-    if (!flushed)
+    if (m_error || m_overBudget)
+        return false;
+    if (m_mode == Mode::Held)
+        return true;
+    if (std::fflush(m_stream) != 0 || m_sink.firstError)
         return fail(m_sink.firstError ? m_sink.firstError : EIO);
-    if (!m_temporary.empty() && ::fsync(m_sink.fd) != 0)
-        return fail(errno);
-    std::FILE* stream = m_stream;
-    m_stream = nullptr;
-    if (std::fclose(stream) != 0)
-        return fail(errno);
-    if (!m_temporary.empty()) {
+    if (m_mode == Mode::Replaced) {
+        if (::fsync(m_sink.fd) != 0)
+            return fail(errno);
+        if (!m_claim.empty() &&
+            ::fsetxattr(m_sink.fd, kInputAttribute, m_claim.data(), m_claim.size(), 0) != 0 &&
+            errno != ENOTSUP)
+            return fail(errno);
+        // Closed now: a run of many files keeps no descriptor open for each.
+        std::FILE* stream = m_stream;
+        m_stream = nullptr;
+        if (std::fclose(stream) != 0)
+            return fail(errno);
+    }
+    return true;
+}
+
+bool OutputFile::mayReplace(std::string& other) const {
+    if (m_claim.empty() || m_mode != Mode::Replaced)
+        return true;
+    other = claimOf(m_target);
+    return other.empty() || other == m_claim;
+}
+
+bool OutputFile::install(std::string& other) {
+    if (m_installed)
+        return true;
+    if (!m_open || m_error || m_overBudget)
+        return fail(m_error ? m_error : EBADF);
+    if (m_mode == Mode::Held) {
+        // Everything else is complete: now what was kept goes out.
+        if (!m_held.empty() &&
+            std::fwrite(m_held.data(), 1, m_held.size(), m_stream) != m_held.size())
+            return fail(m_sink.firstError ? m_sink.firstError : EIO);
+        std::string().swap(m_held);
+        if (m_late && !m_late(m_stream))
+            return fail(m_sink.firstError ? m_sink.firstError : EIO);
+        std::FILE* stream = m_stream;
+        m_stream = nullptr;
+        const bool flushed = std::fflush(stream) == 0 && !m_sink.firstError;
+        std::fclose(stream);
+        if (!flushed)
+            return fail(m_sink.firstError ? m_sink.firstError : EIO);
+    } else if (m_mode == Mode::TakeBack) {
+        std::FILE* stream = m_stream;
+        m_stream = nullptr;
+        std::fclose(stream); // flushed by complete()
+        forgetCutBack(m_cutSlot);
+        m_cutSlot = -1;
+        m_takeBackAt = -1;
+    } else {
+        if (!m_claim.empty()) {
+            // Never over the output of another input: a new file is made only when none is
+            // there (atomically, where the file system can), an existing one replaced only
+            // when it is this input's own.
+            if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                forgetOnSignal(m_slot);
+                m_slot = -1;
+                m_temporary.clear();
+                m_installed = true;
+                return true;
+            }
+            if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+                return fail(errno);
+            if (!mayReplace(other))
+                return false;
+        }
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
             return fail(errno);
         forgetOnSignal(m_slot);
         m_slot = -1;
         m_temporary.clear();
     }
-    if (m_rollback >= 0)
-        s_stdoutUnset = 1;
-    m_committed = true;
+    m_installed = true;
     return true;
 }
 
 void OutputFile::discard() {
+    if (!m_sink.firstError)
+        m_sink.firstError = ECANCELED; // what is buffered is not written
+    if (m_takeBackAt >= 0) {
+        // Cut back to what it held before; a failure leaves it as it is.
+        if (m_sink.fd >= 0 && ::ftruncate(m_sink.fd, static_cast<off_t>(m_takeBackAt)) == 0)
+            ::lseek(m_sink.fd, static_cast<off_t>(m_takeBackAt), SEEK_SET);
+        forgetCutBack(m_cutSlot);
+        m_cutSlot = -1;
+        m_takeBackAt = -1;
+    }
     if (m_stream) {
         std::FILE* stream = m_stream;
         m_stream = nullptr;
-        if (!m_sink.firstError)
-            m_sink.firstError = ECANCELED; // what is buffered is not written
         std::fclose(stream);
     } else if (m_sink.fd > STDERR_FILENO) {
         ::close(m_sink.fd);
     }
     m_sink.fd = -1;
-    if (m_rollback >= 0) {
-        s_stdoutUnset = 1;
-        // Standard output is cut back to what it held before; a failure leaves it as it is.
-        if (!m_committed && ::ftruncate(STDOUT_FILENO, static_cast<off_t>(m_rollback)) == 0)
-            ::lseek(STDOUT_FILENO, static_cast<off_t>(m_rollback), SEEK_SET);
-        m_rollback = -1;
-    }
+    std::string().swap(m_held);
     if (!m_temporary.empty()) {
         ::unlink(m_temporary.c_str());
         forgetOnSignal(m_slot);
@@ -332,7 +397,7 @@ std::string OutputFile::displayName() const {
 int OutputFile::error() const {
     if (m_error)
         return m_error;
-    return m_sink.firstError;
+    return m_sink.firstError == ECANCELED ? 0 : m_sink.firstError;
 }
 
 bool OutputFile::brokenPipe() const {

@@ -5,7 +5,9 @@
 #include "Diagnostics.h"
 #include "Dot.h"
 #include "Kinematics.h"
-#include "OutputFile.h"
+#include "OutputNames.h"
+#include "OutputSet.h"
+#include "Signals.h"
 #include "TreeText.h"
 #include "export/HostExports.h"
 
@@ -32,9 +34,8 @@ namespace telmur_import {
 namespace {
 
 // The --tree text: the analysis, or why there is none.
-std::string treeText(const Options& options, const TELMUR_Result& loadResult,
-                     const TELMUR_Data& data, const MechanismAnalysis& analysis) {
-    std::ostringstream out;
+void writeTreeText(std::ostream& out, const Options& options, const TELMUR_Result& loadResult,
+                   const TELMUR_Data& data, const MechanismAnalysis& analysis) {
     const telmur_api::Result& load = loadResult.asSDKResult();
     if (!loadResult.isOK()) {
         const int code = load.GetCode();
@@ -58,7 +59,6 @@ std::string treeText(const Options& options, const TELMUR_Result& loadResult,
     } else {
         printTree(out, analysis);
     }
-    return out.str();
 }
 
 // The JSON output: its members in their fixed order.
@@ -76,55 +76,6 @@ void buildJson(Halvoran::JsonDocument& json, const Options& options,
     }
     if (document && !options.noMechanism)
         writeMechanism(root, mechanism);
-}
-
-// Says why an output failed (nothing for a broken pipe); false.
-bool failed(const OutputFile& file) {
-    if (!file.brokenPipe())
-        std::cerr << "telmur-import: " << file.failure() << std::endl;
-    return false;
-}
-
-// Writes the outputs, each to its temporary file, and renames them into place only when every
-// one is complete; false after a message naming the first output that failed and why (none
-// for a broken pipe). The main output is the text, the JSON, or, when `streamed`, the JSON
-// already written to mainFile.
-bool writeOutputs(const Options& options, const std::string* text,
-                  const Halvoran::JsonDocument* json, bool streamed, OutputFile& mainFile,
-                  const std::string* dot, const std::vector<ExportFile>& exports) {
-    std::cout.flush(); // what --dump printed comes first
-    OutputFile dotFile(options.dotFile);
-    const bool main = text || json || streamed;
-    if (main) {
-        if (!mainFile.stream() && !mainFile.open())
-            return failed(mainFile);
-        if (text && !mainFile.write(*text))
-            return failed(mainFile);
-        if (json && !json->write(mainFile.stream(), !options.compact))
-            return failed(mainFile);
-        if ((json || streamed) && !mainFile.write("\n"))
-            return failed(mainFile);
-        // Standard output has nothing to put in place: it goes out before the graph.
-        if (mainFile.toStandardOutput() && !mainFile.commit())
-            return failed(mainFile);
-    }
-    if (dot && !(dotFile.open() && dotFile.write(*dot) && dotFile.commit()))
-        return failed(dotFile);
-    for (const ExportFile& exported : exports) {
-        std::error_code error;
-        if (!exported.folder.empty() && !std::filesystem::is_directory(exported.folder) &&
-            !std::filesystem::create_directories(exported.folder, error)) {
-            std::cerr << "telmur-import: cannot make the folder '" << exported.folder
-                      << "': " << error.message() << std::endl;
-            return false;
-        }
-        OutputFile file(exported.path);
-        if (!(file.open() && file.write(exported.text) && file.commit()))
-            return failed(file);
-    }
-    if (main && !mainFile.toStandardOutput() && !mainFile.commit())
-        return failed(mainFile);
-    return true;
 }
 
 // The input to load: the file as given, or for "-" a copy of standard input in a temporary
@@ -205,28 +156,80 @@ std::uint64_t outputLimit(const Options& options, const Input& input) {
     return std::max(kMinOutputLimit, size * kOutputPerInputByte);
 }
 
-// Says that the output would pass its limit; nothing is written.
-bool overLimit(const Options& options, const Input& input, std::uint64_t limit) {
-    std::cerr << "telmur-import: " << input.displayName() << ": the output would pass its limit of "
-              << sizeText(limit)
-              << (options.maxOutput ? "" : " (20 times the input's size, at least 256 MiB)")
-              << "; nothing was written (--max-output SIZE sets the limit, 0 lifts it)"
-              << std::endl;
+// Says why the outputs were not written: the limit, or the output that failed and why (nothing
+// for a broken pipe); false.
+bool notWritten(const Options& options, const Input& input, const OutputSet& outputs) {
+    if (outputs.overBudget()) {
+        const std::uint64_t limit = outputs.budget().limit();
+        std::cerr << "telmur-import: " << input.displayName()
+                  << ": the output would pass its limit of " << sizeText(limit)
+                  << (options.maxOutput ? "" : " (20 times the input's size, at least 256 MiB)")
+                  << "; nothing was written (--max-output SIZE sets the limit, 0 lifts it)"
+                  << std::endl;
+    } else if (!outputs.failureMessage().empty()) {
+        std::cerr << "telmur-import: " << outputs.failureMessage() << std::endl;
+    }
     return false;
 }
 
-// Says why the JSON streamed to the main output is incomplete (it is discarded); false.
-bool streamFailure(const Halvoran::JsonDocument& json, const OutputFile& mainFile) {
-    if (json.outOfOrder()) {
-        std::cerr << "telmur-import: internal error: the JSON for " << mainFile.displayName()
-                  << " was written out of order; nothing was written" << std::endl;
-        return false;
+// Writes the main output (the JSON, or the tree with --tree), the graph and the exports into
+// the set, then puts them all in place; false, with a message, when any failed. The JSON goes
+// out as it is built where a failed output can be taken back (a temporary file, standard
+// output to a file), so that it is never held whole in memory; elsewhere (a pipe, a terminal)
+// it is built first and written only when everything is complete.
+bool writeOutputs(const Options& options, const Input& input, OutputSet& outputs,
+                  const TELMUR_Result& loadResult, const TELMUR_Data& data,
+                  const std::vector<Diagnostic>& diagnostics, const TELMUR_Document* document,
+                  const MechanismAnalysis& mechanism) {
+    std::cout.flush(); // what --dump printed comes first
+    OutputFile& mainFile = outputs.add(options.output);
+    if (options.claimOutput)
+        mainFile.claimFor(absoluteInput(options.file));
+    const bool indented = !options.compact;
+    Halvoran::JsonDocument json;
+    if (options.tree) {
+        outputs.writeWith(mainFile, [&](std::ostream& out) {
+            writeTreeText(out, options, loadResult, data, mechanism);
+        });
+    } else if (!mainFile.open()) {
+        outputs.writeWith(mainFile, [](std::ostream&) {}); // records why
+    } else {
+        // The JSON is first: its own limit is the whole budget.
+        json.setLimit(outputs.budget().limit(), indented);
+        const bool streamed = mainFile.canStream() && json.stream(mainFile.stream(), indented);
+        buildJson(json, options, loadResult, diagnostics, document, mechanism);
+        if (json.overLimit() || (streamed && !json.finish())) {
+            if (json.overLimit())
+                outputs.budget().exceed();
+            else if (json.outOfOrder())
+                outputs.fail("internal error: the JSON for " + mainFile.displayName() +
+                             " was written out of order; nothing was written");
+            else if (!mainFile.failure().empty())
+                outputs.fail(mainFile.brokenPipe() ? "" : mainFile.failure());
+            else
+                outputs.fail("cannot write " + mainFile.displayName() + ": " +
+                             std::strerror(ENOMEM));
+        } else if (outputs.budget().take(json.size(indented))) {
+            if (streamed) {
+                mainFile.write("\n");
+            } else if (outputs.budget().take(1)) { // the line end
+                mainFile.setLateWriter([&json, indented](std::FILE* out) {
+                    return json.write(out, indented) && std::fputc('\n', out) != EOF;
+                });
+            }
+        }
     }
-    if (!mainFile.failure().empty())
-        return failed(mainFile);
-    std::cerr << "telmur-import: cannot write " << mainFile.displayName() << ": "
-              << std::strerror(ENOMEM) << std::endl;
-    return false;
+    // The graph and the exports read the same analysis after the JSON has asked every name.
+    if (!options.dotFile.empty() && !outputs.failed())
+        outputs.writeWith(outputs.add(options.dotFile), [&](std::ostream& out) {
+            const MechanismAnalysis none; // the analysis made for the exports alone
+            writeDot(out, options.noMechanism ? none : mechanism);
+        });
+    if (!outputs.failed())
+        writeExports(options, mechanism, outputs);
+    if (outputs.failed() || !outputs.install())
+        return notWritten(options, input, outputs);
+    return true;
 }
 
 // Tells the batch that started this process how many errors, warnings and notes there were.
@@ -240,34 +243,12 @@ void writeCounts(int fd, const std::vector<Diagnostic>& diagnostics) {
     }
 }
 
-// The status of a run: the worst of what happened, in the order of exitRank.
-int worse(int a, int b) {
-    return exitRank(a) >= exitRank(b) ? a : b;
-}
-
 } // namespace
 
-int exitRank(int status) {
-    switch (status) {
-    case 0:
-        return 0;
-    case 3:
-        return 1;
-    case 4:
-        return 2;
-    case 1:
-        return 3;
-    case 5:
-        return 4;
-    default:
-        return 5; // a usage error or an unexpected failure
-    }
-}
-
-int run(const Options& options) {
+ExitStatus run(const Options& options) {
     Input input(options.file);
     if (!input.prepare())
-        return 1;
+        return ExitStatus::LoadFailed;
     const std::uint64_t limit = outputLimit(options, input);
     TELMUR_Result loadResult;
     std::unique_ptr<TELMUR_Data> data(
@@ -292,47 +273,10 @@ int run(const Options& options) {
 
     bool written = true;
     if (!options.check) {
-        // The JSON (or the tree text) is built before the graph, so that --dot never changes
-        // it.
-        std::string text;
-        Halvoran::JsonDocument json;
-        json.setLimit(limit, !options.compact);
-        OutputFile mainFile(options.output);
-        // Where a failed output can be taken back, the JSON goes out as it is built, so that it
-        // is never held whole in memory; elsewhere (a pipe, a terminal) it is built first and
-        // written only when everything fits.
-        bool streamed = false;
-        if (!options.tree) {
-            std::cout.flush(); // what --dump printed comes first
-            streamed = mainFile.open() && mainFile.canTakeBack() &&
-                       json.stream(mainFile.stream(), !options.compact);
-        }
-        if (options.tree)
-            text = treeText(options, loadResult, *data, mechanism);
-        else
-            buildJson(json, options, loadResult, diagnostics, document.get(), mechanism);
-        const bool streamFailed = streamed && !json.finish();
-        std::string dot;
-        if (!options.dotFile.empty()) {
-            std::ostringstream graph;
-            const MechanismAnalysis none; // the analysis made for the exports alone
-            writeDot(graph, options.noMechanism ? none : mechanism);
-            dot = graph.str();
-        }
-        // The exports read the same analysis after the JSON has asked every name.
-        const std::vector<ExportFile> exports = buildExports(options, mechanism);
-        std::uint64_t size =
-            (options.tree ? text.size() : json.size(!options.compact) + 1) + dot.size();
-        for (const ExportFile& exported : exports)
-            size += exported.text.size();
-        if (json.overLimit() || (limit && size > limit))
-            written = overLimit(options, input, limit);
-        else if (streamFailed)
-            written = streamFailure(json, mainFile);
-        else
-            written = writeOutputs(options, options.tree ? &text : nullptr,
-                                   options.tree || streamed ? nullptr : &json, streamed, mainFile,
-                                   options.dotFile.empty() ? nullptr : &dot, exports);
+        OutputSet outputs(limit);
+        outputs.setInputName(input.displayName());
+        written = writeOutputs(options, input, outputs, loadResult, *data, diagnostics,
+                               document.get(), mechanism);
     }
     if (!options.quiet) {
         for (const std::string& warning : mechanismWarnings(mechanism, options.reorderings))
@@ -347,11 +291,13 @@ int run(const Options& options) {
     mechanism.reset();
     document.reset();
     data.reset();
-    int status = !loadResult.isOK() ? 1 : isDocument ? 0 : 3;
+    ExitStatus status = !loadResult.isOK() ? ExitStatus::LoadFailed
+                        : isDocument       ? ExitStatus::Imported
+                                           : ExitStatus::NoDocument;
     if (options.strict && hasErrors(diagnostics))
-        status = worse(status, 4);
+        status = worse(status, ExitStatus::StrictErrors);
     if (!written)
-        status = worse(status, kWriteFailed);
+        status = worse(status, ExitStatus::NotWritten);
     return status;
 }
 

@@ -1,14 +1,14 @@
 // The exports of telmur-import: the joint tree built once from the analysis, each asked-for
-// format written into its text, and the warnings printed.
+// format written into its output, and the warnings printed.
 #include "HostExports.h"
 
+#include "../OutputSet.h"
 #include "Writers.h"
 
 #include <telmur/Mechanism.h>
 
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 
 namespace telmur_import {
 
@@ -30,6 +30,18 @@ void printWarnings(const std::string& output, const std::vector<std::string>& wa
     std::cerr.flush();
 }
 
+// "--urdf 'u', --sdf 'a.sdf'": the exports asked for.
+std::string exportsAskedFor(const Options& options) {
+    std::string text;
+    for (const auto& [option, name] : {std::pair{"--urdf", &options.urdfDir},
+                                       {"--sdf", &options.sdfFile},
+                                       {"--mjcf", &options.mjcfFile},
+                                       {"--svg", &options.svgFile}})
+        if (!name->empty())
+            text += (text.empty() ? "" : ", ") + std::string(option) + " '" + *name + "'";
+    return text;
+}
+
 } // namespace
 
 bool wantsExports(const Options& options) {
@@ -37,12 +49,19 @@ bool wantsExports(const Options& options) {
            !options.svgFile.empty();
 }
 
-std::vector<ExportFile> buildExports(const Options& options, const MechanismAnalysis& analysis) {
-    std::vector<ExportFile> files;
+bool writeExports(const Options& options, const MechanismAnalysis& analysis, OutputSet& outputs) {
     if (!wantsExports(options))
-        return files;
+        return true;
     // Without a tree, the root the analysis still made tells what took part in none.
     const TELMUR_MechanismRoot* root = analysis.library ? analysis.library->getRoot() : nullptr;
+    if (!root) {
+        // Nothing to export (the document did not load, or holds no mechanism): the old files
+        // are worth more than empty ones.
+        std::cerr << "telmur-import: " << options.file
+                  << ": no mechanism root to export (--tree says why); nothing written to "
+                  << exportsAskedFor(options) << std::endl;
+        return true;
+    }
     const telmur_export::JointTree tree =
         telmur_export::buildJointTree(root, std::filesystem::path(options.file).stem().string());
     telmur_export::ExportSettings settings;
@@ -51,12 +70,13 @@ std::vector<ExportFile> buildExports(const Options& options, const MechanismAnal
     settings.compact = options.compact;
     settings.source = std::filesystem::path(options.file).filename().string();
 
-    auto add = [&](const std::string& path, auto write, const std::string& folder = {}) {
-        std::ostringstream text;
+    // Each writer streams into its output; the warnings are printed once it is done.
+    auto add = [&](const std::string& path, auto write) {
         std::vector<std::string> warnings = tree.lost;
-        write(text, warnings);
+        const bool written =
+            outputs.writeWith(outputs.add(path), [&](std::ostream& out) { write(out, warnings); });
         printWarnings(path, warnings, options.quiet);
-        files.push_back({path, text.str(), folder});
+        return written;
     };
     if (!options.urdfDir.empty()) {
         std::vector<std::string> warnings = tree.lost;
@@ -64,28 +84,35 @@ std::vector<ExportFile> buildExports(const Options& options, const MechanismAnal
             warnings.push_back("the mechanism has no hierarchy: no URDF is written");
         const std::vector<std::string> names = telmur_export::urdfFileNames(tree, warnings);
         printWarnings(options.urdfDir, warnings, options.quiet);
+        if (!outputs.makeFolder(options.urdfDir))
+            return false;
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string path = (std::filesystem::path(options.urdfDir) / names[i]).string();
-            std::ostringstream text;
             std::vector<std::string> fileWarnings;
-            telmur_export::writeUrdf(text, tree, static_cast<int>(i), settings, fileWarnings);
+            const bool written = outputs.writeWith(outputs.add(path), [&](std::ostream& out) {
+                telmur_export::writeUrdf(out, tree, static_cast<int>(i), settings, fileWarnings);
+            });
             printWarnings(path, fileWarnings, options.quiet);
-            files.push_back({path, text.str(), options.urdfDir});
+            if (!written)
+                return false;
         }
     }
-    if (!options.sdfFile.empty())
-        add(options.sdfFile, [&](std::ostream& out, std::vector<std::string>& warnings) {
+    if (!options.sdfFile.empty() &&
+        !add(options.sdfFile, [&](std::ostream& out, std::vector<std::string>& warnings) {
             telmur_export::writeSdf(out, tree, settings, warnings);
-        });
-    if (!options.mjcfFile.empty())
-        add(options.mjcfFile, [&](std::ostream& out, std::vector<std::string>& warnings) {
+        }))
+        return false;
+    if (!options.mjcfFile.empty() &&
+        !add(options.mjcfFile, [&](std::ostream& out, std::vector<std::string>& warnings) {
             telmur_export::writeMjcf(out, tree, settings, warnings);
-        });
-    if (!options.svgFile.empty())
-        add(options.svgFile, [&](std::ostream& out, std::vector<std::string>& warnings) {
+        }))
+        return false;
+    if (!options.svgFile.empty() &&
+        !add(options.svgFile, [&](std::ostream& out, std::vector<std::string>& warnings) {
             telmur_export::writeSvg(out, tree, settings, warnings);
-        });
-    return files;
+        }))
+        return false;
+    return true;
 }
 
 } // namespace telmur_import

@@ -1,5 +1,5 @@
-// The robotics exports of telmur-import: --urdf, --sdf, --mjcf and --svg turned into the texts
-// of their files, from the analysis that the JSON was written from.
+// The robotics exports of telmur-import: --urdf, --sdf, --mjcf and --svg written into outputs of
+// the run's output set, from the analysis that the JSON was written from.
 #pragma once
 
 #include "../Kinematics.h"
@@ -10,19 +10,17 @@
 
 namespace telmur_import {
 
-// One export file: where it goes and what it holds.
-struct ExportFile {
-    std::string path;
-    std::string text;
-    std::string folder; // to be made first when it does not exist (the --urdf folder); or empty
-};
+class OutputSet;
 
 // True when the options ask for any export.
 bool wantsExports(const Options& options);
 
-// The files of every export the options ask for. What a format cannot say, and every name that
-// was changed, goes to standard error as warnings naming the output (a long list is cut short
-// there; the comments in the files keep all), unless the options ask for quiet.
-std::vector<ExportFile> buildExports(const Options& options, const MechanismAnalysis& analysis);
+// Writes every export the options ask for into new outputs of the set, each streamed through
+// the set's budget. Without a hierarchy (a document that did not load, or holds no mechanism)
+// nothing is written, the old files stay, and one line on standard error says so. What a
+// format cannot say, and every name that was changed, goes to standard error as warnings naming
+// the output (a long list is cut short there; the comments in the files keep all), unless the
+// options ask for quiet. False when an output failed (the set knows why).
+bool writeExports(const Options& options, const MechanismAnalysis& analysis, OutputSet& outputs);
 
 } // namespace telmur_import

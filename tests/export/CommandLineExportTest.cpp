@@ -52,6 +52,18 @@ TEST_P(ExampleExports, LoadInTheToolsOfTheirFormatsAndLeaveTheJsonAsItWas) {
                             " --mjcf " + dir / "m.xml" + " --svg " + dir / "m.svg" + " " + example);
     EXPECT_EQ(ran.status, plain.status) << ran.err;
     EXPECT_EQ(ran.out, plain.out);
+    // Without a mechanism root (no mechanism, or several views and no --view) nothing is
+    // exported, and standard error says so.
+    if (std::string(GetParam()) == "product-structure.xml" ||
+        std::string(GetParam()) == "welding-cell.xml") {
+        EXPECT_NE(ran.err.find(": no mechanism root to export (--tree says why); nothing written "
+                               "to --urdf '" +
+                               dir / "urdf" + "', --sdf '"),
+                  std::string::npos)
+            << ran.err;
+        EXPECT_TRUE(dir.names().empty());
+        return;
+    }
 
     if (std::filesystem::is_directory(dir / "urdf"))
         for (const std::string& name : TempDir::namesIn(dir / "urdf")) {

@@ -56,6 +56,115 @@ TEST(HostOutput, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     }
 }
 
+// A failure anywhere leaves every output of the run as it was: the ones written before it too,
+// and no temporary file or new folder.
+TEST(HostOutput, AllOrNothing) {
+    const TempDir dir;
+    const std::set<std::string> before = {"j.json", "g.dot", "m.sdf", "u"};
+    const std::string outputs = " -o " + (dir / "j.json") + " --dot " + (dir / "g.dot") +
+                                " --sdf " + (dir / "m.sdf") + " --urdf " + (dir / "u");
+    const struct {
+        const char* name;
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {"the last export into a missing folder", " --mjcf " + (dir / "missing/m.xml"),
+         "cannot write '" + (dir / "missing/m.xml") + "': No such file or directory"},
+        {"the URDF folder below a file", " --mjcf " + (dir / "j.json/m.xml"),
+         "cannot write '" + (dir / "j.json/m.xml") + "': Not a directory"},
+        // The JSON takes 41 KB, the graph and the exports 6 KB.
+        {"an export past the limit", " --max-output 45K",
+         kArm + ": the output would pass its limit of 45 KiB; nothing was written (--max-output "
+                "SIZE sets the limit, 0 lifts it)"},
+        {"a full disk for the last export", " --svg /dev/full",
+         "cannot write '/dev/full': No space left on device"},
+        // The file size limit of the process: SIGXFSZ would end it half way.
+        {"past ulimit -f", " ; ulimit -f 8",
+         "cannot write '" + (dir / "j.json") + "': File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        telmur_test::writeFile(dir / "j.json", "old\n");
+        telmur_test::writeFile(dir / "g.dot", "old\n");
+        telmur_test::writeFile(dir / "m.sdf", "old\n");
+        std::filesystem::create_directory(dir / "u");
+        telmur_test::writeFile(dir / "u/Pedestal.urdf", "old\n");
+        // A limit on the file size goes before the command; anything else after it.
+        const bool limit = c.command.rfind(" ; ", 0) == 0;
+        const Ran run =
+            runShell((limit ? c.command.substr(3) + "; " : std::string()) + TELMUR_BIN_DIR +
+                     "/telmur-import -q " + kArm + outputs + (limit ? std::string() : c.command));
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(run.err, "telmur-import: " + c.message + "\n");
+        for (const char* name : {"j.json", "g.dot", "m.sdf", "u/Pedestal.urdf"})
+            EXPECT_EQ(readFile(dir / name), "old\n") << name;
+        EXPECT_EQ(dir.names(), before);
+        EXPECT_EQ(TempDir::namesIn(dir / "u"), std::set<std::string>{"Pedestal.urdf"});
+    }
+    // The same outputs, all written.
+    const Ran run = runTool("-q " + kArm + outputs);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"j.json", "g.dot", "m.sdf", "u/Pedestal.urdf"})
+        EXPECT_NE(readFile(dir / name), "old\n") << name;
+    EXPECT_EQ(dir.names(), before);
+}
+
+// A document that does not load, or holds no mechanism, writes no export: the old files stay.
+TEST(HostOutput, NoExportWithoutAMechanism) {
+    const TempDir dir;
+    telmur_test::writeFile(dir / "cut.xml", readFile(kArm).substr(0, 2000));
+    telmur_test::writeFile(dir / "m.sdf", "old\n");
+    for (const std::string& input : {dir / "cut.xml", examplePath("product-structure.xml")}) {
+        SCOPED_TRACE(input);
+        const Ran run = runTool("-q -o /dev/null --sdf " + (dir / "m.sdf") + " " + input);
+        EXPECT_EQ(run.err, "telmur-import: " + input +
+                               ": no mechanism root to export (--tree says why); nothing written "
+                               "to --sdf '" +
+                               (dir / "m.sdf") + "'\n");
+        EXPECT_EQ(readFile(dir / "m.sdf"), "old\n");
+    }
+}
+
+// Whether an output is replaced by rename is decided by what its target is, never by its name.
+TEST(HostOutput, TargetsAsTheyAre) {
+    const TempDir dir;
+    const std::string json = runTool("-q --compact " + kArm).out;
+    ASSERT_GT(json.size(), 1000u);
+    // A regular file under /dev is replaced whole, not written over in place.
+    if (std::filesystem::is_directory("/dev/shm")) {
+        const std::string shm = "/dev/shm/telmur-test-" + std::to_string(::getpid()) + ".json";
+        telmur_test::writeFile(shm, std::string(json.size() * 2, 'x'));
+        EXPECT_EQ(runTool("-q --compact -o " + shm + " " + kArm).status, 0);
+        EXPECT_EQ(readFile(shm), json);
+        std::filesystem::remove(shm);
+    }
+    // A dangling link: the file is made where it points, and the link stays.
+    std::filesystem::create_symlink("made.json", dir / "link.json");
+    EXPECT_EQ(runTool("-q --compact -o " + (dir / "link.json") + " " + kArm).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.json"));
+    EXPECT_EQ(readFile(dir / "made.json"), json);
+    // A name of 250 bytes, whose temporary name would pass the 255 bytes of a name.
+    const std::string longName = dir / (std::string(245, 'n') + ".json");
+    EXPECT_EQ(runTool("-q --compact -o " + longName + " " + kArm).status, 0);
+    EXPECT_EQ(readFile(longName), json);
+    // Only the permission bits of the old file are kept, never set-user-ID.
+    telmur_test::writeFile(dir / "s.json", "old\n");
+    ASSERT_EQ(::chmod((dir / "s.json").c_str(), 04755), 0);
+    EXPECT_EQ(runTool("-q -o " + (dir / "s.json") + " " + kArm).status, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "s.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    // Standard output to a file past ulimit -f is cut back to what it held.
+    telmur_test::writeFile(dir / "log", "before\n");
+    const Ran limited =
+        runShell("ulimit -f 8; " + std::string(TELMUR_BIN_DIR) + "/telmur-import -q " + kArm +
+                 " --sdf " + (dir / "x.sdf") + " >> " + (dir / "log"));
+    EXPECT_EQ(limited.status, 5);
+    EXPECT_EQ(readFile(dir / "log"), "before\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"link.json", "made.json", "log", "s.json",
+                                                  std::string(245, 'n') + ".json"}));
+}
+
 TEST(HostOutput, ReplacesAFileWholeKeepingItsPermissions) {
     const TempDir dir;
     const std::string json = dir / "out.json";
