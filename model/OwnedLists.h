@@ -1,4 +1,4 @@
-// Lists of owned wrappers: wrapping an element's children, appending without losing a wrapper,
+// Owned wrappers: wrapping an element's child or children, appending without losing a wrapper,
 // and deleting them all.
 #pragma once
 
@@ -31,6 +31,12 @@ void wrapAll(ACL_PointerVector<T>& list, const Owner& element,
     for (Child* child : children)
         if (child)
             append(list, T::create(*child, result));
+}
+
+// The wrapper of child by the `create` of T (so it gets its most specific class), owned by the
+// caller; null for a null child and when memory ran out.
+template <class T, class Child> T* wrapOne(Child* child, telmur_api::Result* result) {
+    return child ? T::create(*child, result) : nullptr;
 }
 
 // Deletes the wrappers in list order through their virtual destructors, then frees the buffer.

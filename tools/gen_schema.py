@@ -120,6 +120,7 @@ class Member:
         self.report = table.get("report", True)
         self.zero_is_none = table.get("zero_is_none", False)
         self.always = table.get("always", False)
+        self.has_explicit = "has" in table
         self.has = table.get("has", f"has{cap}")
         self.get = table.get("get", f"get{cap}")
         self.count = table.get("count")
@@ -156,6 +157,29 @@ class WrapperClass:
     @property
     def base_cpp(self):
         return self.base.cpp if self.base else self.base_name
+
+    @property
+    def sdk(self):
+        return f"telmur60::{self.name}"
+
+    @property
+    def token(self):
+        return f"telmur60::telmurClass{self.name}"
+
+    def ancestors(self):
+        c = self.base
+        while c:
+            yield c
+            c = c.base
+
+    def references(self):
+        return [m for m in self.members if m.kind in ("reference", "references")]
+
+    def inherits_references(self):
+        return any(a.references() for a in self.ancestors())
+
+    def owned(self):
+        return [m for m in self.members if m.kind in ("child", "children")]
 
 
 class RuntimeClass:
@@ -482,9 +506,427 @@ def gen_static_strings_def(schema):
     return out
 
 
+
+# ---------------------------------------------------------------------------------------------
+# Wrapper classes
+# ---------------------------------------------------------------------------------------------
+
+
+def capital(text):
+    return text[0].upper() + text[1:]
+
+
+def enum_type(schema, member, owner):
+    """The C++ type of an enum member, as the owner's class body names it."""
+    enum = schema.enum(member.enum_name)
+    if enum.cpp.startswith(owner.cpp + "::"):
+        return enum.short_type()
+    return enum.cpp
+
+
+def holders(schema, c):
+    """The classes that hold wrappers of c by value."""
+    return [h for h in schema.classes for m in h.members if m.kind == "values" and m.class_name == c.name]
+
+
+def has_descendants(schema, c):
+    return any(other.base is c for other in schema.classes)
+
+
+def json_order(c):
+    order = c.table.get("json")
+    if not order:
+        return c.members
+    by_name = {m.name: m for m in c.members}
+    if sorted(order) != sorted(by_name):
+        raise SchemaError(f"class {c.name}: json lists {order}, the members are {list(by_name)}")
+    return [by_name[name] for name in order]
+
+
+def json_doc(c):
+    phrases = []
+    for m in json_order(c):
+        key = quoted(m.json)
+        when = {
+            "text": " when present",
+            "number": " when present",
+            "enum": "",
+            "child": " when there is one",
+            "children": " (keyed by identifier) when there is one",
+            "values": " always" if m.always else " when there is one",
+            "reference": " unless absent",
+            "references": " when there is one",
+        }[m.kind]
+        phrases.append(key + when)
+    return f"As {c.base_cpp}, then " + ", ".join(phrases) + "."
+
+
+def check_class(schema, c):
+    for m in c.members:
+        if m.kind in ("child", "children", "values", "reference", "references"):
+            if m.class_name not in schema.class_by_name:
+                raise SchemaError(f"{c.name}.{m.name}: no class {m.class_name}")
+        if m.kind in ("child", "children", "reference", "references") and not c.result:
+            raise SchemaError(f"{c.name}.{m.name}: the class must take the result collector")
+        if m.kind == "enum" and m.enum_name not in schema.enum_by_name:
+            raise SchemaError(f"{c.name}.{m.name}: no enumeration {m.enum_name}")
+        if m.kind == "references" and not (m.count and m.sdk_resolve):
+            raise SchemaError(f"{c.name}.{m.name}: a reference list needs count and sdk_resolve")
+
+
+def header_members(schema, c):
+    """The public accessors of the members, in field order."""
+    out = ""
+    for m in c.members:
+        cls = f"TELMURWrapper_{m.class_name}" if m.class_name else None
+        doc = capital(m.doc) if m.doc else capital(m.name)
+        if m.kind == "text":
+            out += f"bool {m.has}() const noexcept {{ return {m.field}.has(); }}\n"
+            out += comment(f"{doc}, or the null string when absent.")
+            out += f"const ACL_String& {m.get}() const noexcept {{ return {m.field}.get(); }}\n"
+        elif m.kind == "number":
+            if m.zero_is_none:
+                out += comment(f"True when the element gives {m.doc} (exactly 0.0 counts as none).")
+            out += f"bool {m.has}() const noexcept {{ return {m.field}.has(); }}\n"
+            out += comment(f"{doc}, or 0.0 when there is none.")
+            out += f"double {m.get}() const noexcept {{ return {m.field}.get(); }}\n"
+        elif m.kind == "enum":
+            out += comment(f"{doc}; Unset when the SDK's value is none of the known ones.")
+            out += f"{enum_type(schema, m, c)} {m.get}() const noexcept {{ return {m.field}; }}\n"
+        elif m.kind == "child" and m.access == "reference":
+            out += comment(f"True when the element has {m.doc}.")
+            out += f"bool {m.has}() const noexcept {{ return {m.field} != nullptr; }}\n"
+            out += comment(f"{doc}; ask {m.has} first.")
+            out += f"const {cls}& {m.get}() const noexcept {{ return *{m.field}; }}\n"
+        elif m.kind == "child":
+            const = "" if m.access == "mutable" else "const "
+            out += comment(f"{doc}, or null when the element has none.")
+            out += f"{const}{cls}* {m.get}() const noexcept {{ return {m.field}; }}\n"
+        elif m.kind == "children":
+            if m.has_explicit:
+                out += comment("True when there is at least one.")
+                out += f"bool {m.has}() const noexcept {{ return !{m.field}.isEmpty(); }}\n"
+            out += comment(f"{doc}, in the SDK's order.")
+            out += f"const ACL_PointerVector<{cls}>& {m.get}() const noexcept {{ return {m.field}; }}\n"
+        elif m.kind == "values":
+            out += comment(f"{doc}, in the SDK's order.")
+            out += f"const ACL_Vector<{cls}>& {m.get}() const noexcept {{ return {m.field}; }}\n"
+        elif m.kind == "reference":
+            out += comment(f"{doc}, or null unless the reference is resolved to a wrapper.")
+            out += f"{cls}* {m.resolved}() const noexcept {{ return {m.field}.target(); }}\n"
+            out += f"const CrossReference<{cls}>& {m.ref}() const noexcept {{ return {m.field}; }}\n"
+        elif m.kind == "references":
+            out += comment(f"{doc}, one entry per URI, in the SDK's order.")
+            out += f"const CrossReferenceVector<{cls}>& {m.get}() const noexcept {{ return {m.field}; }}\n"
+    return out
+
+
+def header_resolution(c):
+    refs = c.references()
+    if not refs:
+        return ""
+    out = ""
+    for m in refs:
+        if m.kind == "reference":
+            out += comment(f"Tries {m.doc} if it is unresolved.")
+        else:
+            out += comment(f"Tries the unresolved entries of {m.doc}, from the last to the first.")
+        out += f"void {m.resolve}(telmur_api::Result* result);\n"
+    names = [m.doc for m in refs]
+    tried = names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+    if c.inherits_references():
+        tried += f", then those of {c.base_cpp}"
+    out += comment(f"Tries {tried}; true when none of them is unresolved.")
+    out += "bool resolveReferences_internal(telmur_api::Result* result) override;\n"
+    return out
+
+
+def field_declarations(schema, c):
+    out = ""
+    for m in c.members:
+        cls = f"TELMURWrapper_{m.class_name}" if m.class_name else None
+        decl = {
+            "text": ("TELMUR_OptionalString", ""),
+            "number": ("TELMUR_OptionalDouble", ""),
+            "enum": (enum_type(schema, m, c) if m.kind == "enum" else "", ""),
+            "child": (f"{cls}*", " // owned, null when none"),
+            "children": (f"ACL_PointerVector<{cls}>", " // owned"),
+            "values": (f"ACL_Vector<{cls}>", " // owned, by value"),
+            "reference": (f"CrossReference<{cls}>", ""),
+            "references": (f"CrossReferenceVector<{cls}>", ""),
+        }[m.kind]
+        out += f"{decl[0]} {m.field};{decl[1]}\n"
+    return out
+
+
+def constructor_declaration(c, qualified=False):
+    name = f"{c.cpp}::{c.cpp}" if qualified else c.cpp
+    if c.result:
+        return f"{name}({c.sdk}& element, telmur_api::Result* result)"
+    return f"{'' if qualified else 'explicit '}{name}({c.sdk}& element)"
+
+
+def class_declaration(schema, c):
+    held_by = holders(schema, c)
+    out = comment(c.doc)
+    out += f"class {c.cpp} : public {c.base_cpp} {{\n"
+    out += f"    TELMUR_DECLARE_RUNTIME_CLASS({c.cpp});\n\npublic:\n"
+    body = ""
+    for enum in schema.enums:
+        if enum.cpp and enum.cpp.startswith(c.cpp + "::"):
+            body += enum_definition(enum) + "\n"
+    if c.create_doc:
+        create_doc = c.create_doc
+    elif c.creates:
+        create_doc = ("A new wrapper of the most specific class of the element (this class or "
+                      "one below it), or null when allocation fails.")
+    else:
+        create_doc = "A new wrapper, owned by the caller, or null when allocation fails."
+    body += comment(create_doc)
+    body += f"static {c.cpp}* create({c.sdk}& element, telmur_api::Result* result);\n"
+    kinds = " and their descendants" if has_descendants(schema, c) else ""
+    body += comment(f"True for {c.name} elements{kinds}.")
+    body += "static bool fitsMe(const telmur_api::Object& object);\n\n"
+    if held_by:
+        body += comment("Wraps the same element and holds equal strings of its own.")
+        body += f"{c.cpp}(const {c.cpp}& other);\n"
+        body += f"{c.cpp}& operator=(const {c.cpp}&) = delete;\n"
+    owned = c.owned()
+    if owned:
+        docs = [m.doc for m in owned]
+        body += comment("Deletes " + (docs[0] if len(docs) == 1 else ", ".join(docs[:-1]) + " and " + docs[-1]) + ".")
+    body += f"~{c.cpp}() override;\n\n"
+    body += f"{c.sdk}& getTELMUR{c.name}();\nconst {c.sdk}& getTELMUR{c.name}() const;\n\n"
+    members = header_members(schema, c)
+    if members:
+        body += members + "\n"
+    resolution = header_resolution(c)
+    if resolution:
+        body += resolution + "\n"
+    if c.behaviour:
+        body += c.behaviour + "\n\n"
+    body += comment(f'"{c.name}".')
+    body += "const ACL_String& getObjectTypeName() const override;\n"
+    if c.members:
+        body += comment(json_doc(c))
+        body += "void writeToJson(JsonObj& obj) const override;\n"
+    out += "".join(f"    {line}\n" if line else "\n" for line in body.rstrip("\n").split("\n"))
+    out += f"\nprotected:\n    {constructor_declaration(c)};\n"
+    for holder in held_by:
+        out += f"\n    // Held by value: {holder.cpp} constructs it in its own list.\n"
+        out += f"    friend class {holder.cpp};\n"
+    fields = field_declarations(schema, c)
+    if fields:
+        out += "\nprivate:\n" + "".join(f"    {line}\n" for line in fields.rstrip("\n").split("\n"))
+    out += "};\n"
+    return out
+
+
+def family_classes(schema, family):
+    return [c for c in schema.classes if c.family == family and not c.hand_written]
+
+
+def defined_by(schema, include):
+    """The classes that an included family header defines, with those it includes."""
+    prefix = "telmur/wrappers/"
+    if not include.startswith(prefix):
+        return set()
+    family = include[len(prefix):-2]
+    if family not in schema.families:
+        return set()
+    found = {c.name for c in schema.classes if c.family == family}
+    for inner in schema.families[family].get("includes", []):
+        found |= defined_by(schema, inner)
+    return found
+
+
+def gen_family_header(schema, family):
+    info = schema.families[family]
+    classes = family_classes(schema, family)
+    for c in classes:
+        check_class(schema, c)
+    out = banner(info["doc"] + "\n\n" + info["ownership"])
+    out += "#pragma once\n\n"
+    for include in info["includes"]:
+        out += f"#include <{include}>\n"
+    out += "\n#include <cstdint>\n\nclass JsonObj;\n"
+    known = set()
+    for include in info["includes"]:
+        known |= defined_by(schema, include)
+    defined = set(known)
+    forward = []
+    for c in classes:
+        for m in c.members:
+            if m.class_name and m.class_name not in defined and m.class_name not in forward:
+                forward.append(m.class_name)
+        defined.add(c.name)
+    local = {c.name for c in classes}
+    for name in forward:
+        where = "" if name in local else f" // {schema.wrapper(name).family}.h"
+        out += f"class TELMURWrapper_{name};{where}\n"
+    for c in classes:
+        out += "\n" + class_declaration(schema, c)
+    return out
+
+
+def source_reads(schema, c):
+    out = ""
+    for m in c.members:
+        cls = f"TELMURWrapper_{m.class_name}" if m.class_name else None
+        if m.kind == "text":
+            out += f"if (element.Has{m.sdk}())\n    {m.field}.assign(ACL_String(element.Get{m.sdk}().c_str()));\n"
+        elif m.kind == "number":
+            if m.zero_is_none:
+                out += "// A value of exactly 0.0 counts as none; a NaN is not equal to 0.0 and is kept.\n"
+                out += f"if (element.Has{m.sdk}() && element.Get{m.sdk}() != 0.0)\n"
+            else:
+                out += f"if (element.Has{m.sdk}())\n"
+            out += f"    {m.field}.assign(element.Get{m.sdk}());\n"
+        elif m.kind == "enum":
+            mapper = schema.enum(m.enum_name).mapper
+            out += f"{m.field} = {mapper}(element.Get{m.sdk}());\n"
+        elif m.kind == "child":
+            result = "result" if m.report else "nullptr"
+            if not m.report:
+                out += f"// Nothing that concerns {m.doc} is reported.\n"
+            out += f"{m.field} = TELMUR_OwnedLists::wrapOne<{cls}>(element.Get{m.sdk}(), {result});\n"
+        elif m.kind == "children":
+            out += f"TELMUR_OwnedLists::wrapAll({m.field}, element, &{c.sdk}::Get{m.sdk}, result);\n"
+        elif m.kind == "values":
+            sdk_class = f"telmur60::{m.class_name}"
+            out += (f"{{\n    telmur_api::Array<{sdk_class}*> list;\n    element.Get{m.sdk}(list);\n"
+                    f"    for ({sdk_class}* item : list)\n        if (item)\n"
+                    f"            {m.field}.push_back({cls}(*item));\n}}\n")
+        elif m.kind == "reference":
+            out += (f"openReference({m.field}, element.Has{m.sdk}URI(), &{c.cpp}::{m.resolve}, "
+                    "result);\n")
+        elif m.kind == "references":
+            out += (f"openReferenceList({m.field}, element.{m.count}(), &{c.cpp}::{m.resolve}, "
+                    "result);\n")
+    return out
+
+
+def source_class(schema, c):
+    out = f"\n// {'-' * 93}\n// {c.cpp}\n// {'-' * 93}\n\n"
+    base_args = "element, result" if c.base and c.base.result else "element"
+    reads = source_reads(schema, c)
+    out += f"{constructor_declaration(c, qualified=True)}\n    : {c.base_cpp}({base_args}) {{\n"
+    out += "".join(f"    {line}\n" for line in reads.rstrip("\n").split("\n")) if reads else ""
+    out += "}\n\n"
+    if holders(schema, c):
+        out += f"{c.cpp}::{c.cpp}(const {c.cpp}& other) = default;\n\n"
+    owned = c.owned()
+    if owned:
+        out += f"{c.cpp}::~{c.cpp}() {{\n"
+        for m in owned:
+            if m.kind == "child":
+                out += f"    delete {m.field};\n"
+            else:
+                out += f"    TELMUR_OwnedLists::deleteAll({m.field});\n"
+        out += "}\n\n"
+    else:
+        out += f"{c.cpp}::~{c.cpp}() = default;\n\n"
+    needs_result = bool(c.creates) or c.result
+    result_param = "telmur_api::Result* result" if needs_result else "telmur_api::Result*"
+    out += f"{c.cpp}* {c.cpp}::create({c.sdk}& element, {result_param}) {{\n"
+    for created in c.creates:
+        sub = schema.wrapper(created)
+        out += f"    if (element.IsSubClass({sub.token}))\n"
+        out += f"        return {sub.cpp}::create(static_cast<{sub.sdk}&>(element), result);\n"
+    out += f"    return new {c.cpp}(element{', result' if c.result else ''});\n}}\n\n"
+    out += f"bool {c.cpp}::fitsMe(const telmur_api::Object& object) {{\n"
+    out += f"    return object.IsSubClass({c.token});\n}}\n\n"
+    out += f"{c.sdk}& {c.cpp}::getTELMUR{c.name}() {{\n    return static_cast<{c.sdk}&>(sdkObject());\n}}\n\n"
+    out += (f"const {c.sdk}& {c.cpp}::getTELMUR{c.name}() const {{\n"
+            f"    return static_cast<const {c.sdk}&>(sdkObject());\n}}\n\n")
+    for m in c.references():
+        target = schema.wrapper(m.expected).token
+        out += f"void {c.cpp}::{m.resolve}(telmur_api::Result* result) {{\n"
+        out += f"    const {c.sdk}& element = getTELMUR{c.name}();\n"
+        if m.kind == "reference":
+            out += (f"    resolveReference({m.field}, {target}, result, [&](telmur_api::Handle& handle) {{\n"
+                    f"        return element.Resolve{m.sdk}URI(handle, nullptr);\n    }});\n")
+        elif m.form == "target":
+            out += (f"    resolveReferenceTargetList({m.field}, {target}, result, [&](int index) {{\n"
+                    f"        return element.{m.sdk_resolve}(index, nullptr);\n    }});\n")
+        else:
+            out += (f"    resolveReferenceList({m.field}, {target}, result,\n"
+                    f"                         [&](int index, telmur_api::Handle& handle) {{\n"
+                    f"                             return element.{m.sdk_resolve}(index, handle, nullptr);\n"
+                    f"                         }});\n")
+        out += "}\n\n"
+    if c.references():
+        out += f"bool {c.cpp}::resolveReferences_internal(telmur_api::Result* result) {{\n"
+        for m in c.references():
+            out += f"    {m.resolve}(result);\n"
+        settled = [f"{m.field}.isResolved()" for m in c.references()]
+        if c.inherits_references():
+            out += f"    const bool inherited = {c.base_cpp}::resolveReferences_internal(result);\n"
+            settled.insert(0, "inherited")
+        out += f"    return {' && '.join(settled)};\n}}\n\n"
+    out += f"const ACL_String& {c.cpp}::getObjectTypeName() const {{\n"
+    out += f"    return TELMUR_TypeNames::s_{c.name};\n}}\n"
+    if c.members:
+        out += f"\nvoid {c.cpp}::writeToJson(JsonObj& obj) const {{\n    {c.base_cpp}::writeToJson(obj);\n"
+        for m in json_order(c):
+            key = f"s_{m.json}"
+            cls = f"TELMURWrapper_{m.class_name}" if m.class_name else None
+            if m.kind == "text":
+                out += f"    if ({m.field}.has())\n        writeStringToJson(obj, {key}, {m.field}.get());\n"
+            elif m.kind == "number":
+                out += f"    if ({m.field}.has())\n        writeRealToJson(obj, {key}, {m.field}.get());\n"
+            elif m.kind == "enum":
+                out += f"    writeIntegerToJson(obj, {key}, static_cast<std::int64_t>({m.field}));\n"
+            elif m.kind == "child":
+                out += f"    if ({m.field})\n        writeObjectToJson(obj, {key}, *{m.field});\n"
+            elif m.kind == "children":
+                out += f"    writeIdObjectsToJson(obj, {key}, {m.field});\n"
+            elif m.kind == "values":
+                cond = "" if m.always else f"!{m.field}.isEmpty()"
+                array = f"JsonArray* array = writeEmptyArrayToJson(obj, {key})"
+                loop = (f"for (const {cls}& value : {m.field})\n"
+                        "            writeObjectToJson(*array, value);\n")
+                if cond:
+                    out += f"    if ({cond})\n        if ({array})\n            {loop.replace('            ', '                ')}"
+                else:
+                    out += f"    if ({array})\n        {loop}"
+            elif m.kind == "reference":
+                out += f"    writeCrossReferenceToJson(obj, {key}, {m.field});\n"
+            elif m.kind == "references":
+                out += f"    writeCrossReferenceVectorToJson(obj, {key}, {m.field});\n"
+        out += "}\n"
+    return out
+
+
+def gen_family_source(schema, family):
+    info = schema.families[family]
+    out = banner(f"{info['source']} The code that follows from the schema: what has behaviour is "
+                 f"in wrappers/{family}.cpp.")
+    out += f"#include <telmur/wrappers/{family}.h>\n\n#include <telmur/Wrappers.h>\n\n"
+    out += '#include "model/OwnedLists.h"\n#include "module/StaticStrings.h"\n#include "module/TypeNames.h"\n'
+    out += '#include "wrappers/Enumerations.h"\n\nusing namespace TELMUR_Strings;\n'
+    for c in family_classes(schema, family):
+        out += source_class(schema, c)
+    return out
+
+
+def family_outputs(families):
+    outputs = []
+    for family in families:
+        outputs.append((f"include/telmur/wrappers/{family}.h",
+                        lambda schema, f=family: gen_family_header(schema, f)))
+        outputs.append((f"wrappers/generated/{family}.cpp",
+                        lambda schema, f=family: gen_family_source(schema, f)))
+    return outputs
+
+
 # ---------------------------------------------------------------------------------------------
 # The generated files
 # ---------------------------------------------------------------------------------------------
+
+# The wrapper families whose code is generated (a family joins when its hand-written code has
+# been reduced to its behaviour).
+GENERATED_FAMILIES = ["Descriptive"]
 
 OUTPUTS = [
     ("include/telmur/wrappers/Types.h", gen_types_h),
@@ -496,7 +938,7 @@ OUTPUTS = [
     ("module/RuntimeClasses.def", gen_runtime_classes_def),
     ("module/TypeNames.h", gen_type_names_h),
     ("module/StaticStrings.def", gen_static_strings_def),
-]
+] + family_outputs(GENERATED_FAMILIES)
 
 
 def formatted(path, text):
@@ -530,6 +972,7 @@ def main():
     stale = []
     for path, text in texts:
         full = os.path.join(ROOT, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
         try:
             with open(full, encoding="utf-8") as f:
                 current = f.read()
