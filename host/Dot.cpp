@@ -49,16 +49,22 @@ std::size_t utf8Length(const std::string& s, std::size_t i) {
 
 std::string nodeLabel(const TELMUR_MechanismLink& link) {
     std::string label = dotEscape(text(link.getName()));
-    if (link.getComponent() && link.getComponent()->getOccurrence() &&
-        !link.getComponent()->getOccurrence()->getID().isEmpty())
-        label += "\\n" + dotEscape(text(link.getComponent()->getOccurrence()->getID()));
+    const TELMUR_MechanismComponent* component = link.getComponent();
+    if (component && component->getOccurrence() && !component->getOccurrence()->getID().isEmpty())
+        label += "\\n" + dotEscape(text(component->getOccurrence()->getID()));
+    // The name the exports write, where it is not the library's.
+    if (component && telmur_export::exportName(*component) != text(link.getName()))
+        label += "\\nexported as " + dotEscape(telmur_export::exportName(*component));
     return label;
 }
 
 std::string edgeLabel(const TELMUR_MechanismLink& link) {
     std::string label = TELMUR_nameOf(link.getJointType());
-    if (link.getConstraint())
-        label.append(" ").append(text(link.getConstraint()->getID()));
+    if (const TELMUR_MechanismConstraint* constraint = link.getConstraint()) {
+        label.append(" ").append(text(constraint->getID()));
+        if (telmur_export::exportName(*constraint) != text(constraint->getID()))
+            label.append(" exported as ").append(telmur_export::exportName(*constraint));
+    }
     label = dotEscape(label);
     if (link.getEntranceMarker())
         label += "\\n" + dotEscape(markerId(link.getEntranceMarker()) + " -> " +

@@ -18,11 +18,16 @@ std::string text(const ACL_String& s) {
     return std::string(s.c_str());
 }
 
+// " exported as "NAME"" when the exports write another name than the library's; else empty.
+std::string exportedAs(const std::string& library, const std::string& exported) {
+    return exported == library ? std::string() : " exported as \"" + exported + "\"";
+}
+
 std::string componentLabel(const TELMUR_MechanismComponent& component) {
     std::string label = text(component.getName());
     if (component.getOccurrence() && !component.getOccurrence()->getID().isEmpty())
         label += " (" + text(component.getOccurrence()->getID()) + ")";
-    return label;
+    return label + exportedAs(text(component.getName()), telmur_export::exportName(component));
 }
 
 std::string driverText(const TELMURWrapper_DriverComponent& driver) {
@@ -57,7 +62,9 @@ std::string linkLine(const TELMUR_MechanismLink& link) {
     const TELMUR_MechanismConstraint* constraint = link.getConstraint();
     std::string joint = TELMUR_nameOf(link.getJointType());
     if (constraint)
-        joint.append(" ").append(text(constraint->getID()));
+        joint.append(" ")
+            .append(text(constraint->getID()))
+            .append(exportedAs(text(constraint->getID()), telmur_export::exportName(*constraint)));
     else
         joint += " (no constraint: the open end of a joint chain)";
     parts.push_back(joint);

@@ -8,6 +8,10 @@
 
 namespace telmur_export {
 
+const std::string& modelName(const JointTree& tree, int index) {
+    return tree.trees.size() == 1 ? tree.name : tree.trees[index].name;
+}
+
 std::string meshFileOf(const std::string& label, const ExportSettings& settings) {
     std::string extension = settings.meshExtension;
     if (!extension.empty() && extension.front() == '.')

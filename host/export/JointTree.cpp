@@ -43,12 +43,9 @@ Vec3 unitOf(DegreeOfFreedom dof) {
     }
 }
 
-// The name a joint is written under: the constraint instance's name, else its identifier.
-std::string jointNameOf(const TELMUR_MechanismConstraint& constraint) {
-    const TELMURWrapper_ConstraintInstance* instance = constraint.getConstraintInstance();
-    if (instance && instance->hasName() && !instance->getName().isEmpty())
-        return text(instance->getName());
-    return text(constraint.getID());
+// The text of an optional name: empty when absent.
+template <class T> std::string givenName(const T* element) {
+    return element && element->hasName() ? text(element->getName()) : std::string();
 }
 
 // A number at the start of text (after blanks), and the rest after blanks; false when there is
@@ -282,13 +279,54 @@ Frame linkFrame(const TELMUR_MechanismLink& source, const MarkerFrames& frames) 
 
 } // namespace
 
+std::string exportName(const TELMUR_MechanismComponent& component) {
+    // The library's order of names (the occurrence's, then the last part's with a given name,
+    // then the occurrence's identifier), with each name as written.
+    const TELMURWrapper_MechanismOccurrence* occurrence = component.getOccurrence();
+    if (std::string name = givenName(occurrence); !name.empty())
+        return name;
+    const auto& elements = component.getDefinitionElements();
+    for (int i = elements.size() - 1; i >= 0; --i) {
+        const TELMURWrapper_MechanismInstance* instance = elements[i]->getInstance();
+        if (!instance || !(instance->hasName() || elements[i]->hasDefinitionGivenName()))
+            continue;
+        if (std::string name = givenName(instance); !name.empty())
+            return name;
+        if (std::string name = exportName(*elements[i], text(instance->getID())); !name.empty())
+            return name;
+        break;
+    }
+    const std::string id = occurrence ? text(occurrence->getID()) : std::string();
+    return id.empty() ? text(component.getName()) : id;
+}
+
+std::string exportName(const TELMUR_MechanismConstraint& constraint) {
+    const std::string name = givenName(constraint.getConstraintInstance());
+    return name.empty() ? text(constraint.getID()) : name;
+}
+
+std::string exportName(const TELMUR_MechanismDefinition& mechanism, const std::string& fallback) {
+    for (const std::string& name :
+         {givenName(mechanism.getRevisionView()), givenName(mechanism.getRevision()),
+          givenName(mechanism.getMaster())})
+        if (!name.empty())
+            return name;
+    const std::string id =
+        mechanism.getRevisionView() ? text(mechanism.getRevisionView()->getID()) : std::string();
+    return id.empty() ? fallback : id;
+}
+
 ExportLink describeLink(const TELMUR_MechanismLink& source) {
     ExportLink link;
     link.source = &source;
-    link.name = text(source.getName());
+    link.name = source.getComponent() ? exportName(*source.getComponent()) : text(source.getName());
     if (const TELMUR_MechanismConstraint* constraint = source.getConstraint()) {
-        link.jointName = jointNameOf(*constraint);
+        link.jointName = exportName(*constraint);
         link.jointId = text(constraint->getID());
+        // A child made from the joint's second marker has the first as its binding marker.
+        link.reversed = !source.isRoot() && constraint->getNumMarkers() == 2 &&
+                        source.getEntranceMarker() == constraint->getMarker(1) &&
+                        source.getEntranceMarker() != constraint->getMarker(0);
     }
     if (const TELMUR_MechanismComponent* component = source.getComponent()) {
         readMass(*component, link);
@@ -313,6 +351,8 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
                           compose(inverse(*frames.binding), frame));
     // The axis of the joint frame, seen from the link's frame.
     link.axis = rotate(compose(link.contents, *frames.binding), link.axis);
+    if (link.reversed)
+        link.axis = {-link.axis[0], -link.axis[1], -link.axis[2]};
     return link;
 }
 
@@ -358,7 +398,7 @@ const char* kindName(JointKind kind) {
 
 JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& name) {
     JointTree tree;
-    tree.name = root ? text(root->getName()) : name;
+    tree.name = root ? exportName(*root, name) : name;
     if (!root)
         return tree;
     std::unordered_set<const TELMUR_MechanismComponent*> placed;
@@ -405,8 +445,7 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
         if (candidate.outcome == Outcome::Built || placed.count(candidate.component) ||
             named.count(candidate.component))
             continue;
-        tree.lost.push_back("the hierarchy rooted at " +
-                            quoted(text(candidate.component->getName())) +
+        tree.lost.push_back("the hierarchy rooted at " + quoted(exportName(*candidate.component)) +
                             (candidate.outcome == Outcome::OutOfMemory
                                  ? " could not be built for want of memory"
                                  : " could not be built (a loop, or a joint to a component of "
@@ -417,7 +456,7 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
     for (const TELMUR_MechanismComponent* component : root->getComponents())
         if (component && !placed.count(component) && !named.count(component))
             tree.lost.push_back(
-                "the component " + quoted(text(component->getName())) +
+                "the component " + quoted(exportName(*component)) +
                 (component->getOccurrence()
                      ? " (occurrence " + quoted(text(component->getOccurrence()->getID())) + ")"
                      : std::string()) +
@@ -434,7 +473,7 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
             why = "a fixed joint that holds no tree's root";
         else
             why = "a joint that no tree follows: it closes a loop or joins a tree left out";
-        tree.lost.push_back("the joint " + quoted(jointNameOf(*constraint)) + " (" + why +
+        tree.lost.push_back("the joint " + quoted(exportName(*constraint)) + " (" + why +
                             ") is left out");
     }
     return tree;

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+class TELMUR_MechanismComponent;
+class TELMUR_MechanismConstraint;
+class TELMUR_MechanismDefinition;
 class TELMUR_MechanismLink;
 class TELMURWrapper_JointLimits;
 class TELMUR_MechanismRoot;
@@ -27,6 +30,7 @@ struct ExportLink {
     const TELMUR_MechanismLink* source = nullptr;
     int parent = -1; // index into JointTree::links, -1 for a root
     int depth = 0;   // 0 for a root
+    // The document's name of the link's component (see exportName).
     std::string name;
     // The constraint instance's name, or its identifier when it has none; empty for a root
     // without a constraint.
@@ -35,8 +39,11 @@ struct ExportLink {
     JointKind kind = JointKind::Fixed;
     // The joint frame at zero in the parent link's frame; for a root, the link in the world.
     Frame origin;
-    // The joint axis in the link's frame (a unit vector).
+    // The joint axis in the link's frame (a unit vector). When the tree crosses the joint from
+    // its second target to its first (reversed), the axis is the document's negated, so that a
+    // joint value moves the child as the document's same value moves the second target.
     Vec3 axis{0, 0, 1};
+    bool reversed = false;
     // The degree of freedom the axis stands for: "x" ... "rz".
     std::string dof = "rz";
     bool limited = false;
@@ -54,17 +61,27 @@ struct ExportLink {
 };
 
 struct ExportTree {
-    std::string name; // the root link's name
+    std::string name; // the root link's name (ExportLink::name)
     int first = 0;    // the tree's links are [first, end) in JointTree::links, root first
     int end = 0;
 };
 
 struct JointTree {
-    std::string name;              // the mechanism's name
+    std::string name;              // the mechanism's name as the document writes it
     std::vector<ExportLink> links; // every tree in depth-first order, parents first
     std::vector<ExportTree> trees;
     std::vector<std::string> lost; // what belongs to no tree, one sentence each
 };
+
+// The names the exports write, as the document gives them (the library's names follow the
+// host's naming rule, which binds only the library's objects):
+// a component's occurrence's name, else the occurrence's identifier, else the library's name;
+std::string exportName(const TELMUR_MechanismComponent& component);
+// a constraint instance's name, else the constraint's identifier;
+std::string exportName(const TELMUR_MechanismConstraint& constraint);
+// the first name given among the mechanism's revision view, revision and master, else the
+// view's identifier; `fallback` when there is none.
+std::string exportName(const TELMUR_MechanismDefinition& mechanism, const std::string& fallback);
 
 // One link of a finished tree: its joint in its parent link's frame (parent and depth are left
 // at -1 and 0), with what no format can say about it.
@@ -79,8 +96,8 @@ std::string limitsText(const TELMURWrapper_JointLimits& limits);
 
 // Builds the tree of the root's hierarchies, listing every component, constraint and candidate
 // root that took part in none; the walk is iterative, so any depth works. A null root (no
-// mechanism to analyse) gives an empty tree. The mechanism is named by the root's name, or
-// `name` when there is no root.
+// mechanism to analyse) gives an empty tree. The mechanism is named by exportName of the root,
+// or `name` when there is no root or it has no name.
 JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& name);
 
 } // namespace telmur_export

@@ -89,8 +89,10 @@ void writeSdf(std::ostream& out, const JointTree& tree, const ExportSettings& se
     models.forbid("::");
     models.reserveWord("world");
     models.reserveDoubleUnderscores();
-    for (const ExportTree& exportTree : tree.trees) {
-        xml.open("<model name=\"" + escaped(models.claim(exportTree.name, warnings)) + "\">");
+    for (std::size_t t = 0; t < tree.trees.size(); ++t) {
+        const ExportTree& exportTree = tree.trees[t];
+        xml.open("<model name=\"" +
+                 escaped(models.claim(modelName(tree, static_cast<int>(t)), warnings)) + "\">");
         NameScope frames = modelScope();
         std::vector<std::string> names(exportTree.end - exportTree.first);
         for (int i = exportTree.first; i < exportTree.end; ++i) {

@@ -78,7 +78,7 @@ void writeUrdf(std::ostream& out, const JointTree& tree, int index, const Export
 
     NameScope links("link", "link"), joints("joint", "joint");
     std::vector<std::string> names(exportTree.end - exportTree.first);
-    xml.open("<robot name=\"" + escaped(exportTree.name) + "\">");
+    xml.open("<robot name=\"" + escaped(modelName(tree, index)) + "\">");
     for (int i = exportTree.first; i < exportTree.end; ++i) {
         const ExportLink& link = tree.links[i];
         std::string& name = names[i - exportTree.first];

@@ -109,12 +109,21 @@ TEST(ExportNames, RepeatedAndForbiddenNamesAreMadeUniqueAndStillLoad) {
 }
 
 TEST(ExportNames, ManyLinksOfOneNameGetNumberedSuffixes) {
-    // 20 000 unnamed components are all "O"; each suffix is found without trying those before.
-    const TempFile file(
-        telmur_test::document(telmur_test::revoluteChain(20000, {.markersAtTheEnds = false})));
+    // 20 000 occurrences all named "part"; each suffix is found without trying those before.
+    std::string chain = telmur_test::revoluteChain(20000, {.named = true});
+    std::string same;
+    for (std::size_t at = 0, next; at < chain.size(); at = next) {
+        next = chain.find(" name=\"c", at);
+        same.append(chain, at, next == std::string::npos ? std::string::npos : next - at);
+        if (next == std::string::npos)
+            break;
+        same += " name=\"part\"";
+        next = chain.find('"', next + 8) + 1;
+    }
+    const TempFile file(telmur_test::document(same));
     ExportedDocument exported(file.path());
     const std::string urdf = exported.urdf();
-    EXPECT_TRUE(contains(urdf, "<link name=\"O_20000\"/>"));
+    EXPECT_TRUE(contains(urdf, "<link name=\"part_20000\"/>"));
     EXPECT_EQ(exported.warnings.size(), 19999u);
 }
 

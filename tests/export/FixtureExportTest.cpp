@@ -36,7 +36,7 @@ const char* const kUnitsDocument = R"(<DocumentHeader id="h" traverseRootRefs="#
 const char* const kUnitsUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Stand" of the mechanism "Cell". -->
 <!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
-<robot name="Stand">
+<robot name="Cell">
   <link name="Stand"/>
   <joint name="Shoulder" type="revolute">
     <parent link="Stand"/>
@@ -80,7 +80,7 @@ const char* const kOffsetDocument = R"(<DocumentHeader id="h" traverseRootRefs="
 const char* const kOffsetUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Frame" of the mechanism "Crank". -->
 <!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
-<robot name="Frame">
+<robot name="Crank">
   <link name="Frame"/>
   <joint name="pivot" type="continuous">
     <parent link="Frame"/>
@@ -138,19 +138,19 @@ const char* const kFreeDocument = R"(<DocumentHeader id="h" traverseRootRefs="#v
 const char* const kFreeUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Lower" of the mechanism "Pendulum". -->
 <!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
-<robot name="Lower">
+<robot name="Pendulum">
   <link name="Lower"/>
   <joint name="j2" type="continuous">
     <parent link="Lower"/>
     <child link="Middle"/>
-    <axis xyz="0 0 1"/>
+    <axis xyz="0 0 -1"/>
   </joint>
   <link name="Middle"/>
   <joint name="j1" type="continuous">
     <parent link="Middle"/>
     <child link="Upper"/>
     <origin xyz="0 0 1" rpy="0 0 0"/>
-    <axis xyz="0 0 1"/>
+    <axis xyz="0 0 -1"/>
   </joint>
   <link name="Upper"/>
 </robot>
@@ -159,7 +159,7 @@ const char* const kFreeSdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the mechanism "Pendulum", one model per hierarchy. -->
 <sdf version="1.8">
   <world name="Pendulum">
-    <model name="Lower">
+    <model name="Pendulum">
       <link name="Lower"/>
       <!-- No fixed joint holds "Lower" in the document; as a root it is held in the world. -->
       <joint name="Lower_world" type="fixed">
@@ -173,7 +173,7 @@ const char* const kFreeSdf = R"(<?xml version="1.0" encoding="UTF-8"?>
         <parent>Lower</parent>
         <child>Middle</child>
         <axis>
-          <xyz>0 0 1</xyz>
+          <xyz>0 0 -1</xyz>
         </axis>
       </joint>
       <link name="Upper">
@@ -183,7 +183,7 @@ const char* const kFreeSdf = R"(<?xml version="1.0" encoding="UTF-8"?>
         <parent>Middle</parent>
         <child>Upper</child>
         <axis>
-          <xyz>0 0 1</xyz>
+          <xyz>0 0 -1</xyz>
         </axis>
       </joint>
     </model>

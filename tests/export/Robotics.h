@@ -237,15 +237,20 @@ private:
 // of telmur-import.
 class ExportedDocument {
 public:
-    explicit ExportedDocument(const std::string& path,
-                              telmur_export::ExportSettings settings = {}) {
+    // With reverse, the candidate roots are taken in reverse order, as --reverse does.
+    explicit ExportedDocument(const std::string& path, telmur_export::ExportSettings settings = {},
+                              bool reverse = false) {
         m_data = std::make_unique<TELMUR_Data>(path.c_str(), &m_loadResult);
         if (!m_data->isDocument()) {
             ADD_FAILURE() << path << " holds no document";
             return;
         }
         m_document = std::make_unique<TELMUR_Document>(*m_data, &m_documentResult);
-        m_analysis = std::make_unique<TELMUR_MechanismAnalysis>(*m_document);
+        if (reverse)
+            m_analysis = std::make_unique<TELMUR_MechanismAnalysis>(
+                *m_document, [](TELMUR_MechanismRoot& root) { root.reverseOrderOfHierarchies(); });
+        else
+            m_analysis = std::make_unique<TELMUR_MechanismAnalysis>(*m_document);
         m_settings = std::move(settings);
         if (m_settings.source.empty())
             m_settings.source = "document.xml";

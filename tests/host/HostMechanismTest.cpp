@@ -245,11 +245,13 @@ TEST(HostMechanism, NamesAreAskedInOutputOrderWhateverElseIsWritten) {
     // The tree text and the graph name the links as the JSON does, with or without the other.
     const CommandOutput tree = runImport("--tree", file.path());
     EXPECT_EQ(runImport("--tree --dot " + graph.path(), file.path()).out, tree.out);
-    EXPECT_NE(tree.out.find("├─ arm_1: revolute r2"), std::string::npos) << tree.out;
-    EXPECT_NE(tree.out.find("└─ arm_1 (x): revolute r1"), std::string::npos);
+    // Both also show the document's own names, which the exports write.
+    EXPECT_NE(tree.out.find("├─ arm_1 exported as \"arm-1\": revolute r2"), std::string::npos)
+        << tree.out;
+    EXPECT_NE(tree.out.find("└─ arm_1 (x) exported as \"Arm-1\": revolute r1"), std::string::npos);
     const std::string dot = readFile(graph.path());
-    EXPECT_EQ(count(dot, "[label=\"arm_1\"]"), 1u) << dot;
-    EXPECT_EQ(count(dot, "[label=\"arm_1\\nx\"]"), 1u);
+    EXPECT_EQ(count(dot, "[label=\"arm_1\\nexported as arm-1\"]"), 1u) << dot;
+    EXPECT_EQ(count(dot, "[label=\"arm_1\\nx\\nexported as Arm-1\"]"), 1u);
 }
 
 TEST(HostMechanism, ViewChoosesTheMechanismOfADocumentWithSeveral) {
@@ -305,11 +307,15 @@ TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
         "Potential hierarchy roots: LeftStand, RightStand\n"
         "\n"
         "Hierarchy 1 of 1:\n"
-        "RightStand (occ-right): fixed fix-right, binding mk-right-floor, JT crane/stand.jt\n"
-        "└─ Bridge (occ-bridge): revolute j-right, entrance mk-right-top, binding "
-        "mk-bridge-right, origin 0 0 3 rpy 0 0 0, axis 0 0 1, JT crane/bridge.jt\n"
-        "   └─ LeftStand (occ-left): revolute j-left, entrance mk-bridge-left, binding "
-        "mk-left-top, origin -6 0 0 rpy 0 0 0, axis 0 0 1, JT crane/stand.jt\n"
+        "RightStand (occ-right): fixed fix-right exported as \"Right stand to floor\", binding "
+        "mk-right-floor, JT crane/stand.jt\n"
+        // Both joints are crossed from their second target to their first: their axes turn.
+        "└─ Bridge (occ-bridge): revolute j-right exported as \"Right bearing\", entrance "
+        "mk-right-top, binding mk-bridge-right, origin 0 0 3 rpy 0 0 0, axis 0 0 -1, JT "
+        "crane/bridge.jt\n"
+        "   └─ LeftStand (occ-left): revolute j-left exported as \"Left bearing\", entrance "
+        "mk-bridge-left, binding mk-left-top, origin -6 0 0 rpy 0 0 0, axis 0 0 -1, JT "
+        "crane/stand.jt\n"
         "\n"
         "Constraints that took no part:\n"
         "  fix-left: valid fixed joint, but no link uses it\n"
@@ -321,17 +327,20 @@ TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
     EXPECT_EQ(run.out, expected);
 
     const CommandOutput arm = runImport("--tree", examplePath("gripper-arm.xml"));
-    EXPECT_NE(arm.out.find("      └─ Wrist (occ-wrist): revolute j-wrist, entrance mk-boom-end, "
+    EXPECT_NE(arm.out.find("      └─ Wrist (occ-wrist): revolute j-wrist exported as \"Wrist "
+                           "turn\", entrance mk-boom-end, "
                            "binding mk-wrist-in, origin 0.9 0 0 rpy 0 0 0, axis 1 0 0, limits rx "
                            "-1.57 to 1.57 rad, JT arm/wrist.jt\n"),
               std::string::npos)
         << arm.out;
-    EXPECT_NE(arm.out.find("Boom (occ-boom): translational j-lift, entrance mk-column-slide, "
+    EXPECT_NE(arm.out.find("Boom (occ-boom): translational j-lift exported as \"Boom lift\", "
+                           "entrance mk-column-slide, "
                            "binding mk-boom-carriage, origin 0 0 0.6 rpy 0 0 0, axis 0 0 1, "
                            "limits z 0 to 0.5 m, driver constant z "
                            "velocity 0.25, JT arm/boom.jt\n"),
               std::string::npos);
-    EXPECT_NE(arm.out.find("Gripper (occ-gripper): revolute j-gripper, entrance mk-wrist-out, "
+    EXPECT_NE(arm.out.find("Gripper (occ-gripper): revolute j-gripper exported as \"Gripper "
+                           "turn\", entrance mk-wrist-out, "
                            "binding mk-gripper-flange, origin 0 0 0 rpy -1.5707963267948966 0 0, "
                            "axis 0 0 1, JT gripper/body.jt + gripper/fingers.jt\n"),
               std::string::npos);
@@ -405,7 +414,7 @@ TEST(HostTree, ExplainsEachKindOfUnsupportedConstraint) {
                            "  nodata: not a valid supported joint: its constraint has no joint "
                            "data\n"
                            "Candidates whose hierarchy failed: none\n"
-                           "Components that no hierarchy placed:\n  O (B)\n"),
+                           "Components that no hierarchy placed:\n  O (B) exported as \"B\"\n"),
               std::string::npos)
         << run.out;
 }
@@ -431,11 +440,12 @@ TEST(HostDot, GraphvizRendersTheTrees) {
     EXPECT_EQ(count(picture, "class=\"cluster\""), 1u);
     for (const char* text :
          {">RightStand</text>", ">Bridge</text>", ">LeftStand</text>", ">occ&#45;bridge</text>",
-          ">revolute j&#45;right</text>",
+          ">revolute j&#45;right exported as Right bearing</text>",
           ">mk&#45;right&#45;top &#45;&gt; mk&#45;bridge&#45;right</text>",
-          ">fixed fix&#45;right</text>", ">at mk&#45;right&#45;floor</text>",
-          ">origin 0 0 3 rpy 0 0 0</text>", ">axis 0 0 1</text>",
-          ">origin &#45;6 0 0 rpy 0 0 0</text>", ">Hierarchy 1: RightStand</text>"})
+          ">fixed fix&#45;right exported as Right stand to floor</text>",
+          ">at mk&#45;right&#45;floor</text>", ">origin 0 0 3 rpy 0 0 0</text>",
+          ">axis 0 0 &#45;1</text>", ">origin &#45;6 0 0 rpy 0 0 0</text>",
+          ">Hierarchy 1: RightStand</text>"})
         EXPECT_NE(picture.find(text), std::string::npos) << text;
 
     // Names that need escaping, and a document without root, still make valid graphs.
