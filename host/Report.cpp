@@ -176,7 +176,8 @@ bool notWritten(const Options& options, const Input& input, const OutputSet& out
 // the set, then puts them all in place; false, with a message, when any failed. The JSON goes
 // out as it is built where a failed output can be taken back (a temporary file, standard
 // output to a file), so that it is never held whole in memory; elsewhere (a pipe, a terminal)
-// it is built first and written only when everything is complete.
+// its compact text is held and written out, indented if asked, only when everything is
+// complete.
 bool writeOutputs(const Options& options, const Input& input, OutputSet& outputs,
                   const TELMUR_Result& loadResult, const TELMUR_Data& data,
                   const std::vector<Diagnostic>& diagnostics, const TELMUR_Document* document,
@@ -186,6 +187,7 @@ bool writeOutputs(const Options& options, const Input& input, OutputSet& outputs
     if (options.claimOutput)
         mainFile.claimFor(absoluteInput(options.file));
     const bool indented = !options.compact;
+    Halvoran::JsonTextSink held; // written out at install, below
     Halvoran::JsonDocument json;
     if (options.tree) {
         outputs.writeWith(mainFile, [&](std::ostream& out) {
@@ -197,8 +199,9 @@ bool writeOutputs(const Options& options, const Input& input, OutputSet& outputs
         // The JSON is first: its own limit is the whole budget.
         json.setLimit(outputs.budget().limit(), indented);
         const bool streamed = mainFile.canStream() && json.stream(mainFile.stream(), indented);
+        const bool holding = !streamed && json.stream(held);
         buildJson(json, options, loadResult, diagnostics, document, mechanism);
-        if (json.overLimit() || (streamed && !json.finish())) {
+        if (json.overLimit() || ((streamed || holding) && !json.finish())) {
             if (json.overLimit())
                 outputs.budget().exceed();
             else if (json.outOfOrder())
@@ -213,8 +216,10 @@ bool writeOutputs(const Options& options, const Input& input, OutputSet& outputs
             if (streamed) {
                 mainFile.write("\n");
             } else if (outputs.budget().take(1)) { // the line end
-                mainFile.setLateWriter([&json, indented](std::FILE* out) {
-                    return json.write(out, indented) && std::fputc('\n', out) != EOF;
+                mainFile.setLateWriter([&json, &held, holding, indented](std::FILE* out) {
+                    const bool written =
+                        holding ? held.writeTo(out, indented) : json.write(out, indented);
+                    return written && std::fputc('\n', out) != EOF;
                 });
             }
         }

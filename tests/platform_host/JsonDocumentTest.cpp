@@ -458,6 +458,50 @@ TEST(JsonDocument, StreamsTheTextItWouldWriteAndRefusesPastItsLimitAlike) {
     }
 }
 
+TEST(JsonDocument, HeldTextIsLimitedInTheFormItWillBeWrittenIn) {
+    JsonDocument unlimited;
+    fillMixed(unlimited);
+    for (const bool indented : {false, true}) {
+        const std::string full = unlimited.toString(indented);
+        for (std::uint64_t limit = 2; limit <= full.size() + 1; limit += 7) {
+            SCOPED_TRACE(::testing::Message()
+                         << "limit " << limit << (indented ? " indented" : ""));
+            JsonDocument doc;
+            doc.setLimit(limit, indented);
+            Halvoran::JsonTextSink held;
+            ASSERT_TRUE(doc.stream(held));
+            fillMixed(doc);
+            const bool finished = doc.finish();
+            EXPECT_EQ(finished, limit >= full.size());
+            if (finished) {
+                EXPECT_EQ(held.toString(indented), full);
+            }
+        }
+    }
+    // A large text spans chunks and is written out whole, in both forms.
+    const auto fillBig = [](JsonDocument& doc) {
+        JsonArray* list = Halvoran::addArray(doc.root(), "list");
+        const std::string value(1000, 'v');
+        for (int i = 0; i < 3000; ++i)
+            Halvoran::writeString(*Halvoran::addObject(*list), "v", value.c_str());
+    };
+    JsonDocument built;
+    fillBig(built);
+    JsonDocument big;
+    Halvoran::JsonTextSink held;
+    ASSERT_TRUE(big.stream(held));
+    fillBig(big);
+    ASSERT_TRUE(big.finish());
+    EXPECT_GT(held.size(), 2u << 20); // three chunks
+    for (const bool indented : {false, true}) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(held.writeTo(file, indented));
+        EXPECT_EQ(fileText(file), built.toString(indented));
+        std::fclose(file);
+    }
+}
+
 TEST(JsonDocument, AStreamRefusesWritesIntoClosedNodes) {
     JsonObj* closed = nullptr;
     JsonDocument* seen = nullptr;

@@ -346,6 +346,25 @@ TEST(JsonWriterOracle, StreamedDocumentsAreWrittenAsRapidJsonWritesThem) {
     }
 }
 
+// Held as compact text and re-indented when written out, the same text as the
+// stream writes in either form: strings whose bytes look like brackets,
+// commas, colons or escaped quotes, empty containers, chains deeper than the
+// indentation's 32 levels.
+TEST(JsonWriterOracle, HeldDocumentsAreWrittenAsRapidJsonWritesThem) {
+    for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        Oracle oracle;
+        JsonDocument doc;
+        Halvoran::JsonTextSink held;
+        ASSERT_TRUE(doc.stream(held));
+        RandomDocument(seed).build(doc, oracle);
+        ASSERT_TRUE(doc.finish());
+        ASSERT_EQ(held.size(), oracle.compactText.text.size());
+        ASSERT_EQ(held.toString(false), oracle.compactText.text);
+        ASSERT_EQ(held.toString(true), oracle.indentedText.text);
+    }
+}
+
 // Texts are read in pieces of 4, 8 and 16 bytes: a byte to escape or check is
 // found at every place of a text of every length around those sizes, as a key
 // and as a value, streamed and built.

@@ -246,7 +246,19 @@ void JsonDocument::setLimit(std::uint64_t bytes, bool indented) {
 }
 
 bool JsonDocument::stream(std::FILE* out, bool indented) {
-    return impl_->store.startStream(out, indented);
+    if (!out)
+        return false;
+    try {
+        return impl_->store.startStream(
+            std::make_unique<detail::FileSink>(out, detail::Output::kStreamBufferSize), nullptr,
+            indented);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool JsonDocument::stream(JsonTextSink& text) {
+    return impl_->store.startStream(nullptr, &text.sink(), false, true);
 }
 
 bool JsonDocument::finish() {

@@ -135,7 +135,10 @@ public:
     // Streaming. startStream makes the store write its text, in the given
     // form, to out from now on; false when the store already holds content
     // or the buffer cannot be allocated.
-    bool startStream(std::FILE* out, bool indented);
+    // The sink is owned when given as owned, else sink must outlive the stream.
+    // A stream written in the form it is read is limited in that form; text
+    // held to be written later (held) keeps the limit's own form.
+    bool startStream(std::unique_ptr<Sink> owned, Sink* sink, bool indented, bool held = false);
     bool streaming() const { return m_stream != nullptr; }
     // Writes an item into the container: a scalar whose JSON text is value,
     // or a new container, under the key (null in an array). The container
@@ -208,7 +211,7 @@ private:
         const std::uint64_t indented = compact + 1 + indentOf(depth + 1) + (keyed ? 1 : 0) +
                                        (hasItems ? 0 : 1 + indentOf(depth));
         // A stream is limited in the form it writes.
-        const bool limitIndented = m_stream ? m_streamIndented : m_limitIndented;
+        const bool limitIndented = m_stream ? m_streamLimitIndented : m_limitIndented;
         if (m_limit &&
             (limitIndented ? m_indentedSize + indented : m_compactSize + compact) > m_limit) {
             m_refused = true;
@@ -281,6 +284,7 @@ private:
     std::unique_ptr<Stream> m_stream;
     bool m_outOfOrder = false;
     bool m_streamIndented = false;
+    bool m_streamLimitIndented = false; // the form the limit bounds while streaming
 
     // The root object alone: "{}".
     std::uint64_t m_compactSize = 2;
@@ -299,13 +303,14 @@ struct Halvoran::JsonDocument::Impl {
 
 // The store's stream: where the text goes and the containers still open.
 struct Halvoran::detail::NodeStore::Stream {
-    explicit Stream(std::FILE* file) : out(file, Output::kStreamBufferSize) {}
+    Stream(std::unique_ptr<Sink> owned, Sink& sink) : owned(std::move(owned)), out(sink) {}
 
     struct Open {
         const JsonContainer* node; // the handle handed out
         bool object;
         bool hasItems;
     };
+    std::unique_ptr<Sink> owned; // the sink, when the stream owns it
     Output out;
     std::vector<Open> open; // open[level]: the root first
     // Where the next handle comes from: the rest of the current chunk of

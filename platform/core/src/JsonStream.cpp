@@ -18,15 +18,17 @@ namespace {
 constexpr std::size_t kStreamRealSlots = 256;
 constexpr std::size_t kStreamKeySlots = 256;
 // Items up to this size are put together in the output's buffer directly.
-constexpr std::size_t kDirectRoom = 4096;
+constexpr std::size_t kDirectRoom = Output::kMaxRoom;
 
 } // namespace
 
-bool NodeStore::startStream(std::FILE* out, bool indented) {
-    if (m_stream || m_refused || m_root->last || !out)
+bool NodeStore::startStream(std::unique_ptr<Sink> owned, Sink* sink, bool indented, bool held) {
+    if (owned)
+        sink = owned.get();
+    if (m_stream || m_refused || m_root->last || !sink)
         return false;
     try {
-        auto stream = std::make_unique<Stream>(out);
+        auto stream = std::make_unique<Stream>(std::move(owned), *sink);
         stream->open.reserve(64);
         stream->reals.reset(new Stream::RealSlot[kStreamRealSlots]());
         stream->keys.reset(new Stream::KeySlot[kStreamKeySlots]());
@@ -37,7 +39,8 @@ bool NodeStore::startStream(std::FILE* out, bool indented) {
         return false;
     }
     m_streamIndented = indented;
-    if (m_limit && size(indented) > m_limit)
+    m_streamLimitIndented = held ? m_limitIndented : indented;
+    if (m_limit && size(m_streamLimitIndented) > m_limit)
         m_refused = true;
     return true;
 }

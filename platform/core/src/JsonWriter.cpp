@@ -106,7 +106,8 @@ bool JsonDocument::fits(bool indented) const {
 bool JsonDocument::write(std::FILE* out, bool indented) const {
     if (!out || !fits(indented))
         return false;
-    detail::Output output(out);
+    detail::FileSink sink(out, detail::Output::kBufferSize);
+    detail::Output output(sink);
     detail::write(impl_->store, output, indented);
     return output.finish() && std::fflush(out) == 0;
 }
@@ -115,7 +116,8 @@ std::string JsonDocument::toString(bool indented) const {
     std::string text;
     if (!fits(indented))
         return text;
-    detail::Output output(text, impl_->store.size(indented));
+    detail::StringSink sink(text, impl_->store.size(indented));
+    detail::Output output(sink);
     detail::write(impl_->store, output, indented);
     output.finish();
     return text;

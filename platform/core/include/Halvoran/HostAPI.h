@@ -47,6 +47,37 @@ extern "C" HostAPI* getQuendarAPI();
 
 namespace Halvoran {
 
+namespace detail {
+class Sink;
+}
+
+// The compact text of a document streamed into it (JsonDocument::stream), held
+// in chunks of a megabyte until it is written out whole: for an output that
+// cannot be taken back once written (a pipe, a terminal), where a failed run
+// must write nothing. Costs the compact text's size, never a node.
+class JsonTextSink {
+public:
+    JsonTextSink();
+    ~JsonTextSink();
+    JsonTextSink(const JsonTextSink&) = delete;
+    JsonTextSink& operator=(const JsonTextSink&) = delete;
+
+    // The bytes held.
+    std::uint64_t size() const;
+    // Writes the text to out as it is held, or indented as an indented stream
+    // indents it (two spaces per level, up to 32 levels); false when a write
+    // fails. The caller flushes out.
+    bool writeTo(std::FILE* out, bool indented) const;
+    // The text, in either form (for tests).
+    std::string toString(bool indented) const;
+
+private:
+    friend class JsonDocument;
+    detail::Sink& sink();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A JSON document owned by the host: a root object and every node below it.
 // Nodes never move once handed out. Every string and real is rendered into
 // its JSON text as it is written into the document, so writing the document
@@ -105,6 +136,10 @@ public:
     // the caller discards it. stream() answers false (and nothing changes)
     // when the document already holds content or is over its limit.
     bool stream(std::FILE* out, bool indented);
+    // The same, streaming the compact text into text (which must outlive the
+    // stream), to be written out once it is complete, in either form; the
+    // limit bounds the form setLimit named.
+    bool stream(JsonTextSink& text);
     // Closes every node and flushes what is buffered to the stream (the
     // caller flushes the stream itself); false when the document refused
     // content, ran out of memory or was written out of order, or a write to
