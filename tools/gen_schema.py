@@ -749,8 +749,10 @@ def gen_family_header(schema, family):
     out += "#pragma once\n\n"
     for include in info["includes"]:
         out += f"#include <{include}>\n"
-    out += "\n#include <cstdint>\n\nclass JsonObj;\n"
-    known = set()
+    if any(e.cpp and e.cpp.split("::")[0] in {c.cpp for c in classes} for e in schema.enums):
+        out += "\n#include <cstdint>\n"
+    out += "\nclass JsonObj;\n"
+    known = {c.name for c in schema.classes if c.hand_written == "include/telmur/Model.h"}
     for include in info["includes"]:
         known |= defined_by(schema, include)
     defined = set(known)
@@ -926,7 +928,8 @@ def family_outputs(families):
 
 # The wrapper families whose code is generated (a family joins when its hand-written code has
 # been reduced to its behaviour).
-GENERATED_FAMILIES = ["Descriptive"]
+GENERATED_FAMILIES = ["Descriptive", "ProductStructure", "ProductStructureUsage", "DesignElements",
+                      "Constraints", "MechanismWrappers"]
 
 OUTPUTS = [
     ("include/telmur/wrappers/Types.h", gen_types_h),

@@ -13,8 +13,6 @@
 #include <telmur/wrappers/Optional.h>
 #include <telmur60.h>
 
-#include <cstdint>
-
 class JsonObj;
 class TELMURWrapper_Attribute;
 
