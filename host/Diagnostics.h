@@ -7,11 +7,30 @@
 #include <vector>
 
 class JsonObj;
+class TELMUR_Data;
 namespace telmur_api {
 class Result;
 }
 
 namespace telmur_import {
+
+struct Loss;
+struct MechanismAnalysis;
+struct Reordering;
+
+// The codes of telmur-import's own diagnostics, found in the analysis's results, the loaded
+// data and the options. (The SDK's codes lie below 30; the library's are 2, 19, 22, 23, 517.)
+enum HostCode : int {
+    kNoDocument = 30,        // error: the file holds no Document, so nothing is imported
+    kJointTarget = 31,       // warning: a joint's target or definition is the wrong element
+    kUnsupportedJoint = 32,  // warning: a joint the analysis does not support
+    kUnusedJoint = 33,       // warning: a supported joint that no hierarchy uses
+    kHierarchyDropped = 34,  // warning: a candidate hierarchy that could not be built
+    kComponentUnplaced = 35, // warning: a component in no hierarchy
+    kSeveralViews = 36,      // warning: several mechanism views, so none is analysed
+    kNoSuchView = 37,        // error: --view names no mechanism revision view
+    kNoSuchCandidate = 38,   // warning: --prefer or --defer names no candidate root
+};
 
 struct Diagnostic {
     int code = 0;
@@ -25,6 +44,19 @@ struct Diagnostic {
 // one), in the order they were reported.
 std::vector<Diagnostic> collectDiagnostics(const telmur_api::Result& load,
                                            const telmur_api::Result* document);
+
+// What the file's roots say when it loaded but holds no Document: a fragment of several
+// top-level elements, another top-level element, or nothing kept; nothing for a document.
+std::vector<Diagnostic> noDocumentDiagnostics(const TELMUR_Data& data);
+
+// What the run of the analysis leaves out or could not do, in this order: a --view that names
+// no view, several views and none chosen, --prefer and --defer names that no candidate has (in
+// command-line order), then every loss of findLosses. Reads no name through the naming rule.
+std::vector<Diagnostic> analysisDiagnostics(const MechanismAnalysis& analysis,
+                                            const std::vector<Reordering>& reorderings);
+
+// One diagnostic per loss, with the line and id of the element concerned.
+std::vector<Diagnostic> lossDiagnostics(const std::vector<Loss>& losses);
 
 // Writes "Diagnostics" (in report order) when there is at least one.
 void writeDiagnostics(JsonObj& root, const std::vector<Diagnostic>& diagnostics);
@@ -42,5 +74,7 @@ std::string countsText(int errors, int warnings, int notes);
 
 // True when any diagnostic has severity 3 or more.
 bool hasErrors(const std::vector<Diagnostic>& diagnostics);
+// True when any diagnostic has at least that severity (false for a severity of 0 or less).
+bool hasSeverity(const std::vector<Diagnostic>& diagnostics, int severity);
 
 } // namespace telmur_import

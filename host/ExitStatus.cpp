@@ -19,8 +19,9 @@ constexpr StatusRow s_rows[] = {
     {ExitStatus::Imported, "the file holds a document", "imported"},
     {ExitStatus::NoDocument, "the file loaded, but holds no document", "held no document"},
     {ExitStatus::StrictErrors,
-     "with --strict: a diagnostic of severity 3 or more (the output is still written)",
-     "had errors (--strict)"},
+     "with --strict: a diagnostic of severity 3 or more; with --fail-on LEVEL, one of that "
+     "level or worse (the output is still written)",
+     "failed --strict or --fail-on"},
     {ExitStatus::LoadFailed,
      "the file did not load (it cannot be read, or it is not well-formed XML)", "did not load"},
     {ExitStatus::NotWritten,

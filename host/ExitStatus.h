@@ -12,7 +12,7 @@ enum class ExitStatus : int {
     LoadFailed = 1,   // the file cannot be read, or is not well-formed XML
     Usage = 2,        // the command line is refused (before anything is read)
     NoDocument = 3,   // the file loaded, but holds no document
-    StrictErrors = 4, // with --strict: a diagnostic of severity 3 or more
+    StrictErrors = 4, // a diagnostic of the severity --strict or --fail-on asks for, or worse
     NotWritten = 5,   // an output could not be written (nothing of it was)
     OutOfMemory = 6,  // the import ran out of memory (nothing was written)
     Abnormal = 7,     // an import ended abnormally: stopped by a signal, or an internal failure

@@ -148,33 +148,6 @@ std::string viewsText(const TELMUR_MechanismAnalysis::Views& views) {
     return list;
 }
 
-std::vector<std::string> mechanismWarnings(const MechanismAnalysis& analysis,
-                                           const std::vector<Reordering>& reorderings) {
-    std::vector<std::string> warnings;
-    if (!analysis.missingView.empty())
-        warnings.push_back("no mechanism revision view '" + analysis.missingView + "'; " +
-                           (analysis.documentViews.isEmpty()
-                                ? std::string("the document has none")
-                                : "the document's mechanism revision views are " +
-                                      viewsText(analysis.documentViews)));
-    if (!analysis.library)
-        return warnings;
-    // The reordering options compare names as the root does: exactly.
-    const ACL_StringVector& names = analysis.library->getNamesOfPotentialHierarchyRoots();
-    std::string candidates;
-    for (const ACL_String& name : names)
-        candidates += (candidates.empty() ? "" : ", ") + text(name);
-    for (const Reordering& step : reorderings) {
-        if (step.kind == Reordering::Reverse || names.contains(toAcl(step.name)))
-            continue;
-        warnings.push_back(std::string(step.kind == Reordering::Prefer ? "--prefer" : "--defer") +
-                           " " + step.name + ": no candidate root has this name; " +
-                           (names.isEmpty() ? std::string("there are no candidates")
-                                            : "the candidates are " + candidates));
-    }
-    return warnings;
-}
-
 void writeMechanism(JsonObj& root, const MechanismAnalysis& analysis) {
     if (!analysis.library)
         return;

@@ -38,11 +38,6 @@ MechanismAnalysis analyseMechanism(const TELMUR_Document& document,
                                    const std::vector<Reordering>& reorderings,
                                    const std::string& view = {});
 
-// What the run should warn about: a view asked for that the document lacks, a name to prefer
-// or defer that no candidate has; each with what there is to choose from.
-std::vector<std::string> mechanismWarnings(const MechanismAnalysis& analysis,
-                                           const std::vector<Reordering>& reorderings);
-
 // The document's views as "robot-view (3 occurrences), empty-view (no occurrences)".
 std::string viewsText(const TELMUR_MechanismAnalysis::Views& views);
 

@@ -28,8 +28,9 @@ ExitStatus usageError(const std::string& message) {
 
 // After the options in --help (and so in the man page made from it).
 const char* const s_examples = R"(Examples:
-  telmur-import --tree --prefer Base robot.xml
-      prints the hierarchies of robot.xml, the one rooted at Base first
+  telmur-import --tree --prefer LeftStand examples/competing-roots.xml
+      prints the hierarchies of the example, the one rooted at LeftStand first (candidate
+      roots carry the host's names: a component named Base is the candidate Base_)
   telmur-import -j 8 -o out/ --compact vault/*.xml
       writes out/NAME.json for every document, 8 at a time, then a summary)";
 
@@ -77,8 +78,15 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
     CLI::Option* treeOpt = app.add_flag(
         "--tree", options.tree, "print the hierarchies as an indented text tree instead of JSON");
     app.add_flag("--dump", options.dump, "also print the load result before the JSON");
-    app.add_flag("--strict", options.strict,
-                 "exit status 4 when a diagnostic has severity 3 or more");
+    bool strict = false;
+    app.add_flag("--strict", strict,
+                 "exit status 4 when a diagnostic has severity 3 or more (an error)");
+    std::string failOn;
+    app.add_option("--fail-on", failOn,
+                   "exit status 4 when a diagnostic is of LEVEL or worse: error (as --strict), "
+                   "warning or note")
+        ->option_text("LEVEL")
+        ->check(CLI::IsMember({"error", "warning", "note"}));
     app.add_flag("--check", options.check, "only the diagnostics and their summary, nothing else");
     app.add_flag("-q,--quiet", options.quiet, "no diagnostics on standard error");
     app.add_option("-j,--jobs", options.jobs, "with several files, import N at a time (default 1)")
@@ -132,6 +140,12 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
         else if (opt == reverseOpt)
             options.reorderings.push_back({Reordering::Reverse, {}});
     }
+    if (strict && !failOn.empty())
+        return usageError("--strict is --fail-on error: give one of them");
+    options.failOn = failOn == "note"              ? 1
+                     : failOn == "warning"         ? 2
+                     : failOn == "error" || strict ? 3
+                                                   : 0;
     if (options.check && (outputOpt->count() || dotOpt->count() || treeOpt->count()))
         return usageError("--check writes no output: leave out -o, --dot and --tree");
     if (maxOutputOpt->count()) {

@@ -33,10 +33,12 @@ struct Options {
     bool tree = false;
     bool dump = false;
     std::string dotFile; // empty: no graph; "-": standard output
-    bool strict = false; // status 4 when a diagnostic has severity 3 or more
-    bool check = false;  // diagnostics only, no JSON
-    bool quiet = false;  // no diagnostics on standard error
-    int jobs = 1;        // with several files, how many run at a time
+    // Status 4 when a diagnostic has at least this severity: 3 with --strict or --fail-on error,
+    // 2 with --fail-on warning, 1 with --fail-on note; 0: never.
+    int failOn = 0;
+    bool check = false; // diagnostics only, no JSON
+    bool quiet = false; // no diagnostics on standard error
+    int jobs = 1;       // with several files, how many run at a time
     // The most bytes one import writes (0: no limit); unset, 20 times the input's size and at
     // least kMinOutputLimit.
     std::optional<std::uint64_t> maxOutput;

@@ -273,8 +273,15 @@ ExitStatus run(const Options& options) {
     MechanismAnalysis mechanism;
     if (document && (!options.noMechanism || wantsExports(options)))
         mechanism = analyseMechanism(*document, options.reorderings, options.view);
-    const std::vector<Diagnostic> diagnostics = collectDiagnostics(
+    // What the load and the model reported, then what this run finds: no document, or what
+    // the analysis leaves out.
+    std::vector<Diagnostic> diagnostics = collectDiagnostics(
         loadResult.asSDKResult(), document ? &documentResult.asSDKResult() : nullptr);
+    if (loadResult.isOK())
+        for (Diagnostic& found : noDocumentDiagnostics(*data))
+            diagnostics.push_back(std::move(found));
+    for (Diagnostic& found : analysisDiagnostics(mechanism, options.reorderings))
+        diagnostics.push_back(std::move(found));
 
     bool written = true;
     if (!options.check) {
@@ -284,8 +291,6 @@ ExitStatus run(const Options& options) {
                                document.get(), mechanism);
     }
     if (!options.quiet) {
-        for (const std::string& warning : mechanismWarnings(mechanism, options.reorderings))
-            std::cerr << input.displayName() << ": warning: " << warning << '\n';
         const std::string lines = diagnosticLines(input.displayName(), diagnostics);
         std::cerr << lines << std::flush;
     }
@@ -299,7 +304,7 @@ ExitStatus run(const Options& options) {
     ExitStatus status = !loadResult.isOK() ? ExitStatus::LoadFailed
                         : isDocument       ? ExitStatus::Imported
                                            : ExitStatus::NoDocument;
-    if (options.strict && hasErrors(diagnostics))
+    if (hasSeverity(diagnostics, options.failOn))
         status = worse(status, ExitStatus::StrictErrors);
     if (!written)
         status = worse(status, ExitStatus::NotWritten);

@@ -7,6 +7,10 @@ _telmur_import() {
         -h | --help | --version | --prefer | --defer | --view | --max-output)
             return
             ;;
+        --fail-on)
+            COMPREPLY=($(compgen -W "error warning note" -- "$cur"))
+            return
+            ;;
         -j | --jobs)
             COMPREPLY=($(compgen -W "1 2 4 8 $(nproc 2>/dev/null)" -- "$cur"))
             return

@@ -100,6 +100,241 @@ TEST(HostDiagnostics, EachKindOfProblem) {
     }
 }
 
+// One diagnostic as the JSON holds it, with its line on standard error.
+struct Expected {
+    int code;
+    int line;
+    const char* element;
+    const char* message;
+};
+
+// The entries of "Diagnostics", each as "code line element: message".
+std::vector<std::string> entriesOf(const rapidjson::Value& json) {
+    std::vector<std::string> entries;
+    if (!json.HasMember("Diagnostics"))
+        return entries;
+    for (const rapidjson::Value& d : json["Diagnostics"].GetArray())
+        entries.push_back(std::to_string(d["Code"].GetInt()) + " " +
+                          std::to_string(d.HasMember("Line") ? d["Line"].GetInt() : 0) + " " +
+                          (d.HasMember("Element") ? telmur_test::str(d["Element"]) : "") + ": " +
+                          telmur_test::str(d["Message"]));
+    return entries;
+}
+
+std::vector<std::string> entriesOf(const std::vector<Expected>& expected) {
+    std::vector<std::string> entries;
+    for (const Expected& e : expected)
+        entries.push_back(std::to_string(e.code) + " " + std::to_string(e.line) + " " + e.element +
+                          ": " + e.message);
+    return entries;
+}
+
+// A fixed arm A (markers a0, a1) and a component B (marker b0), from line 3; each row adds
+// its joint j on line 11.
+std::string armWith(const std::string& joint) {
+    return telmur_test::document(
+        R"(<DocumentHeader id="h" traverseRootRefs="#v"/>
+<Constraint id="rev" type="joint"><JointData type="revolute"/></Constraint>
+<Constraint id="fix" type="joint"><JointData type="fixed"/></Constraint>
+<MechanismRevisionView id="v" gdeInstanceRefs="#f #j">
+  <MechanismOccurrence id="A" name="Arm"><Marker id="a0"/><Marker id="a1"/></MechanismOccurrence>
+  <MechanismOccurrence id="B"><Marker id="b0"/></MechanismOccurrence>
+</MechanismRevisionView>
+<ConstraintInstance id="f" instancedRef="#fix"><ConstraintTargetRef id="t0" targetRef="#a0"/></ConstraintInstance>
+)" + joint);
+}
+
+// Every kind of loss of the analysis, each a warning with the line and id of its element.
+TEST(HostDiagnostics, WhatTheAnalysisLeavesOutIsSaid) {
+    const char* const unplacedB = "The component B is in no hierarchy; it is left out";
+    const struct {
+        const char* name;
+        std::string document;
+        std::vector<Expected> expected;
+    } cases[] = {
+        {"a target that is an occurrence (the joint keeps its two markers)",
+         armWith(
+             R"(<ConstraintInstance id="j" name="Elbow" instancedRef="#rev"><ConstraintTargetRef id="t1" targetRef="#a1"/><ConstraintTargetRef id="t2" targetRef="#B"/><ConstraintTargetRef id="t3" targetRef="#b0"/></ConstraintInstance>)"),
+         {{31, 11, "t2",
+           "The target 't2' of the revolute joint 'Elbow' (j) is the <MechanismOccurrence> 'B', "
+           "not a marker; the target is left out"}}},
+        {"a target that names nothing",
+         armWith(
+             R"(<ConstraintInstance id="j" instancedRef="#rev"><ConstraintTargetRef id="t1" targetRef="#a1"/><ConstraintTargetRef id="t2"/><ConstraintTargetRef id="t3" targetRef="#b0"/></ConstraintInstance>)"),
+         {{31, 11, "t2",
+           "The target 't2' of the revolute joint j names no element; the target is left out"}}},
+        {"an instanced reference to an occurrence",
+         armWith(
+             R"(<ConstraintInstance id="j" instancedRef="#B"><ConstraintTargetRef targetRef="#a1"/><ConstraintTargetRef targetRef="#b0"/></ConstraintInstance>)"),
+         {{31, 11, "j",
+           "The joint j instances the <MechanismOccurrence> 'B', which is not a constraint "
+           "definition; it is left out"},
+          {35, 8, "B", unplacedB}}},
+        {"no constraint definition",
+         armWith(
+             R"(<ConstraintInstance id="j"><ConstraintTargetRef targetRef="#a1"/><ConstraintTargetRef targetRef="#b0"/></ConstraintInstance>)"),
+         {{32, 11, "j", "The joint j instances no constraint definition; it is left out"},
+          {35, 8, "B", unplacedB}}},
+        {"a definition without joint data",
+         armWith(
+             R"(<ConstraintInstance id="j" instancedRef="#plain"><ConstraintTargetRef targetRef="#a1"/><ConstraintTargetRef targetRef="#b0"/></ConstraintInstance><Constraint id="plain" name="Plain" type="joint"/>)"),
+         {{32, 11, "j",
+           "The joint j instances the constraint definition 'Plain' (plain), which has no joint "
+           "data; it is left out"},
+          {35, 8, "B", unplacedB}}},
+        {"an unsupported joint type",
+         armWith(
+             R"(<ConstraintInstance id="j" instancedRef="#ball"><ConstraintTargetRef targetRef="#a1"/><ConstraintTargetRef targetRef="#b0"/></ConstraintInstance><Constraint id="ball" type="joint"><JointData type="spherical"/></Constraint>)"),
+         {{32, 11, "j",
+           "The spherical joint j is of a type that the analysis does not follow; it is left "
+           "out"},
+          {35, 8, "B", unplacedB}}},
+        {"a joint with too few markers",
+         armWith(
+             R"(<ConstraintInstance id="j" instancedRef="#rev"><ConstraintTargetRef targetRef="#a1"/></ConstraintInstance>)"),
+         {{32, 11, "j", "The revolute joint j has 1 marker, where it needs 2; it is left out"},
+          {35, 8, "B", unplacedB}}},
+        {"a marker that no component holds",
+         armWith(
+             R"(<ConstraintInstance id="j" instancedRef="#rev"><ConstraintTargetRef targetRef="#a1"/><ConstraintTargetRef targetRef="#loose"/></ConstraintInstance><Marker id="loose"/>)"),
+         {{31, 11, "j",
+           "The marker 'loose' of the revolute joint j belongs to no component of the view; the "
+           "joint is left out"},
+          {35, 8, "B", unplacedB}}},
+        {"nothing lost",
+         armWith(
+             R"(<ConstraintInstance id="j" instancedRef="#rev"><ConstraintTargetRef targetRef="#a1"/><ConstraintTargetRef targetRef="#b0"/></ConstraintInstance>)"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFile file(c.document);
+        const Ran run = runTool("--compact --no-document " + file.path());
+        EXPECT_EQ(run.status, 0);
+        const rapidjson::Document json = telmur_test::parseJson(run.out);
+        EXPECT_EQ(entriesOf(json), entriesOf(c.expected));
+        for (const Expected& e : c.expected)
+            EXPECT_NE(run.err.find(file.path() + ":" + std::to_string(e.line) + ": warning: " +
+                                   e.message + " [code " + std::to_string(e.code) + "]\n"),
+                      std::string::npos)
+                << run.err;
+        // Warnings: --strict lets them pass, --fail-on warning does not.
+        EXPECT_EQ(runTool("--check --strict " + file.path()).status, 0);
+        EXPECT_EQ(runTool("--check --fail-on warning " + file.path()).status,
+                  c.expected.empty() ? 0 : 4);
+    }
+}
+
+// Loops, competing roots and several views, as the examples have them.
+TEST(HostDiagnostics, TheExamplesSayWhatTheirAnalysisLeavesOut) {
+    const struct {
+        const char* example;
+        std::vector<Expected> expected;
+    } cases[] = {
+        {"closed-loop.xml",
+         {{33, 44, "j-crank",
+           "The revolute joint j-crank is used by no hierarchy (it closes a loop, or joins a "
+           "hierarchy that was not built); it is left out"},
+          {33, 48, "j-coupler",
+           "The revolute joint j-coupler is used by no hierarchy (it closes a loop, or joins a "
+           "hierarchy that was not built); it is left out"},
+          {33, 52, "j-rocker",
+           "The revolute joint j-rocker is used by no hierarchy (it closes a loop, or joins a "
+           "hierarchy that was not built); it is left out"},
+          {33, 56, "j-close",
+           "The revolute joint j-close is used by no hierarchy (it closes a loop, or joins a "
+           "hierarchy that was not built); it is left out"},
+          {34, 13, "occ-ground",
+           "The hierarchy rooted at 'Ground' (occ-ground), held by the fixed joint fix-ground, "
+           "could not be built (a loop, or a joint into another hierarchy); it is left out"},
+          {35, 20, "occ-crank",
+           "The component 'Crank' (occ-crank) is in no hierarchy; it is left out"},
+          {35, 26, "occ-coupler",
+           "The component 'Coupler' (occ-coupler) is in no hierarchy; it is left out"},
+          {35, 32, "occ-rocker",
+           "The component 'Rocker' (occ-rocker) is in no hierarchy; it is left out"}}},
+        {"competing-roots.xml",
+         {{33, 52, "fix-left",
+           "The fixed joint 'Left stand to floor' (fix-left) holds no hierarchy's root; it is "
+           "left out"},
+          {32, 66, "j-hoist",
+           "The spherical joint 'Hoist swivel' (j-hoist) is of a type that the analysis does not "
+           "follow; it is left out"},
+          {35, 39, "occ-hoist",
+           "The component 'Hoist' (occ-hoist) is in no hierarchy; it is left out"}}},
+        {"welding-cell.xml",
+         {{36, 11, "",
+           "The document lists 2 mechanism revision views with occurrences (robot-view, "
+           "positioner-view): no mechanism is analysed; choose one with --view ID"}}},
+        {"gripper-arm.xml", {}},
+        {"robot-arm.xml", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        const Ran run = runTool("--compact --no-document " + examplePath(c.example));
+        EXPECT_EQ(entriesOf(telmur_test::parseJson(run.out)), entriesOf(c.expected));
+    }
+    // --no-mechanism runs no analysis, so nothing of it is said.
+    EXPECT_EQ(runTool("--check --no-mechanism " + examplePath("closed-loop.xml")).err, "");
+    // The summary of a batch counts them with the rest.
+    const TempDir dir;
+    const Ran batch = runTool("-o " + dir.path() + " " + examplePath("closed-loop.xml") + " " +
+                              examplePath("competing-roots.xml"));
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_NE(batch.err.find("2 files: 2 imported; 11 warnings\n"), std::string::npos) << batch.err;
+}
+
+TEST(HostDiagnostics, AFileThatHoldsNoDocumentSaysWhy) {
+    const struct {
+        const char* name;
+        const char* text;
+        Expected expected;
+    } cases[] = {
+        {"a fragment",
+         "<Marker id=\"a\"/>\n<Marker id=\"b\"/>\n",
+         {30, 2, "",
+          "The file holds no document: it is a fragment of 2 top-level elements (<Marker> at line "
+          "1, <Marker> at line 2); nothing is imported"}},
+        {"another root element",
+         "<Marker id=\"a\"/>\n",
+         {30, 1, "",
+          "The file holds no document: its top-level element <Marker> at line 1 is not a "
+          "Document; nothing is imported"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFile file(c.text);
+        const Ran run = runTool("--compact " + file.path());
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(entriesOf(telmur_test::parseJson(run.out)), entriesOf({c.expected}));
+        EXPECT_EQ(run.err, file.path() + ":" + std::to_string(c.expected.line) + ": error: " +
+                               c.expected.message + " [code 30]\n" + file.path() + ": 1 error\n");
+    }
+}
+
+TEST(HostDiagnostics, FailOnChoosesTheLevelThatFails) {
+    const TempFile warned(telmur_test::document("<Markr id=\"m\"/>"));
+    const TempFile broken(telmur_test::document(kBroken));
+    const struct {
+        const char* options;
+        const TempFile& file;
+        int status;
+    } cases[] = {
+        {"--fail-on error", warned, 0},
+        {"--fail-on warning", warned, 4},
+        {"--fail-on note", warned, 4},
+        {"--fail-on error", broken, 4},
+        {"--fail-on warning --tree", broken, 4},
+        // Usage errors: an unknown level, and both ways at once.
+        {"--fail-on warnings", warned, 2},
+        {"--fail-on error --strict", warned, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        EXPECT_EQ(runTool(std::string("-q ") + c.options + " " + c.file.path()).status, c.status);
+    }
+}
+
 TEST(HostDiagnostics, PrintedOnStandardErrorInEveryMode) {
     const TempFile broken(telmur_test::document(kBroken));
     const TempDir dir;
@@ -157,7 +392,7 @@ TEST(HostDiagnostics, StrictAndCheckExitStatuses) {
         {"--strict", notXml.path(), 1}, // a failed load stays a failed load
         {"--check", "/nonexistent/file.xml", 1},
         {"--check", fragment.path(), 3},
-        {"--check --strict", fragment.path(), 3},
+        {"--check --strict", fragment.path(), 4}, // nothing imported is an error
         // A failed write is worse than anything the document holds.
         {"--strict -o /dev/full", broken.path(), 5},
         {"-o /dev/full", notXml.path(), 5},

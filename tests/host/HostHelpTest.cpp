@@ -19,9 +19,15 @@ TEST(HostHelp, NamesItsPlaceholdersStatusesAndExamples) {
          {"Usage: telmur-import [OPTIONS] FILE...", "-o,--output FILE|DIR", "--prefer NAME",
           "--defer NAME", "--view ID", "-j,--jobs N", "--max-output SIZE", "Exit status:\n",
           "  0  the file holds a document\n", "  5  an output could not be written",
-          "Examples:\n  telmur-import --tree --prefer Base robot.xml\n",
+          "Examples:\n  telmur-import --tree --prefer LeftStand examples/competing-roots.xml\n",
           "  telmur-import -j 8 -o out/ --compact vault/*.xml\n"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    // The first example runs as written in the source folder, and does what it says.
+    const Ran example = runShell(std::string("cd ") + TELMUR_SOURCE_DIR + " && " + TELMUR_BIN_DIR +
+                                 "/telmur-import --tree --prefer LeftStand "
+                                 "examples/competing-roots.xml");
+    EXPECT_EQ(example.status, 0) << example.err;
+    EXPECT_NE(example.out.find("Hierarchy 1 of 1:\nLeftStand "), std::string::npos) << example.out;
     // The hidden options of a batch's child processes are not shown.
     EXPECT_EQ(help.out.find("batch"), std::string::npos);
     EXPECT_EQ(help.out.find("counts"), std::string::npos);

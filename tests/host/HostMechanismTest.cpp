@@ -200,12 +200,14 @@ TEST(HostMechanism, CompetingRootsShareOnePathPerPartAndKeepUnsupportedJoints) {
 
 TEST(HostMechanism, NoRootForALoopOrForTwoViews) {
     // The loop: a candidate, but its hierarchy fails.
+    // What is left out is in "Diagnostics" (the host's tests look at the entries).
     const rapidjson::Document loop = importJson("--no-document", examplePath("closed-loop.xml"));
-    EXPECT_EQ(keysOf(loop), "File PotentialHierarchyRoots");
+    EXPECT_EQ(keysOf(loop), "File Diagnostics PotentialHierarchyRoots");
     EXPECT_EQ(str(loop["PotentialHierarchyRoots"][0]), "Ground");
     // Two views listed by the header: no candidate at all.
     const rapidjson::Document cell = importJson("--no-document", examplePath("welding-cell.xml"));
-    EXPECT_EQ(keysOf(cell), "File");
+    EXPECT_EQ(keysOf(cell), "File Diagnostics");
+    EXPECT_EQ(cell["Diagnostics"][0]["Code"].GetInt(), 36);
     // The analysis left out.
     const rapidjson::Document none = importJson("--no-mechanism", examplePath("gripper-arm.xml"));
     EXPECT_EQ(keysOf(none), "File Document");
@@ -264,14 +266,21 @@ TEST(HostMechanism, ViewChoosesTheMechanismOfADocumentWithSeveral) {
     EXPECT_EQ(str(importJson("--no-document --view robot-view", cell)["Kinematics"][0]["Name"]),
               "Base_");
 
-    // A view that the document lacks: a warning naming the views, and no analysis.
+    // A view that the document lacks: an error naming the views, and no analysis; --strict
+    // counts it.
     const CommandOutput missing = runImport("--no-document --compact --view nope", cell);
     EXPECT_EQ(missing.status, 0);
-    EXPECT_EQ(keysOf(telmur_test::parseJson(missing.out)), "File");
+    const rapidjson::Document none = telmur_test::parseJson(missing.out);
+    EXPECT_EQ(keysOf(none), "File Diagnostics");
+    EXPECT_EQ(none["Diagnostics"][0]["Code"].GetInt(), 37);
+    EXPECT_EQ(none["Diagnostics"][0]["Severity"].GetInt(), 3);
     EXPECT_EQ(runImport("--view nope -o /dev/null", cell + " 2>&1").out,
-              cell + ": warning: no mechanism revision view 'nope'; the document's mechanism "
-                     "revision views are robot-view (3 occurrences), positioner-view (3 "
-                     "occurrences)\n");
+              cell +
+                  ": error: --view nope: no mechanism revision view 'nope'; the document's "
+                  "mechanism revision views are robot-view (3 occurrences), positioner-view "
+                  "(3 occurrences) [code 37]\n" +
+                  cell + ": 1 error\n");
+    EXPECT_EQ(runImport("--strict --check --view nope", cell).status, 4);
     EXPECT_EQ(runImport("--tree --view nope", cell + " 2>/dev/null").out,
               "No mechanism revision view 'nope' in the document.\n"
               "Mechanism revision views: robot-view (3 occurrences), positioner-view (3 "
@@ -287,15 +296,19 @@ TEST(HostMechanism, ReorderingNamesThatMatchNoCandidateAreWarnedAbout) {
     EXPECT_EQ(warnings("--prefer rail --reverse --defer Tol", chain),
               chain +
                   ": warning: --prefer rail: no candidate root has this name; the candidates "
-                  "are Rail, Tool\n" +
+                  "are Rail, Tool [code 38]\n" +
                   chain +
                   ": warning: --defer Tol: no candidate root has this name; the "
-                  "candidates are Rail, Tool\n");
+                  "candidates are Rail, Tool [code 38]\n" +
+                  chain + ": 2 warnings\n");
     EXPECT_EQ(warnings("-q --prefer rail", chain), "");
     const std::string cell = examplePath("welding-cell.xml");
-    EXPECT_EQ(warnings("--prefer Base", cell),
-              cell + ": warning: --prefer Base: no candidate root has this name; there are no "
-                     "candidates\n");
+    // The candidates carry the host's names: Base, a reserved word, is Base_.
+    EXPECT_EQ(warnings("--prefer Base --view robot-view", cell),
+              cell +
+                  ": warning: --prefer Base: no candidate root has this name; the candidates "
+                  "are Base_ [code 38]\n" +
+                  cell + ": 1 warning\n");
 }
 
 TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
