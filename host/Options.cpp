@@ -111,6 +111,9 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
     app.add_option("--svg", options.svgFile,
                    "also draw the hierarchies at zero in three views as SVG")
         ->option_text("FILE");
+    app.add_option("--html", options.htmlFile,
+                   "also write the hierarchies as a 3D page with a slider per joint")
+        ->option_text("FILE");
     CLI::Option* meshExt =
         app.add_option("--mesh-ext", options.meshExtension,
                        "in the exports, reference each JT file as a mesh file with extension EXT")
@@ -171,8 +174,8 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
     if (!options.dotFile.empty() || options.dump)
         return usageError("--dot and --dump take one file");
     if (!options.urdfDir.empty() || !options.sdfFile.empty() || !options.mjcfFile.empty() ||
-        !options.svgFile.empty())
-        return usageError("--urdf, --sdf, --mjcf and --svg take one file");
+        !options.svgFile.empty() || !options.htmlFile.empty())
+        return usageError("--urdf, --sdf, --mjcf, --svg and --html take one file");
     for (const std::string& file : options.files)
         if (file == "-")
             return usageError("- (standard input) cannot be one of several files");

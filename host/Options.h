@@ -59,6 +59,7 @@ struct Options {
     std::string sdfFile;
     std::string mjcfFile;
     std::string svgFile;
+    std::string htmlFile;      // the 3D page
     std::string meshExtension; // empty: no meshes referenced
     std::string meshPrefix;
 };

@@ -23,6 +23,10 @@ _telmur_import() {
             _filedir dot
             return
             ;;
+        --html)
+            _filedir html
+            return
+            ;;
     esac
 
     if [[ $cur == -* ]]; then

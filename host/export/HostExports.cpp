@@ -3,6 +3,7 @@
 #include "HostExports.h"
 
 #include "../OutputSet.h"
+#include "Html.h"
 #include "Writers.h"
 
 #include <telmur/Mechanism.h>
@@ -36,7 +37,8 @@ std::string exportsAskedFor(const Options& options) {
     for (const auto& [option, name] : {std::pair{"--urdf", &options.urdfDir},
                                        {"--sdf", &options.sdfFile},
                                        {"--mjcf", &options.mjcfFile},
-                                       {"--svg", &options.svgFile}})
+                                       {"--svg", &options.svgFile},
+                                       {"--html", &options.htmlFile}})
         if (!name->empty())
             text += (text.empty() ? "" : ", ") + std::string(option) + " '" + *name + "'";
     return text;
@@ -46,7 +48,7 @@ std::string exportsAskedFor(const Options& options) {
 
 bool wantsExports(const Options& options) {
     return !options.urdfDir.empty() || !options.sdfFile.empty() || !options.mjcfFile.empty() ||
-           !options.svgFile.empty();
+           !options.svgFile.empty() || !options.htmlFile.empty();
 }
 
 bool writeExports(const Options& options, const MechanismAnalysis& analysis, OutputSet& outputs) {
@@ -110,6 +112,16 @@ bool writeExports(const Options& options, const MechanismAnalysis& analysis, Out
     if (!options.svgFile.empty() &&
         !add(options.svgFile, [&](std::ostream& out, std::vector<std::string>& warnings) {
             telmur_export::writeSvg(out, tree, settings, warnings);
+        }))
+        return false;
+    if (!options.htmlFile.empty() &&
+        !add(options.htmlFile, [&](std::ostream& out, std::vector<std::string>& warnings) {
+            // Mesh files are looked for beside the page.
+            const std::string folder =
+                std::filesystem::path(options.htmlFile).parent_path().string();
+            const telmur_export::MeshFiles meshes =
+                telmur_export::readMeshFiles(tree, settings, folder, warnings);
+            telmur_export::writeHtml(out, tree, settings, meshes, warnings);
         }))
         return false;
     return true;

@@ -64,6 +64,19 @@ void writeLinkBody(XmlWriter& xml, const ExportLink& link, const std::string& na
 
 } // namespace
 
+UrdfNames urdfNames(const JointTree& tree, int index, std::vector<std::string>& warnings) {
+    const ExportTree& exportTree = tree.trees[index];
+    NameScope links("link", "link"), joints("joint", "joint");
+    UrdfNames names;
+    for (int i = exportTree.first; i < exportTree.end; ++i) {
+        const ExportLink& link = tree.links[i];
+        names.links.push_back(links.claim(link.name, warnings));
+        names.joints.push_back(link.parent < 0 ? std::string()
+                                               : joints.claim(link.jointName, warnings));
+    }
+    return names;
+}
+
 void writeUrdf(std::ostream& out, const JointTree& tree, int index, const ExportSettings& settings,
                std::vector<std::string>& warnings) {
     const ExportTree& exportTree = tree.trees[index];
@@ -76,20 +89,18 @@ void writeUrdf(std::ostream& out, const JointTree& tree, int index, const Export
     for (const std::string& lost : tree.lost)
         xml.comment(lost);
 
-    NameScope links("link", "link"), joints("joint", "joint");
-    std::vector<std::string> names(exportTree.end - exportTree.first);
+    const UrdfNames names = urdfNames(tree, index, warnings);
     xml.open("<robot name=\"" + escaped(modelName(tree, index)) + "\">");
     for (int i = exportTree.first; i < exportTree.end; ++i) {
         const ExportLink& link = tree.links[i];
-        std::string& name = names[i - exportTree.first];
-        name = links.claim(link.name, warnings);
+        const std::string& name = names.links[i - exportTree.first];
         if (link.parent < 0) {
             for (const std::string& lost : link.lost)
                 note(xml, link, lost, warnings);
             writeLinkBody(xml, link, name, settings);
             continue;
         }
-        const std::string jointName = joints.claim(link.jointName, warnings);
+        const std::string& jointName = names.joints[i - exportTree.first];
         const char* type = kindName(link.kind);
         xml.open("<joint name=\"" + escaped(jointName) + "\" type=\"" + type + "\">");
         for (const std::string& lost : link.lost)
@@ -98,7 +109,7 @@ void writeUrdf(std::ostream& out, const JointTree& tree, int index, const Export
             note(xml, link,
                  "the joint has no limits; URDF requires them and reads the missing ones as 0",
                  warnings);
-        xml.line("<parent link=\"" + escaped(names[link.parent - exportTree.first]) + "\"/>");
+        xml.line("<parent link=\"" + escaped(names.links[link.parent - exportTree.first]) + "\"/>");
         xml.line("<child link=\"" + escaped(name) + "\"/>");
         if (!link.origin.isIdentity())
             xml.line(originElement(link.origin));

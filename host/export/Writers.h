@@ -32,6 +32,13 @@ std::string meshFileOf(const std::string& label, const ExportSettings& settings)
 // File names for the URDF of each hierarchy: its root link's name with ".urdf", made safe for a
 // file system and unique without regard to case.
 std::vector<std::string> urdfFileNames(const JointTree& tree, std::vector<std::string>& warnings);
+// The names the URDF of hierarchy `index` gives its links and joints, one each per link of the
+// tree in order (a root's joint name empty), made acceptable and unique: links and joints apart.
+// Every change is a warning.
+struct UrdfNames {
+    std::vector<std::string> links, joints;
+};
+UrdfNames urdfNames(const JointTree& tree, int index, std::vector<std::string>& warnings);
 // The URDF of hierarchy `index`.
 void writeUrdf(std::ostream& out, const JointTree& tree, int index, const ExportSettings& settings,
                std::vector<std::string>& warnings);

@@ -197,7 +197,8 @@ TEST(ExportOptions, Failures) {
         runTool("-o " + dir.path() + " --sdf " + dir / "m.sdf " + examplePath("gripper-arm.xml") +
                 " " + examplePath("robot-arm.xml"));
     EXPECT_EQ(several.status, 2);
-    EXPECT_NE(several.err.find("--urdf, --sdf, --mjcf and --svg take one file"), std::string::npos)
+    EXPECT_NE(several.err.find("--urdf, --sdf, --mjcf, --svg and --html take one file"),
+              std::string::npos)
         << several.err;
 }
 
