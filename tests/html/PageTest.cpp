@@ -229,9 +229,15 @@ TEST_P(PageInBrowser, EveryLinkWhereKdlPutsIt) {
         "-q -o /dev/null --urdf " + dir / "urdf" + " --html " + page +
         (*c.view ? std::string(" --view ") + c.view : std::string()) + " " + document);
     ASSERT_EQ(ran.status, 0) << ran.err;
+    const Analysed analysed(document, c.view);
+    if (!analysed.analysis || !analysed.analysis->getRoot()) {
+        // No mechanism to draw: no page, as no other export, and a message saying so.
+        EXPECT_FALSE(std::filesystem::exists(page));
+        EXPECT_NE(ran.err.find("no mechanism root to export"), std::string::npos) << ran.err;
+        return;
+    }
 
     // Each hierarchy's URDF, in the order of the page's hierarchies.
-    const Analysed analysed(document, c.view);
     const telmur_export::JointTree& tree = analysed.tree;
     std::vector<std::string> ignored;
     const std::vector<std::string> files = telmur_export::urdfFileNames(tree, ignored);
