@@ -3,10 +3,12 @@
 // their panel on the humanoids of the corpus; coordinates far beyond any robot.
 #include "Robotics.h"
 #include "SvgLayout.h"
+#include "Text.h"
 
 #include "support/Commands.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <pugixml.hpp>
 
 #include <array>
@@ -234,6 +236,52 @@ void expectLegible(const telmur_export::JointTree& tree, const std::string& what
     }
 }
 
+// The names alone, drawn by rsvg-convert in the drawing's font: the pixels it inks outside every
+// name's box (widened by a pixel for anti-aliasing), and the number it inks at all.
+std::pair<int, int> inkOutsideTheBoxes(const telmur_export::SvgLayout& layout) {
+    std::ostringstream text;
+    text << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << std::ceil(layout.width)
+         << "\" height=\"" << std::ceil(layout.height)
+         << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\""
+         << telmur_export::kSvgFontSize
+         << "\"><rect width=\"100%\" height=\"100%\" fill=\"white\"/>";
+    text.precision(17);
+    for (const telmur_export::SvgView& view : layout.views)
+        for (const telmur_export::SvgLabel& label : view.labels)
+            text << "<text x=\"" << label.x << "\" y=\"" << label.y << "\""
+                 << (label.root ? " font-weight=\"bold\"" : "") << ">"
+                 << telmur_export::escaped(label.text) << "</text>";
+    text << "</svg>";
+    const TempFile svg(text.str(), ".svg");
+    const std::string png = svg.path() + ".png";
+    const telmur_test::CommandOutput render =
+        telmur_test::runCommand("rsvg-convert -o " + png + " " + svg.path() + " 2>&1");
+    EXPECT_EQ(render.status, 0) << render.out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> pixels;
+    if (png_image_begin_read_from_file(&image, png.c_str())) {
+        image.format = PNG_FORMAT_GRAY;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    }
+    std::remove(png.c_str());
+    int outside = 0, inked = 0;
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < image.width; ++x) {
+            if (pixels[y * image.width + x] > 160)
+                continue;
+            ++inked;
+            const Box pixel{x - 1.0, y - 1.0, x + 2.0, y + 2.0};
+            bool inside = false;
+            for (const telmur_export::SvgView& view : layout.views)
+                for (const telmur_export::SvgLabel& label : view.labels)
+                    inside = inside || pixel.overlaps(label.box);
+            outside += !inside;
+        }
+    return {outside, inked};
+}
+
 class SvgCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SvgCorpus, EveryNameIsLegible) {
@@ -266,6 +314,10 @@ TEST_P(SvgCorpus, EveryNameIsLegible) {
         }
     }
     EXPECT_GT(checked, 0u);
+    // The boxes hold what the renderer draws: the widths are the font's.
+    const auto [outside, inked] = inkOutsideTheBoxes(layout);
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(outside, 0);
 }
 
 // Two humanoids (iCub: 32 joints, Romeo: 55 with its fingers), an arm and a hand.
