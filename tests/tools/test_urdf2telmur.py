@@ -264,8 +264,9 @@ def test_planar_and_floating_joints_are_said(tmp_path):
       <joint name="p" type="planar"><parent link="a"/><child link="b"/></joint>
       <joint name="f" type="floating"><parent link="a"/><child link="c"/></joint></robot>"""
     _, err, _ = convert(tmp_path, text)
-    assert "1 planar joint (p) written as planar joints" in err
-    assert "1 floating joint (f) left out" in err
+    assert "1 planar joint (p) written as planar joints, which the mechanism analysis does not follow: " \
+           "the links below them are in no hierarchy" in err
+    assert "1 floating joint (f) left out: the links below them are in no hierarchy" in err
 
 
 def test_copies_keep_frames_and_dynamics_apart(tmp_path):
