@@ -1,9 +1,11 @@
 # Quick start: `make run` and `make test`; `make bench` runs the benchmarks. Each installs
-# missing Debian packages first.
+# missing Debian packages first. `make run` builds telmur-import alone and prints the example's
+# hierarchies (FORMAT=json: its JSON; EXAMPLE=FILE: another document).
 BUILD   ?= build
 TYPE    ?= RelWithDebInfo
 JOBS    ?= $(shell nproc)
 EXAMPLE ?= examples/robot-arm.xml
+FORMAT  ?= tree
 BENCH_BUILD ?= build-perf
 
 .PHONY: all setup configure build run test bench clean
@@ -19,8 +21,10 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/bin/telmur-import $(EXAMPLE)
+run: configure
+	@case "$(FORMAT)" in tree|json) ;; *) echo "make run: FORMAT is tree or json, not '$(FORMAT)'" >&2; exit 2;; esac
+	@cmake --build $(BUILD) -j $(JOBS) --target telmur-import
+	@$(BUILD)/bin/telmur-import $(if $(filter tree,$(FORMAT)),--tree) $(EXAMPLE)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
