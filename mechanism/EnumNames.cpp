@@ -167,13 +167,6 @@ constexpr Named<JointSupport> s_JointSupport[] = {
 };
 static_assert(inOrder(s_JointSupport));
 
-using Lookup = TELMUR_MechanismLinkResolver::Lookup;
-constexpr Named<Lookup> s_Lookup[] = {
-    {Lookup::Indexed, "indexed"},
-    {Lookup::Scanning, "scanning"},
-};
-static_assert(inOrder(s_Lookup));
-
 using CandidateOutcome = TELMUR_MechanismRoot::CandidateOutcome;
 constexpr Named<CandidateOutcome> s_CandidateOutcome[] = {
     {CandidateOutcome::Unresolved, "unresolved"},
@@ -226,10 +219,6 @@ const char* TELMUR_nameOf(TELMURWrapper_Transform::TransformationType value) noe
 
 const char* TELMUR_nameOf(TELMUR_MechanismConstraint::JointSupport value) noexcept {
     return nameIn(s_JointSupport, value);
-}
-
-const char* TELMUR_nameOf(TELMUR_MechanismLinkResolver::Lookup value) noexcept {
-    return nameIn(s_Lookup, value);
 }
 
 const char* TELMUR_nameOf(TELMUR_MechanismRoot::CandidateOutcome value) noexcept {

@@ -1,5 +1,5 @@
 // Links of the joint trees: creation, destruction without recursion, the walk of a finished
-// tree and the collection of its JT reference paths.
+// tree and the collection of its JT reference paths. The trees are built in TreeBuilder.cpp.
 #include <telmur/mechanism/Link.h>
 
 #include "module/StaticStrings.h"
@@ -23,7 +23,7 @@ TELMUR_MechanismLink::TELMUR_MechanismLink(const TELMUR_MechanismLink* parent,
                                            const Marker* binding,
                                            const TELMUR_MechanismComponent* component)
     : m_parent(parent), m_entranceMarker(entrance), m_constraint(constraint),
-      m_bindingMarker(binding), m_component(component), m_exitsPending(component != nullptr) {}
+      m_bindingMarker(binding), m_component(component) {}
 
 TELMUR_MechanismLink* TELMUR_MechanismLink::make(const TELMUR_MechanismLink* parent,
                                                  const Marker* entrance,
@@ -41,17 +41,8 @@ TELMUR_MechanismLink* TELMUR_MechanismLink::make(const TELMUR_MechanismLink* par
     return nullptr;
 }
 
-TELMUR_MechanismLink*
-TELMUR_MechanismLink::makePending(const TELMUR_MechanismLink* parent, const Marker* entrance,
-                                  const TELMUR_MechanismConstraint* constraint,
-                                  const TELMUR_MechanismComponent* component) {
-    const Marker* binding =
-        markerAt(constraint, 0) == entrance ? markerAt(constraint, 1) : markerAt(constraint, 0);
-    return new TELMUR_MechanismLink(parent, entrance, constraint, binding, component);
-}
-
 bool TELMUR_MechanismLink::fillExits(ACL_PointerVector<Marker>& scratch) {
-    if (!m_exitsPending)
+    if (!m_component)
         return true;
     // The component's markers but the binding marker become the exit markers. A link missing
     // exit markers for want of memory would build a smaller tree unnoticed, so the count is
@@ -70,7 +61,6 @@ bool TELMUR_MechanismLink::fillExits(ACL_PointerVector<Marker>& scratch) {
         return false;
     for (Marker* exit : scratch)
         m_elements.push_back(exit);
-    m_exitsPending = false;
     return true;
 }
 
@@ -117,16 +107,6 @@ bool TELMUR_MechanismLink::isLink(const TELMUR_ObjectBase* element) noexcept {
     // Links have no derived classes, so the record identifies them; unlike the test through
     // class codes, it holds before the registrar has coded the records.
     return element && element->isMemberOf(TELMUR_MechanismLink::Class());
-}
-
-bool TELMUR_MechanismLink::resolveChildren(const Constraints& constraints, Components& working,
-                                           int& placed) {
-    TELMUR_MechanismLinkResolver resolver(constraints, working, placed);
-    return resolver.resolve(*this);
-}
-
-bool TELMUR_MechanismLink::resolveChildren(TELMUR_MechanismLinkResolver& resolver) {
-    return resolver.resolve(*this);
 }
 
 void TELMUR_MechanismLink::getChildren(

@@ -3,6 +3,7 @@
 #include <telmur/mechanism/Root.h>
 
 #include "mechanism/RootCandidates.h"
+#include "mechanism/TreeBuilder.h"
 #include "module/LiveUses.h"
 #include "module/StaticStrings.h"
 
@@ -130,7 +131,7 @@ void TELMUR_MechanismRoot::setOutcome(int i, CandidateOutcome outcome) noexcept 
 
 bool TELMUR_MechanismRoot::resolveHierarchies() {
     // The working list starts as a copy of the components; the root's own list keeps its
-    // order. One resolver serves every hierarchy.
+    // order. One builder serves every hierarchy.
     Components working(m_components);
     if (working.size() != m_components.size()) {
         m_memoryRanOut = true;
@@ -142,14 +143,16 @@ bool TELMUR_MechanismRoot::resolveHierarchies() {
         return false;
     }
     int placed = 0;
-    TELMUR_MechanismLinkResolver resolver(m_constraints, working, placed);
+    using Builder = TELMUR_MechanismLink::TreeBuilder;
+    Builder builder(m_constraints, working, placed);
     for (int i = m_hierarchies.size() - 1; i >= 0; --i) {
         TELMUR_MechanismLink* link = m_hierarchies[i];
-        if (link->resolveChildren(resolver)) {
+        const Builder::Outcome built = builder.build(*link);
+        if (built == Builder::Outcome::Built) {
             setOutcome(i, Outcome::Built);
             continue;
         }
-        const bool memory = resolver.ranOutOfMemory();
+        const bool memory = built == Builder::Outcome::OutOfMemory;
         m_memoryRanOut = m_memoryRanOut || memory;
         setOutcome(i, memory ? Outcome::OutOfMemory : Outcome::Dropped);
         exchangeHierarchies(i, m_hierarchies.size() - 1);

@@ -30,8 +30,7 @@ TEST(DeepTree, ChainOfAHundredThousandLinks) {
             working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
         int placed = 0;
         links_test::OwnedLink root(TELMUR_MechanismLink::create(working[0]));
-        TELMUR_MechanismLinkResolver resolver(constraints, working, placed);
-        ASSERT_TRUE(root->resolveChildren(resolver));
+        ASSERT_TRUE(root->resolveChildren(constraints, working, placed));
         EXPECT_EQ(placed, kLength - 1);
 
         // Walked level by level: each link has one child, the last none.

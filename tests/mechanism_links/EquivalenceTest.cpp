@@ -1,16 +1,20 @@
-// The indexed resolution against the plain scans on many small random mechanisms (shared
-// markers, markers held twice, joints with 0 to 5 markers, joints whose markers are one,
-// targets that are no markers, loops) and on mechanisms whose parts have long marker lists,
-// resolved as a root resolves its hierarchies; and the JSON and JT reference paths of the trees
-// against their definition.
+// The tree builder against the contract's steps (the tests' oracle, plain scans) on many small
+// random mechanisms (shared markers, markers held twice, joints with 0 to 5 markers, joints
+// whose markers are one, targets that are no markers, loops) and on mechanisms whose parts have
+// long marker lists, built as a root builds its hierarchies; and the JSON and JT reference paths
+// of the trees against their definition.
 #include "Fixture.h"
+#include "ScanningOracle.h"
+
+#include "mechanism/TreeBuilder.h"
 
 #include <random>
 
+using links_test::listsOf;
 using links_test::Mechanism;
+using links_test::OracleLink;
 using links_test::OwnedLink;
 using links_test::treeOf;
-using Lookup = TELMUR_MechanismLinkResolver::Lookup;
 
 namespace {
 
@@ -76,15 +80,17 @@ RandomMechanism randomMechanism(std::mt19937& random) {
 }
 
 // The hierarchies as a root makes them: every fixed joint's holders, or else every component
-// alone; resolved from the last to the first over one working list.
+// alone; built from the last to the first over one working list, by the builder (roots) or by
+// the contract's steps (oracles, copies of the same unresolved roots).
 struct Forest {
     std::vector<OwnedLink> roots;
+    std::vector<std::unique_ptr<OracleLink>> oracles;
     std::vector<bool> built;
     std::string order;
     int placed = 0;
 };
 
-Forest resolveAll(const Mechanism& mechanism, Lookup lookup) {
+Forest unresolvedRoots(const Mechanism& mechanism) {
     Forest forest;
     for (const TELMUR_MechanismConstraint* c : mechanism.constraints())
         if (c->isValidSupportedJoint() && c->getJointType() == TELMURTypes::JointType::Fixed)
@@ -94,26 +100,40 @@ Forest resolveAll(const Mechanism& mechanism, Lookup lookup) {
     if (forest.roots.empty())
         for (const TELMUR_MechanismComponent* component : mechanism.components())
             forest.roots.emplace_back(TELMUR_MechanismLink::create(component));
-    ACL_PointerVector<TELMUR_MechanismComponent> working;
-    for (const TELMUR_MechanismComponent* component : mechanism.components())
-        working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
+    for (const OwnedLink& root : forest.roots)
+        forest.oracles.push_back(OracleLink::of(*root));
     forest.built.resize(forest.roots.size());
-    TELMUR_MechanismLinkResolver resolver(mechanism.constraints(), working, forest.placed, lookup);
-    for (std::size_t i = forest.roots.size(); i-- > 0;)
-        forest.built[i] = forest.roots[i]->resolveChildren(resolver);
-    forest.order = links_test::orderOf(working);
     return forest;
 }
 
-// The forests of both lookups, with the same number of roots (a fatal failure when not), the
-// same outcomes, order of candidates and number placed.
-void resolveBothWays(const Mechanism& mechanism, Forest& indexed, Forest& scanning) {
-    indexed = resolveAll(mechanism, Lookup::Indexed);
-    scanning = resolveAll(mechanism, Lookup::Scanning);
-    ASSERT_EQ(indexed.roots.size(), scanning.roots.size());
-    EXPECT_EQ(indexed.built, scanning.built);
-    EXPECT_EQ(indexed.order, scanning.order);
-    EXPECT_EQ(indexed.placed, scanning.placed);
+ACL_PointerVector<TELMUR_MechanismComponent> workingList(const Mechanism& mechanism) {
+    ACL_PointerVector<TELMUR_MechanismComponent> working;
+    for (const TELMUR_MechanismComponent* component : mechanism.components())
+        working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
+    return working;
+}
+
+// The forests of the builder and of the oracle, with the same outcomes, order of candidates
+// and number placed.
+void resolveBothWays(const Mechanism& mechanism, Forest& built, Forest& oracle) {
+    built = unresolvedRoots(mechanism);
+    oracle = unresolvedRoots(mechanism);
+    ACL_PointerVector<TELMUR_MechanismComponent> working = workingList(mechanism);
+    TELMUR_MechanismLink::TreeBuilder builder(mechanism.constraints(), working, built.placed);
+    for (std::size_t i = built.roots.size(); i-- > 0;)
+        built.built[i] =
+            builder.build(*built.roots[i]) == TELMUR_MechanismLink::TreeBuilder::Outcome::Built;
+    built.order = links_test::orderOf(working);
+    ACL_PointerVector<TELMUR_MechanismComponent> scanned = workingList(mechanism);
+    for (std::size_t i = oracle.oracles.size(); i-- > 0;)
+        oracle.built[i] =
+            oracle.oracles[i]->resolve(mechanism.constraints(), scanned, oracle.placed);
+    oracle.order = links_test::orderOf(scanned);
+    EXPECT_EQ(built.built, oracle.built);
+    EXPECT_EQ(built.order, oracle.order);
+    EXPECT_EQ(built.placed, oracle.placed);
+    for (std::size_t i = 0; i < built.roots.size(); ++i)
+        EXPECT_EQ(listsOf(*built.roots[i]), listsOf(*oracle.oracles[i]));
 }
 
 // The labels of a path vector, as the JSON writes them.
@@ -178,19 +198,16 @@ void addPathsByDefinition(const TELMUR_MechanismLink& link,
         addPathsByDefinition(*child, paths);
 }
 
-TEST(LinkEquivalence, IndexedLookupsGiveWhatScanningGives) {
+TEST(LinkEquivalence, TheBuilderGivesWhatTheContractsStepsGive) {
     std::mt19937 random(20260522);
     int builtTrees = 0, failedTrees = 0, children = 0;
     for (int round = 0; round < 2000; ++round) {
         const RandomMechanism shape = randomMechanism(random);
         SCOPED_TRACE(shape.components + " / " + shape.joints + " / " + shape.instances);
         Mechanism mechanism(shape.components, shape.joints, shape.instances);
-        Forest indexed, scanning;
-        resolveBothWays(mechanism, indexed, scanning);
-        if (::testing::Test::HasFatalFailure())
-            return;
+        Forest indexed, oracle;
+        resolveBothWays(mechanism, indexed, oracle);
         for (std::size_t i = 0; i < indexed.roots.size(); ++i) {
-            EXPECT_EQ(treeOf(*indexed.roots[i]), treeOf(*scanning.roots[i]));
             (indexed.built[i] ? builtTrees : failedTrees)++;
             if (!indexed.built[i])
                 continue;
@@ -268,32 +285,16 @@ RandomMechanism longListMechanism(std::mt19937& random) {
     return m;
 }
 
-// Each link with its list in order, markers by id, so that a list left half resolved shows
-// where its children stand among its markers.
-std::string listsOf(const TELMUR_MechanismLink& link) {
-    std::string text = links_test::nameOf(link) + "(";
-    for (const TELMUR_ObjectBase* element : link.getElements())
-        text +=
-            TELMUR_MechanismLink::isLink(element)
-                ? listsOf(static_cast<const TELMUR_MechanismLink&>(*element)) + " "
-                : std::string(static_cast<const TELMURWrapper_Marker*>(element)->getID().c_str()) +
-                      " ";
-    return text + ")";
-}
-
-TEST(LinkEquivalence, LongPartListsThatFewJointsTouchGiveWhatScanningGives) {
+TEST(LinkEquivalence, LongPartListsThatFewJointsTouchGiveWhatTheContractsStepsGive) {
     std::mt19937 random(20261225);
     int builtTrees = 0, failedTrees = 0, children = 0;
     for (int round = 0; round < 1500; ++round) {
         const RandomMechanism shape = longListMechanism(random);
         SCOPED_TRACE(shape.components + " / " + shape.joints);
         Mechanism mechanism(shape.components, shape.joints, "", shape.extra);
-        Forest indexed, scanning;
-        resolveBothWays(mechanism, indexed, scanning);
-        if (::testing::Test::HasFatalFailure())
-            return;
+        Forest indexed, oracle;
+        resolveBothWays(mechanism, indexed, oracle);
         for (std::size_t i = 0; i < indexed.roots.size(); ++i) {
-            EXPECT_EQ(listsOf(*indexed.roots[i]), listsOf(*scanning.roots[i]));
             (indexed.built[i] ? builtTrees : failedTrees)++;
             ACL_PointerVector<const TELMUR_MechanismLink> list;
             indexed.roots[i]->getChildren(list);

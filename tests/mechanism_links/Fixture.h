@@ -277,9 +277,4 @@ inline std::string orderOf(const ACL_PointerVector<TELMUR_MechanismComponent>& w
     return text;
 }
 
-// The lookup modes, for tests that must give the same answers in both.
-inline const char* lookupName(TELMUR_MechanismLinkResolver::Lookup lookup) {
-    return lookup == TELMUR_MechanismLinkResolver::Lookup::Indexed ? "Indexed" : "Scanning";
-}
-
 } // namespace links_test

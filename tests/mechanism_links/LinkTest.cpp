@@ -1,13 +1,20 @@
-// Links: creation, resolution of the joint trees (in both lookup modes), the walk of finished
-// trees, transforms, JT reference paths and JSON.
+// Links: creation, the building of the joint trees (each case also by the contract's steps, the
+// oracle), the walk of finished trees, transforms, JT reference paths and JSON.
 #include "Fixture.h"
+#include "ScanningOracle.h"
+
+#include "mechanism/TreeBuilder.h"
+
 #include "support/AllocatorBalance.h"
+#include <optional>
 
 using links_test::keysOf;
 using links_test::Mechanism;
 using links_test::OwnedLink;
 using links_test::treeOf;
-using Lookup = TELMUR_MechanismLinkResolver::Lookup;
+using Builder = TELMUR_MechanismLink::TreeBuilder;
+// Who builds the trees: the library's builder, or the contract's steps in the tests' oracle.
+enum class Way { Builder, Oracle };
 using JointType = TELMURTypes::JointType;
 
 namespace {
@@ -29,27 +36,31 @@ OwnedLink makeRoot(const Mechanism& mechanism, const std::string& root) {
                                                   mechanism.component(parts[1])));
 }
 
-Outcome resolve(const Mechanism& mechanism, TELMUR_MechanismLink& root, Lookup lookup,
+Outcome resolve(const Mechanism& mechanism, TELMUR_MechanismLink& root, Way way = Way::Builder,
                 int placed = 0) {
     ACL_PointerVector<TELMUR_MechanismComponent> working;
     for (const TELMUR_MechanismComponent* component : mechanism.components())
         working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
     Outcome outcome;
     outcome.placed = placed;
-    TELMUR_MechanismLinkResolver resolver(mechanism.constraints(), working, outcome.placed, lookup);
-    EXPECT_EQ(resolver.isIndexed(), lookup == Lookup::Indexed);
-    outcome.built = root.resolveChildren(resolver);
-    outcome.tree = treeOf(root);
+    if (way == Way::Builder) {
+        Builder builder(mechanism.constraints(), working, outcome.placed);
+        outcome.built = builder.build(root) == Builder::Outcome::Built;
+        outcome.tree = treeOf(root);
+    } else {
+        std::unique_ptr<links_test::OracleLink> oracle = links_test::OracleLink::of(root);
+        outcome.built = oracle->resolve(mechanism.constraints(), working, outcome.placed);
+        outcome.tree = links_test::treeOf(*oracle);
+    }
     outcome.order = links_test::orderOf(working);
     return outcome;
 }
 
-class Resolution : public testing::TestWithParam<Lookup> {};
+class Resolution : public testing::TestWithParam<Way> {};
 
-INSTANTIATE_TEST_SUITE_P(BothLookups, Resolution,
-                         testing::Values(Lookup::Indexed, Lookup::Scanning),
-                         [](const testing::TestParamInfo<Lookup>& info) {
-                             return std::string(links_test::lookupName(info.param));
+INSTANTIATE_TEST_SUITE_P(BuilderAndContract, Resolution, testing::Values(Way::Builder, Way::Oracle),
+                         [](const testing::TestParamInfo<Way>& info) {
+                             return std::string(info.param == Way::Builder ? "Builder" : "Oracle");
                          });
 
 TEST_P(Resolution, BuildsTreesAlongSupportedJoints) {
@@ -134,12 +145,12 @@ TEST_P(Resolution, BuildsTreesAlongSupportedJoints) {
     }
 }
 
-TEST_P(Resolution, ChainRecordsHowEachLinkHangs) {
+TEST(MechanismLink, ChainRecordsHowEachLinkHangs) {
     Mechanism mechanism("A: a1; B: b1 b2; C: c1", "revolute a1 b1; translational c1 b2");
     OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
     EXPECT_EQ(treeOf(*root), "A[a1]");
     EXPECT_FALSE(root->isLeaf());
-    const Outcome outcome = resolve(mechanism, *root, GetParam());
+    const Outcome outcome = resolve(mechanism, *root);
     ASSERT_TRUE(outcome.built);
     EXPECT_EQ(outcome.order, "B C A");
 
@@ -207,11 +218,16 @@ TEST_P(Resolution, ComponentsWithHundredsOfMarkers) {
     const Outcome outcome = resolve(mechanism, *root, GetParam());
     EXPECT_TRUE(outcome.built);
     EXPECT_EQ(outcome.placed, 200);
+    if (GetParam() == Way::Oracle) {
+        OwnedLink built(TELMUR_MechanismLink::create(mechanism.component("A")));
+        EXPECT_EQ(outcome.tree, resolve(mechanism, *built).tree);
+        return;
+    }
     ACL_PointerVector<const TELMUR_MechanismLink> children;
     root->getChildren(children);
     ASSERT_EQ(children.size(), 100);
-    // The freed slots take the last elements: the order of the children is the same in both
-    // lookups (the comparison of the two on many mechanisms is in EquivalenceTest).
+    // The freed slots take the last elements: the order of the children is the contract's (the
+    // comparison with its steps on many mechanisms is in EquivalenceTest).
     EXPECT_EQ(links_test::nameOf(*children[0]), "B0");
     for (const TELMUR_MechanismLink* child : children)
         EXPECT_EQ(treeOf(*child),
@@ -222,7 +238,7 @@ TEST(MechanismLink, WalkVisitsInOutputOrderAndCanLeaveOutASubtree) {
     const Mechanism mechanism("A: a1 a2; B: b0 b1 b2; C: c0; D: d0; E: e0",
                               "revolute a1 b0; revolute b1 c0; revolute b2 d0; revolute a2 e0");
     OwnedLink root = makeRoot(mechanism, "A");
-    ASSERT_TRUE(resolve(mechanism, *root, Lookup::Indexed).built);
+    ASSERT_TRUE(resolve(mechanism, *root).built);
     ASSERT_EQ(treeOf(*root), "A(B(D C) E)");
     // Each link as name, depth and "." when it is the last child of its parent.
     const auto walked = [&](const char* skip) {
@@ -304,7 +320,7 @@ TEST(MechanismLink, LimitsDriverAndTransformsComeFromTheJointAndItsMarkers) {
         <ConstraintTargetRef id="t2" targetRef="#b1"/>
       </ConstraintInstance>)");
     OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
-    ASSERT_TRUE(resolve(mechanism, *root, Lookup::Indexed).built);
+    ASSERT_TRUE(resolve(mechanism, *root).built);
     ACL_PointerVector<const TELMUR_MechanismLink> children;
     root->getChildren(children);
     ASSERT_EQ(children.size(), 1);
@@ -334,7 +350,7 @@ TEST(MechanismLink, JsonOfUnresolvedResolvedAndLeafLinks) {
     EXPECT_EQ(json["JtReferences"].Size(), 0u);
 
     OwnedLink held(TELMUR_MechanismLink::create(mechanism.constraint("j0"), a));
-    ASSERT_TRUE(resolve(mechanism, *held, Lookup::Indexed).built);
+    ASSERT_TRUE(resolve(mechanism, *held).built);
     json = links_test::jsonOf(*held);
     EXPECT_EQ(keysOf(json), "ClassType Constraint BindingMarker Children JtReferences");
     EXPECT_STREQ(json["Constraint"].GetString(), "j0");
@@ -346,7 +362,7 @@ TEST(MechanismLink, JsonOfUnresolvedResolvedAndLeafLinks) {
     EXPECT_STREQ(child["BindingMarker"].GetString(), "b1");
 
     OwnedLink leaf(TELMUR_MechanismLink::create(mechanism.component("C")));
-    ASSERT_TRUE(resolve(mechanism, *leaf, Lookup::Indexed).built);
+    ASSERT_TRUE(resolve(mechanism, *leaf).built);
     json = links_test::jsonOf(*leaf);
     EXPECT_EQ(keysOf(json), "ClassType JtReferences");
     EXPECT_TRUE(leaf->isLeaf());
@@ -368,39 +384,39 @@ TEST(MechanismLink, RunningOutOfMemoryNeverCrashesNorReportsSuccessWrongly) {
                         "revolute a1 b1; revolute b2 c1; fixed a2");
     const std::int64_t before = BaseDLL::testing::liveBlocks();
     {
-        // Without memory for the indexes the resolver scans, with the same result.
+        // Without memory for its indexes the builder builds nothing and says why.
         ACL_PointerVector<TELMUR_MechanismComponent> working;
         for (const TELMUR_MechanismComponent* component : mechanism.components())
             working.push_back(const_cast<TELMUR_MechanismComponent*>(component));
         int placed = 0;
         OwnedLink root(TELMUR_MechanismLink::create(mechanism.component("A")));
-        withFailingAllocations(1, [&] {
-            TELMUR_MechanismLinkResolver resolver(mechanism.constraints(), working, placed);
-            EXPECT_FALSE(resolver.isIndexed());
-        });
-        TELMUR_MechanismLinkResolver resolver(mechanism.constraints(), working, placed,
-                                              Lookup::Scanning);
-        ASSERT_TRUE(root->resolveChildren(resolver));
+        std::optional<Builder> starved;
+        withFailingAllocations(1,
+                               [&] { starved.emplace(mechanism.constraints(), working, placed); });
+        EXPECT_EQ(starved->build(*root), Builder::Outcome::OutOfMemory);
+        EXPECT_EQ(placed, 0);
+        EXPECT_EQ(treeOf(*root), "A[a1 a2]");
+        ASSERT_TRUE(root->resolveChildren(mechanism.constraints(), working, placed));
         EXPECT_EQ(treeOf(*root), "A(B(C))");
 
         // A link that cannot hold its exit markers is not made.
         withFailingAllocations(
             1, [&] { EXPECT_EQ(TELMUR_MechanismLink::create(mechanism.component("A")), nullptr); });
 
-        // Resolution that runs out of memory fails and gives the placed count back: at its
-        // start, and (once a first resolution has sized the resolver's stack) when it makes a
-        // child.
+        // A build that runs out of memory says so and gives the placed count back: at its start,
+        // and (once a first build has sized the builder's stack) when it lays out a list or
+        // makes a child.
         for (int failing = 1; failing <= 4; ++failing) {
             OwnedLink again(TELMUR_MechanismLink::create(mechanism.component("A")));
             OwnedLink warm(TELMUR_MechanismLink::create(mechanism.component("D")));
             int count = 0;
-            TELMUR_MechanismLinkResolver fresh(mechanism.constraints(), working, count);
+            Builder fresh(mechanism.constraints(), working, count);
             if (failing > 2) {
-                ASSERT_TRUE(warm->resolveChildren(fresh));
+                ASSERT_EQ(fresh.build(*warm), Builder::Outcome::Built);
             }
-            bool built = true;
-            withFailingAllocations(failing, [&] { built = again->resolveChildren(fresh); });
-            EXPECT_FALSE(built) << failing;
+            Builder::Outcome outcome = Builder::Outcome::Built;
+            withFailingAllocations(failing, [&] { outcome = fresh.build(*again); });
+            EXPECT_EQ(outcome, Builder::Outcome::OutOfMemory) << failing;
             EXPECT_EQ(count, 0) << failing;
         }
 

@@ -277,7 +277,6 @@ TEST(EnumNames, EveryValueHasItsName) {
     EXPECT_STREQ(TELMUR_nameOf(TELMURWrapper_Transform::Translation), "translation");
     EXPECT_STREQ(TELMUR_nameOf(TELMUR_MechanismConstraint::JointSupport::WrongNumberOfMarkers),
                  "wrong number of markers");
-    EXPECT_STREQ(TELMUR_nameOf(TELMUR_MechanismLinkResolver::Lookup::Scanning), "scanning");
     EXPECT_STREQ(TELMUR_nameOf(Root::CandidateOutcome::OutOfMemory), "out of memory");
     EXPECT_STREQ(TELMUR_nameOf(Status::OutOfMemory), "out of memory");
     EXPECT_STREQ(TELMUR_nameOf(static_cast<Status>(6)), "unknown");

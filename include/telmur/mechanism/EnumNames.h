@@ -15,6 +15,5 @@ const char* TELMUR_nameOf(TELMURWrapper_GDEReference::RelationshipType value) no
 const char* TELMUR_nameOf(TELMURWrapper_Constraint::ConstraintType value) noexcept;
 const char* TELMUR_nameOf(TELMURWrapper_Transform::TransformationType value) noexcept;
 const char* TELMUR_nameOf(TELMUR_MechanismConstraint::JointSupport value) noexcept;
-const char* TELMUR_nameOf(TELMUR_MechanismLinkResolver::Lookup value) noexcept;
 const char* TELMUR_nameOf(TELMUR_MechanismRoot::CandidateOutcome value) noexcept;
 const char* TELMUR_nameOf(TELMUR_MechanismAnalysis::Status value) noexcept;
