@@ -6,6 +6,7 @@
 
 #include "Diagnostics.h"
 #include "ExitStatus.h"
+#include "OutputNames.h"
 #include "Report.h"
 #include "Signals.h"
 
@@ -97,9 +98,20 @@ public:
           m_progress(stderrIsTerminal()), m_start(std::chrono::steady_clock::now()) {
         for (std::size_t i = 0; i < m_jobs.size(); ++i)
             m_jobs[i].file = options.files[i];
+        // The command line without the files, once: what every child gets besides its file.
+        const std::vector<int>& files = options.argumentsOfFiles;
+        for (int i = 1, next = 0; i < argc; ++i) {
+            if (next < static_cast<int>(files.size()) && files[next] == i) {
+                ++next;
+                continue;
+            }
+            m_optionWords.push_back(argv[i]);
+        }
     }
 
     ExitStatus run() {
+        if (namesConflict())
+            return ExitStatus::Usage;
         if (!prepareFolder())
             return ExitStatus::NotWritten;
         char self[PATH_MAX];
@@ -133,21 +145,36 @@ public:
     }
 
 private:
-    // Creates the output folder when it is missing (one level, as mkdir does).
+    // Refuses an output that is one of the inputs (a folder holding an input named like an
+    // output), before anything runs.
+    bool namesConflict() const {
+        if (m_options.check)
+            return false;
+        std::vector<RunName> names;
+        names.reserve(2 * m_jobs.size());
+        for (std::size_t i = 0; i < m_jobs.size(); ++i)
+            names.push_back({RunName::Input, m_jobs[i].file, "the input '" + m_jobs[i].file + "'"});
+        for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+            const std::string output = outputOf(i);
+            names.push_back({RunName::Output, output,
+                             "the output '" + output + "' of '" + m_jobs[i].file + "'"});
+        }
+        const std::string conflict = conflictOf(names);
+        if (!conflict.empty())
+            toStderr("telmur-import: " + conflict + "\n");
+        return !conflict.empty();
+    }
+
+    // Makes the output folder, and those above it, when missing: shards started together on a
+    // new folder all find it made, by whichever came first.
     bool prepareFolder() {
         if (m_options.check)
             return true;
-        struct stat info {};
-        if (::stat(m_options.output.c_str(), &info) == 0) {
-            if (S_ISDIR(info.st_mode))
-                return true;
-            toStderr("telmur-import: cannot write into '" + m_options.output + "': not a folder\n");
-            return false;
-        }
-        if (::mkdir(m_options.output.c_str(), 0777) == 0)
+        const std::string reason = makeFolders(m_options.output);
+        if (reason.empty())
             return true;
-        toStderr("telmur-import: cannot create the folder '" + m_options.output +
-                 "': " + std::strerror(errno) + "\n");
+        toStderr("telmur-import: cannot make the folder '" + m_options.output + "': " + reason +
+                 "\n");
         return false;
     }
 
@@ -157,7 +184,8 @@ private:
         std::string folder = m_options.output;
         if (folder.back() != '/')
             folder += '/';
-        return folder + outputNameFor(m_options.files[index], m_options.tree ? ".txt" : ".json");
+        return folder + outputNameFor(m_options.files[index], m_options.tree ? ".txt" : ".json",
+                                      m_options.relativeTo);
     }
 
     void start(std::size_t index) {
@@ -171,18 +199,20 @@ private:
             ::close(errPipe[1]);
             return fail(job, "cannot start its import");
         }
-        // The hidden options come first, so that a "--" among the arguments cannot make
-        // positional arguments of them.
-        const std::string indexText = std::to_string(index);
+        // The child gets the options and its own file, not the others: the hidden options
+        // first, then the command line without the files, then "--" and the file, so that no
+        // word of the command line can make an option of it.
         const std::string output = outputOf(index);
         const std::string countsText = std::to_string(kChildCountsFd);
         std::vector<char*> args;
+        args.reserve(m_optionWords.size() + 8);
         args.push_back(m_argv[0]);
-        for (const char* word : {"--batch-index", indexText.c_str(), "--batch-output",
-                                 output.c_str(), "--counts-fd", countsText.c_str()})
+        for (const char* word :
+             {"--batch-output", output.c_str(), "--counts-fd", countsText.c_str()})
             args.push_back(const_cast<char*>(word));
-        for (int i = 1; i < m_argc; ++i)
-            args.push_back(m_argv[i]);
+        args.insert(args.end(), m_optionWords.begin(), m_optionWords.end());
+        args.push_back(const_cast<char*>("--"));
+        args.push_back(const_cast<char*>(job.file.c_str()));
         args.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
@@ -209,6 +239,7 @@ private:
         ::fcntl(job.errFd, F_SETFL, O_NONBLOCK);
         ::fcntl(job.countsFd, F_SETFL, O_NONBLOCK);
         ++m_running;
+        m_runningJobs.push_back(index);
     }
 
     void fail(Job& job, const char* what) {
@@ -218,13 +249,13 @@ private:
     }
 
     // Waits until a child has output or has ended (at most a second, for the progress line),
-    // and collects every child whose pipes have closed.
+    // and collects every child whose pipes have closed. Only the running jobs are looked at,
+    // so that a batch of many files costs the same per file as one of few.
     void waitForChildren() {
         std::vector<pollfd> fds;
         std::vector<Job*> owners;
-        for (Job& job : m_jobs) {
-            if (!job.started || job.done)
-                continue;
+        for (std::size_t index : m_runningJobs) {
+            Job& job = m_jobs[index];
             for (int fd : {job.errFd, job.countsFd})
                 if (fd >= 0) {
                     fds.push_back({fd, POLLIN, 0});
@@ -244,9 +275,16 @@ private:
             else
                 drain(job.countsFd, job.counts);
         }
-        for (Job& job : m_jobs)
-            if (job.started && !job.done && job.errFd < 0 && job.countsFd < 0)
-                finish(job);
+        for (std::size_t i = 0; i < m_runningJobs.size();) {
+            Job& job = m_jobs[m_runningJobs[i]];
+            if (job.errFd >= 0 || job.countsFd >= 0) {
+                ++i;
+                continue;
+            }
+            finish(job);
+            m_runningJobs[i] = m_runningJobs.back();
+            m_runningJobs.pop_back();
+        }
     }
 
     void finish(Job& job) {
@@ -341,8 +379,10 @@ private:
     int m_argc;
     char** m_argv;
     std::string m_self;
-    std::vector<Job> m_jobs; // one per file, in the order of the files
-    bool m_progress;         // a progress line on standard error
+    std::vector<char*> m_optionWords;       // the command line without the files (and argv[0])
+    std::vector<Job> m_jobs;                // one per file, in the order of the files
+    std::vector<std::size_t> m_runningJobs; // the jobs started and not finished
+    bool m_progress;                        // a progress line on standard error
     std::chrono::steady_clock::time_point m_start;
     std::size_t m_running = 0;
     std::size_t m_finished = 0;

@@ -6,11 +6,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace telmur_import {
 
@@ -27,11 +30,12 @@ ExitStatus usageError(const std::string& message) {
 } // namespace
 
 // After the options in --help (and so in the man page made from it).
+// Each example runs as it is in the folder that holds the project's examples/.
 const char* const s_examples = R"(Examples:
   telmur-import --tree --prefer LeftStand examples/competing-roots.xml
       prints the hierarchies of the example, the one rooted at LeftStand first (candidate
       roots carry the host's names: a component named Base is the candidate Base_)
-  telmur-import -j 8 -o out/ --compact vault/*.xml
+  telmur-import -j 8 -o out/ --compact examples/*.xml
       writes out/NAME.json for every document, 8 at a time, then a summary)";
 
 std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) {
@@ -42,13 +46,14 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
     app.get_formatter()->column_width(24);
     app.get_formatter()->label("REQUIRED", "");
     app.footer(exitStatusHelp() + "\n\n" + s_examples);
-    app.add_option("FILE", options.files, "the document files (- reads standard input)")
-        ->required()
-        ->option_text(" ");
+    CLI::Option* fileOpt =
+        app.add_option("FILE", options.files, "the document files (- reads standard input)")
+            ->required()
+            ->option_text(" ");
     CLI::Option* outputOpt =
         app.add_option("-o,--output", options.output,
                        "write the JSON to FILE (- for standard output); with several "
-                       "files, to DIR/NAME.json")
+                       "files, or DIR ending in /, to DIR/NAME.json")
             ->option_text("FILE|DIR");
     app.add_flag("--compact", options.compact, "one line instead of indented JSON");
     app.add_flag("--no-document", options.noDocument, "leave out \"Document\"");
@@ -56,18 +61,17 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
     std::vector<std::string> prefer, defer;
     CLI::Option* preferOpt =
         app.add_option("--prefer", prefer, "prefer the hierarchy rooted at NAME (repeatable)")
-            ->take_all()
             ->option_text("NAME");
     CLI::Option* deferOpt =
         app.add_option("--defer", defer, "defer the hierarchy rooted at NAME (repeatable)")
-            ->take_all()
             ->option_text("NAME");
     int reverseCount = 0;
     CLI::Option* reverseOpt = app.add_flag("--reverse", reverseCount,
                                            "reverse the order of the hierarchies (repeatable; "
                                            "reorderings apply in the order given)");
-    preferOpt->type_size(1)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    deferOpt->type_size(1)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    // One NAME per occurrence: the words after it are files again.
+    for (CLI::Option* opt : {preferOpt, deferOpt})
+        opt->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--view", options.view,
                    "analyse the mechanism revision view ID (for a document with several)")
         ->option_text("ID");
@@ -98,22 +102,30 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
                        "write nothing (status 5) past SIZE bytes (K, M, G suffixes; 0: no "
                        "limit); default 20 times the input, at least 256M")
             ->option_text("SIZE");
+    CLI::Option* relativeOpt =
+        app.add_option("--relative-to", options.relativeTo,
+                       "with -o DIR, write each file's output to DIR/PATH, PATH being the "
+                       "file's path below FOLDER (its folders made as needed)")
+            ->option_text("FOLDER");
     // Hidden: how a batch run hands one file to each of its child processes.
-    app.add_option("--batch-index", options.batchIndex)->group("");
-    app.add_option("--batch-output", options.batchOutput)->group("");
+    CLI::Option* batchOpt = app.add_option("--batch-output", options.batchOutput)->group("");
     app.add_option("--counts-fd", options.countsFd)->group("");
-    app.add_option("--urdf", options.urdfDir, "also write each hierarchy as a URDF into DIR")
-        ->option_text("DIR");
-    app.add_option("--sdf", options.sdfFile, "also write the hierarchies as one SDF world")
-        ->option_text("FILE");
-    app.add_option("--mjcf", options.mjcfFile, "also write the hierarchies as one MJCF model")
-        ->option_text("FILE");
-    app.add_option("--svg", options.svgFile,
-                   "also draw the hierarchies at zero in three views as SVG")
-        ->option_text("FILE");
-    app.add_option("--html", options.htmlFile,
-                   "also write the hierarchies as a 3D page with a slider per joint")
-        ->option_text("FILE");
+    CLI::Option* urdfOpt =
+        app.add_option("--urdf", options.urdfDir, "also write each hierarchy as a URDF into DIR")
+            ->option_text("DIR");
+    CLI::Option* sdfOpt =
+        app.add_option("--sdf", options.sdfFile, "also write the hierarchies as one SDF world")
+            ->option_text("FILE");
+    CLI::Option* mjcfOpt =
+        app.add_option("--mjcf", options.mjcfFile, "also write the hierarchies as one MJCF model")
+            ->option_text("FILE");
+    CLI::Option* svgOpt = app.add_option("--svg", options.svgFile,
+                                         "also draw the hierarchies at zero in three views as SVG")
+                              ->option_text("FILE");
+    CLI::Option* htmlOpt =
+        app.add_option("--html", options.htmlFile,
+                       "also write the hierarchies as a 3D page with a slider per joint")
+            ->option_text("FILE");
     CLI::Option* meshExt =
         app.add_option("--mesh-ext", options.meshExtension,
                        "in the exports, reference each JT file as a mesh file with extension EXT")
@@ -123,8 +135,21 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
         ->option_text("URI")
         ->needs(meshExt);
 
+    // CLI11 reads the words from the back of the list. Each FILE is checked while the list
+    // still holds it, so its place on the command line is known: a batch hands each child the
+    // command line without the files.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::reverse(words.begin(), words.end());
+    std::vector<int> filePlaces;
+    app.validate_positionals();
+    fileOpt->check(CLI::Validator(
+        [&](const std::string&) {
+            filePlaces.push_back(argc - static_cast<int>(words.size()));
+            return std::string();
+        },
+        "", "place"));
     try {
-        app.parse(argc, argv);
+        app.parse(words);
     } catch (const CLI::Success& e) {
         app.exit(e);
         return ExitStatus::Imported;
@@ -149,20 +174,58 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
                      : failOn == "warning"         ? 2
                      : failOn == "error" || strict ? 3
                                                    : 0;
-    if (options.check && (outputOpt->count() || dotOpt->count() || treeOpt->count()))
-        return usageError("--check writes no output: leave out -o, --dot and --tree");
+    // The places of the files, and of a "--" before them: the first of what the validator saw
+    // (it checks each file again once the words are all read).
+    filePlaces.resize(std::min(filePlaces.size(), options.files.size()));
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--" && (filePlaces.empty() || i < filePlaces.back())) {
+            options.argumentsOfFiles.push_back(i);
+            break;
+        }
+    options.argumentsOfFiles.insert(options.argumentsOfFiles.end(), filePlaces.begin(),
+                                    filePlaces.end());
+    std::sort(options.argumentsOfFiles.begin(), options.argumentsOfFiles.end());
+
+    // An output option given an empty name would be taken for no output at all.
+    for (const auto& [opt, value] : {std::pair{outputOpt, &options.output},
+                                     {dotOpt, &options.dotFile},
+                                     {urdfOpt, &options.urdfDir},
+                                     {sdfOpt, &options.sdfFile},
+                                     {mjcfOpt, &options.mjcfFile},
+                                     {svgOpt, &options.svgFile},
+                                     {htmlOpt, &options.htmlFile},
+                                     {relativeOpt, &options.relativeTo}})
+        if (opt->count() && value->empty())
+            return usageError(opt->get_name() + " needs a name, not an empty one");
+    if (options.urdfDir == "-")
+        return usageError("--urdf takes a folder for its files, not standard output");
+    const bool exports = urdfOpt->count() || sdfOpt->count() || mjcfOpt->count() ||
+                         svgOpt->count() || htmlOpt->count();
+    if (options.check && (outputOpt->count() || dotOpt->count() || treeOpt->count() || exports))
+        return usageError("--check writes no output: leave out -o, --dot, --tree, --urdf, --sdf, "
+                          "--mjcf, --svg and --html");
     if (maxOutputOpt->count()) {
         options.maxOutput = parseSize(maxOutput);
         if (!options.maxOutput)
             return usageError("--max-output: '" + maxOutput +
                               "' is not a size (digits with an optional K, M or G)");
     }
-    if (options.batchIndex >= 0) {
-        if (static_cast<std::size_t>(options.batchIndex) >= options.files.size())
-            return usageError("--batch-index is out of range");
-        options.file = options.files[static_cast<std::size_t>(options.batchIndex)];
+    if (batchOpt->count()) {
+        // A child of a batch: its one file, and where its output goes.
+        if (options.files.size() != 1)
+            return usageError("--batch-output takes one file");
+        options.batchChild = true;
+        options.file = options.files.front();
         options.output = options.batchOutput;
         return std::nullopt;
+    }
+    if (relativeOpt->count()) {
+        if (options.output.empty() || options.output == "-")
+            return usageError("--relative-to needs -o DIR, the folder for the outputs");
+        for (const std::string& file : options.files)
+            if (outputNameFor(file, ".json", options.relativeTo).empty())
+                return usageError("'" + file + "' is not below --relative-to '" +
+                                  options.relativeTo + "'");
     }
     if (options.files.size() == 1) {
         options.file = options.files.front();
@@ -173,20 +236,23 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
         return usageError("several files need -o DIR, the folder for their outputs (or --check)");
     if (!options.dotFile.empty() || options.dump)
         return usageError("--dot and --dump take one file");
-    if (!options.urdfDir.empty() || !options.sdfFile.empty() || !options.mjcfFile.empty() ||
-        !options.svgFile.empty() || !options.htmlFile.empty())
+    if (exports)
         return usageError("--urdf, --sdf, --mjcf, --svg and --html take one file");
     for (const std::string& file : options.files)
         if (file == "-")
             return usageError("- (standard input) cannot be one of several files");
     // Two inputs with the same output name would overwrite each other's output.
-    std::map<std::string, const std::string*> names;
+    std::unordered_map<std::string, const std::string*> names;
+    names.reserve(options.files.size());
     for (const std::string& file : options.files) {
-        const auto [at, added] =
-            names.emplace(outputNameFor(file, options.tree ? ".txt" : ".json"), &file);
+        const auto [at, added] = names.emplace(
+            outputNameFor(file, options.tree ? ".txt" : ".json", options.relativeTo), &file);
         if (!added)
             return usageError("'" + *at->second + "' and '" + file + "' would both write " +
-                              at->first);
+                              at->first +
+                              (options.relativeTo.empty()
+                                   ? " (--relative-to FOLDER keeps the folders of the files)"
+                                   : ""));
     }
     return std::nullopt;
 }
@@ -230,13 +296,30 @@ std::string sizeText(std::uint64_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-std::string outputNameFor(const std::string& file, const char* extension) {
-    const std::size_t slash = file.rfind('/');
-    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-    const std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        base.erase(dot);
-    return base + extension;
+std::string outputNameFor(const std::string& file, const char* extension,
+                          const std::string& relativeTo) {
+    std::string name;
+    if (relativeTo.empty()) {
+        const std::size_t slash = file.rfind('/');
+        name = slash == std::string::npos ? file : file.substr(slash + 1);
+    } else {
+        // By the paths as written (made absolute), not by where links lead: the folders the
+        // user sees are the folders of the outputs.
+        std::error_code error;
+        const std::filesystem::path below =
+            std::filesystem::absolute(file, error)
+                .lexically_normal()
+                .lexically_relative(
+                    std::filesystem::absolute(relativeTo, error).lexically_normal());
+        if (error || below.empty() || *below.begin() == ".." || below.is_absolute() || below == ".")
+            return {};
+        name = below.string();
+    }
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1))
+        name.erase(dot);
+    return name + extension;
 }
 
 } // namespace telmur_import

@@ -43,12 +43,19 @@ struct Options {
     // least kMinOutputLimit.
     std::optional<std::uint64_t> maxOutput;
 
-    // Set by a batch run for each of its child processes, which parse the same command line:
-    // the index in files of the one file to import, where its output goes, and a descriptor
-    // to write its counts of errors, warnings and notes to (-1 when none).
-    int batchIndex = -1;
+    // With -o DIR: each output goes to DIR/PATH, PATH the input's path below this folder
+    // (empty: DIR/NAME, the input's base name).
+    std::string relativeTo;
+
+    // Set by a batch run for each of its child processes, which parse the command line without
+    // the other files: where its output goes, and a descriptor to write its counts of errors,
+    // warnings and notes to (-1 when none).
+    bool batchChild = false;
     std::string batchOutput;
     int countsFd = -1;
+    // The places in argv of the files (and of a "--" before them), in order: what a batch's
+    // child does not get.
+    std::vector<int> argumentsOfFiles;
     // The output goes into a folder (a batch's, or -o DIR with one file): it is never written
     // over the output of another input.
     bool claimOutput = false;
@@ -75,8 +82,10 @@ std::optional<std::uint64_t> parseSize(const std::string& text);
 // A size for people: "256 MiB", "64 KiB", "1000 bytes".
 std::string sizeText(std::uint64_t bytes);
 
-// The name of the output of FILE in the folder DIR of a batch: the file's base name with its
-// extension (if any) replaced by EXTENSION.
-std::string outputNameFor(const std::string& file, const char* extension);
+// The name of the output of FILE in the folder DIR of a batch: the file's base name, or with
+// relativeTo its path below that folder, with its extension (if any) replaced by EXTENSION;
+// empty when FILE is not below relativeTo.
+std::string outputNameFor(const std::string& file, const char* extension,
+                          const std::string& relativeTo = {});
 
 } // namespace telmur_import

@@ -1,6 +1,8 @@
 // The outputs of one run, put in place together or not at all.
 #include "OutputSet.h"
 
+#include "OutputNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -107,44 +109,11 @@ bool OutputSet::writeWith(OutputFile& file, const std::function<void(std::ostrea
 bool OutputSet::makeFolder(const std::string& folder) {
     if (m_failed)
         return false;
-    std::vector<std::string> missing;
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    // Up to the first folder that exists, then down again, making each.
-    for (;;) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) {
-                fail("cannot make the folder '" + folder + "': '" + path + "' is not a folder");
-                return false;
-            }
-            break;
-        }
-        if (errno != ENOENT) {
-            fail("cannot make the folder '" + folder + "': " + std::strerror(errno));
-            return false;
-        }
-        missing.push_back(path);
-        const std::size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos || slash == 0)
-            break;
-        path.erase(slash);
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) == 0) {
-            m_madeFolders.push_back(*it);
-            continue;
-        }
-        struct stat info {};
-        if (errno == EEXIST && ::stat(it->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            continue; // made by someone else meanwhile
-        fail("cannot make the folder '" + folder + "': " + std::strerror(errno));
-        return false;
-    }
-    return true;
+    const std::string reason = makeFolders(folder, &m_madeFolders);
+    if (reason.empty())
+        return true;
+    fail("cannot make the folder '" + folder + "': " + reason);
+    return false;
 }
 
 bool OutputSet::install() {

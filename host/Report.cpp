@@ -157,8 +157,8 @@ std::uint64_t outputLimit(const Options& options, const Input& input) {
 }
 
 // Says why the outputs were not written: the limit, or the output that failed and why (nothing
-// for a broken pipe); false.
-bool notWritten(const Options& options, const Input& input, const OutputSet& outputs) {
+// for a broken pipe); NotWritten.
+ExitStatus notWritten(const Options& options, const Input& input, const OutputSet& outputs) {
     if (outputs.overBudget()) {
         const std::uint64_t limit = outputs.budget().limit();
         std::cerr << "telmur-import: " << input.displayName()
@@ -169,7 +169,7 @@ bool notWritten(const Options& options, const Input& input, const OutputSet& out
     } else if (!outputs.failureMessage().empty()) {
         std::cerr << "telmur-import: " << outputs.failureMessage() << std::endl;
     }
-    return false;
+    return ExitStatus::NotWritten;
 }
 
 // Writes the main output (the JSON, or the tree with --tree), the graph and the exports into
@@ -177,11 +177,11 @@ bool notWritten(const Options& options, const Input& input, const OutputSet& out
 // out as it is built where a failed output can be taken back (a temporary file, standard
 // output to a file), so that it is never held whole in memory; elsewhere (a pipe, a terminal)
 // its compact text is held and written out, indented if asked, only when everything is
-// complete.
-bool writeOutputs(const Options& options, const Input& input, OutputSet& outputs,
-                  const TELMUR_Result& loadResult, const TELMUR_Data& data,
-                  const std::vector<Diagnostic>& diagnostics, const TELMUR_Document* document,
-                  const MechanismAnalysis& mechanism) {
+// complete. Answers Imported when all were written.
+ExitStatus writeOutputs(const Options& options, const Input& input, OutputSet& outputs,
+                        const TELMUR_Result& loadResult, const TELMUR_Data& data,
+                        const std::vector<Diagnostic>& diagnostics, const TELMUR_Document* document,
+                        const MechanismAnalysis& mechanism) {
     std::cout.flush(); // what --dump printed comes first
     OutputFile& mainFile = outputs.add(options.output);
     if (options.claimOutput)
@@ -201,17 +201,24 @@ bool writeOutputs(const Options& options, const Input& input, OutputSet& outputs
         const bool streamed = mainFile.canStream() && json.stream(mainFile.stream(), indented);
         const bool holding = !streamed && json.stream(held);
         buildJson(json, options, loadResult, diagnostics, document, mechanism);
-        if (json.overLimit() || ((streamed || holding) && !json.finish())) {
+        const bool finished = !(streamed || holding) || json.finish();
+        // A JSON cut short by a failed allocation (of the document or of the text held), not by
+        // the limit, the order or the output.
+        if (json.outOfMemory() || (!finished && !json.overLimit() && !json.outOfOrder() &&
+                                   mainFile.failure().empty() && !mainFile.brokenPipe())) {
+            outputs.discard();
+            std::cerr << "telmur-import: " << input.displayName()
+                      << ": out of memory; nothing was written" << std::endl;
+            return ExitStatus::OutOfMemory;
+        }
+        if (json.overLimit() || !finished) {
             if (json.overLimit())
                 outputs.budget().exceed();
             else if (json.outOfOrder())
                 outputs.fail("internal error: the JSON for " + mainFile.displayName() +
                              " was written out of order; nothing was written");
-            else if (!mainFile.failure().empty())
-                outputs.fail(mainFile.brokenPipe() ? "" : mainFile.failure());
             else
-                outputs.fail("cannot write " + mainFile.displayName() + ": " +
-                             std::strerror(ENOMEM));
+                outputs.fail(mainFile.brokenPipe() ? "" : mainFile.failure());
         } else if (outputs.budget().take(json.size(indented))) {
             if (streamed) {
                 mainFile.write("\n");
@@ -234,7 +241,7 @@ bool writeOutputs(const Options& options, const Input& input, OutputSet& outputs
         writeExports(options, mechanism, outputs);
     if (outputs.failed() || !outputs.install())
         return notWritten(options, input, outputs);
-    return true;
+    return ExitStatus::Imported;
 }
 
 // Tells the batch that started this process how many errors, warnings and notes there were.
@@ -283,7 +290,7 @@ ExitStatus run(const Options& options) {
     for (Diagnostic& found : analysisDiagnostics(mechanism, options.reorderings))
         diagnostics.push_back(std::move(found));
 
-    bool written = true;
+    ExitStatus written = ExitStatus::Imported;
     if (!options.check) {
         OutputSet outputs(limit);
         outputs.setInputName(input.displayName());
@@ -306,8 +313,7 @@ ExitStatus run(const Options& options) {
                                            : ExitStatus::NoDocument;
     if (hasSeverity(diagnostics, options.failOn))
         status = worse(status, ExitStatus::StrictErrors);
-    if (!written)
-        status = worse(status, ExitStatus::NotWritten);
+    status = worse(status, written);
     return status;
 }
 

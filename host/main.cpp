@@ -3,6 +3,7 @@
 #include "Batch.h"
 #include "ExitStatus.h"
 #include "Options.h"
+#include "OutputNames.h"
 #include "Report.h"
 #include "Signals.h"
 
@@ -14,26 +15,56 @@
 
 namespace {
 
-telmur_import::ExitStatus runAll(telmur_import::Options& options, int argc, char** argv) {
-    if (options.batchIndex < 0 && options.files.size() > 1)
+using telmur_import::ExitStatus;
+
+// Refuses, before anything is read, names that would write over an input or over each other.
+bool namesConflict(const telmur_import::Options& options) {
+    const std::string conflict = telmur_import::conflictOf(telmur_import::namesOfRun(options));
+    if (conflict.empty())
+        return false;
+    std::cerr << "telmur-import: " << conflict << std::endl;
+    return true;
+}
+
+ExitStatus runAll(telmur_import::Options& options, int argc, char** argv) {
+    if (!options.batchChild && (options.files.size() > 1))
         return telmur_import::runBatch(options, argc, argv);
-    // One file and -o naming a folder: its output goes into the folder, as in a batch.
+    // One file and -o naming a folder (or ending in a slash, or with --relative-to: a folder made
+    // when missing): its output goes into the folder, as in a batch, never over the output of
+    // another input.
     struct stat info {};
-    if (!options.output.empty() && ::stat(options.output.c_str(), &info) == 0 &&
-        S_ISDIR(info.st_mode)) {
-        options.output +=
-            "/" + telmur_import::outputNameFor(options.file, options.tree ? ".txt" : ".json");
+    const std::string& out = options.output;
+    if (!options.batchChild && !out.empty() && out != "-" &&
+        (out.back() == '/' || !options.relativeTo.empty() ||
+         (::stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))) {
+        options.output = (out.back() == '/' ? out : out + "/") +
+                         telmur_import::outputNameFor(options.file, options.tree ? ".txt" : ".json",
+                                                      options.relativeTo);
+        options.claimOutput = true;
+    } else if (options.batchChild) {
         options.claimOutput = true;
     }
-    if (options.batchIndex >= 0)
-        options.claimOutput = true;
+    if (namesConflict(options))
+        return ExitStatus::Usage;
+    if (options.claimOutput) {
+        // The folder of the output, and with --relative-to those below it.
+        const std::size_t slash = options.output.rfind('/');
+        const std::string reason =
+            slash == std::string::npos
+                ? std::string()
+                : telmur_import::makeFolders(options.output.substr(0, slash));
+        if (!reason.empty()) {
+            std::cerr << "telmur-import: cannot make the folder of '" << options.output
+                      << "': " << reason << std::endl;
+            return ExitStatus::NotWritten;
+        }
+    }
     return telmur_import::run(options);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    using telmur_import::ExitStatus;
     telmur_import::prepareProcess();
     telmur_import::Options options;
     if (const auto status = telmur_import::parseOptions(argc, argv, options))

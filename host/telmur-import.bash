@@ -4,7 +4,8 @@ _telmur_import() {
     _init_completion -s || return
 
     case $prev in
-        -h | --help | --version | --prefer | --defer | --view | --max-output)
+        -h | --help | --version | --prefer | --defer | --view | --max-output | --mesh-ext | \
+            --mesh-prefix)
             return
             ;;
         --fail-on)
@@ -15,8 +16,12 @@ _telmur_import() {
             COMPREPLY=($(compgen -W "1 2 4 8 $(nproc 2>/dev/null)" -- "$cur"))
             return
             ;;
-        -o | --output)
+        -o | --output | --sdf | --mjcf | --svg)
             _filedir
+            return
+            ;;
+        --urdf | --relative-to)
+            _filedir -d
             return
             ;;
         --dot)

@@ -106,6 +106,67 @@ TEST(HostLimit, OutputThatGrowsWithTheSquareIsRefusedEarly) {
     }
 }
 
+// The exports stream through the same budget as the JSON and stop at the first byte over it:
+// the small JSON and the URDF (2.8 MB) of this chain fit the limit, its SDF (3.7 MB) does not,
+// and nothing is written.
+TEST(HostLimit, ExportsStreamThroughTheSameLimit) {
+    const TempFile chain(telmur_test::document(telmur_test::revoluteChain(20000)));
+    const TempDir dir;
+    const std::string run = kBounds + TELMUR_BIN_DIR +
+                            "/telmur-import -q --compact --no-document --no-mechanism -o " +
+                            (dir / "j.json") + " --urdf " + (dir / "u") + " --sdf " +
+                            (dir / "m.sdf") + " " + chain.path();
+    const Ran over = runShell(run + " --max-output 5M");
+    EXPECT_EQ(over.status, 5);
+    EXPECT_EQ(over.err, "telmur-import: " + chain.path() +
+                            ": the output would pass its limit of 5 MiB; nothing was written "
+                            "(--max-output SIZE sets the limit, 0 lifts it)\n");
+    EXPECT_TRUE(dir.names().empty());
+    EXPECT_EQ(runShell(run + " --max-output 7M").status, 0);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"j.json", "m.sdf", "u"}));
+}
+
+// Running out of memory anywhere ends cleanly: at every limit of the address space from the
+// smallest a run starts with up to one that suffices, the status is 0, 1 (the load itself
+// failed), or 6 with its message; no abort, no partial file.
+TEST(HostLimit, RunningOutOfMemoryEndsWithItsOwnStatus) {
+#ifdef TELMUR_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits tried";
+#else
+    const TempFile chain(
+        telmur_test::document(telmur_test::revoluteChain(1000, {.jtOnEveryLink = true})));
+    const TempDir dir;
+    const std::string tool = std::string(TELMUR_BIN_DIR) + "/telmur-import";
+    // Below some limit the process cannot even load its libraries (and aborts).
+    int kib = 16 << 10;
+    while (kib < (1 << 20) && runShell("(ulimit -v " + std::to_string(kib) + "; " + tool +
+                                       " --version >/dev/null 2>&1; echo $?) 2>/dev/null")
+                                      .out != "0\n")
+        kib += 4 << 10;
+    int outOfMemory = 0;
+    for (int tries = 0; tries < 30; ++tries, kib += kib / 4) {
+        SCOPED_TRACE(kib);
+        // The JSON of this chain grows with the square of its length: to /dev/null it is built
+        // whole first.
+        const Ran run =
+            runShell("ulimit -v " + std::to_string(kib) + "; " + tool +
+                     " --max-output 0 -o /dev/null --dot " + (dir / "g.dot") + " " + chain.path());
+        EXPECT_TRUE(dir.names().empty() || run.status == 0);
+        if (run.status == 0)
+            break;
+        if (run.status == 6) {
+            EXPECT_EQ(run.err,
+                      "telmur-import: " + chain.path() + ": out of memory; nothing was written\n");
+            ++outOfMemory;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("allocate memory"), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_GT(outOfMemory, 0);
+#endif
+}
+
 TEST(HostLimit, StandardOutputInAFileIsCutBackWhenTheOutputFails) {
     // Standard output that is a regular file is written as the JSON is built (nearly 2 MiB
     // before the limit is reached), then cut back.

@@ -198,10 +198,71 @@ TEST(HostOutput, ReplacesAFileWholeKeepingItsPermissions) {
     EXPECT_EQ(logged.substr(0, 15), "first\n{\"File\":\"");
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 3);
 
-    // "-" is standard output, for the JSON and for the graph.
-    const Ran both = runTool(kArm + " --compact -o - --dot -");
-    EXPECT_EQ(both.out.substr(0, 9), "{\"File\":\"");
-    EXPECT_NE(both.out.find("}\ndigraph mechanism "), std::string::npos);
+    // "-" is standard output, for the JSON or for the graph.
+    const Ran graph = runTool(kArm + " --compact -o /dev/null --dot -");
+    EXPECT_EQ(graph.out.substr(0, 18), "digraph mechanism ");
+    // A character device takes several outputs.
+    EXPECT_EQ(runTool(kArm + " -o /dev/null --dot /dev/null --sdf /dev/null").status, 0);
+}
+
+// Names that would write over an input, over each other or into one stream are refused before
+// anything is read: status 2, one message, nothing changed.
+TEST(HostOutput, RefusedBeforeAnythingIsRead) {
+    const TempDir dir;
+    const std::string in = dir / "in.xml";
+    const std::string original = readFile(kArm);
+    telmur_test::writeFile(in, original);
+    std::filesystem::create_symlink(in, dir / "soft.xml");
+    std::filesystem::create_hard_link(in, dir / "hard.xml");
+    std::filesystem::create_directory(dir / "d");
+    const std::string d = dir / "d";
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"-o " + in + " " + in,
+         "-o '" + in + "' is the input '" + in + "': an output never replaces an input"},
+        {"--sdf " + in + " " + in,
+         "--sdf '" + in + "' is the input '" + in + "': an output never replaces an input"},
+        {"--tree -o " + (dir / "soft.xml") + " " + in, "-o '" + (dir / "soft.xml") +
+                                                           "' is the input '" + in +
+                                                           "': an output never replaces an input"},
+        {"-o " + (dir / "hard.xml") + " " + in, "-o '" + (dir / "hard.xml") + "' is the input '" +
+                                                    in + "': an output never replaces an input"},
+        {"-o " + (dir / "x") + " --dot " + (dir / "x") + " " + in,
+         "-o '" + (dir / "x") + "' and --dot '" + (dir / "x") + "' name the same file"},
+        {"-o /dev/null --sdf " + (dir / "y") + " --mjcf " + (dir / "./y") + " " + in,
+         "--sdf '" + (dir / "y") + "' and --mjcf '" + (dir / "./y") + "' name the same file"},
+        {"-o " + d + "/Base.urdf --urdf " + d + " " + in,
+         "-o '" + d + "/Base.urdf' is in --urdf '" + d +
+             "', whose files are named by the document's hierarchies"},
+        {"-o /dev/null --urdf " + (dir / "new") + " --svg " + (dir / "new/A.URDF") + " " + in,
+         "--svg '" + (dir / "new/A.URDF") + "' is in --urdf '" + (dir / "new") +
+             "', whose files are named by the document's hierarchies"},
+        {"--dot - " + in, "the JSON on standard output and --dot '-' both write to standard "
+                          "output: give one of them a file"},
+        {"--tree --dot - " + in,
+         "--tree on standard output and --dot '-' both write to standard output: give one of "
+         "them a file"},
+        {"-o - --sdf /dev/stdout " + in, "-o - and --sdf '/dev/stdout' both write to standard "
+                                         "output: give one of them a file"},
+        {"--urdf '' " + in, "--urdf needs a name, not an empty one"},
+        {"-o '' " + in, "--output needs a name, not an empty one"},
+        {"--urdf - " + in, "--urdf takes a folder for its files, not standard output"},
+        {"--check --sdf " + (dir / "s.sdf") + " " + in,
+         "--check writes no output: leave out -o, --dot, --tree, --urdf, --sdf, --mjcf, --svg and "
+         "--html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Ran run = runTool(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "telmur-import: " + c.message);
+        EXPECT_EQ(readFile(in), original);
+    }
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"d", "hard.xml", "in.xml", "soft.xml"}));
+    EXPECT_TRUE(TempDir::namesIn(d).empty());
 }
 
 TEST(HostOutput, ABrokenPipeEndsQuietly) {

@@ -273,6 +273,10 @@ bool JsonDocument::overLimit() const {
     return impl_->store.refused() && !impl_->store.failed();
 }
 
+bool JsonDocument::outOfMemory() const {
+    return impl_->store.refused() && impl_->store.failed();
+}
+
 std::uint64_t JsonDocument::size(bool indented) const {
     return impl_->store.size(indented);
 }

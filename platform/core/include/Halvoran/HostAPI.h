@@ -112,6 +112,8 @@ public:
     // True once the document has refused content because of its limit (or a
     // write found the form asked for past the limit).
     bool overLimit() const;
+    // True once the document has refused content because an allocation failed.
+    bool outOfMemory() const;
     // The exact size of the text write() produces in the given form.
     std::uint64_t size(bool indented) const;
     // Writes the document as text, indented by two spaces per level (up to 32
