@@ -193,6 +193,27 @@ const FailureCase kFailures[] = {
     {"end tag mismatch", "<Document>\n<Marker></Mark>\n</Document>",
      "XML error at line 2, column "},
     {"bad attribute", "<Document>\n\n<Marker id=m/></Document>", "XML error at line 3, column 12"},
+    {"attributes without white space", "<Document><Marker id=\"a\"type=\"x\"/></Document>",
+     "XML error at line 1, column 25: Error parsing element attribute"},
+    {"NUL in a value", std::string("<Document>\n<Mechanism id=\"m\0\"/></Document>", 38),
+     "XML error at line 2, column 17: NUL character, which XML does not allow"},
+    {"NUL in text", std::string("<Document>\n<Transform>1\0</Transform></Document>", 46),
+     "XML error at line 2, column 13: NUL character, which XML does not allow"},
+    {"DOCTYPE inside an element", "<Document><!DOCTYPE x></Document>",
+     "XML error at line 1, column 11: Error parsing document type declaration"},
+    {"XML declaration inside an element", "<Document><?xml version=\"1.0\"?></Document>",
+     "XML error at line 1, column 13: Error parsing document declaration/processing"},
+    {"comment cut off", "<Document><!-- x </Document>",
+     "XML error at line 1, column 28: Error parsing comment"},
+    {"CDATA cut off", "<Document><![CDATA[x</Document>",
+     "XML error at line 1, column 31: Error parsing CDATA section"},
+    {"no name after '<'", "<Document>< Marker/></Document>",
+     "XML error at line 1, column 12: Could not determine tag type"},
+    // In document order, the first fault wins, of whatever kind: a tree built
+    // before the checks would have said the mismatch of line 3.
+    {"first fault in document order",
+     "<Document>\n<Marker id=\"a\" id=\"b\"/>\n<Marker></Mark>\n</Document>",
+     "XML error at line 2, column 16: Duplicate attribute 'id'"},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -343,6 +364,25 @@ TEST(SdkLoad, AFileThatCannotBeReadGivesCode1NamingIt) {
     telmur_api::Array<Handle> roots;
     telmur_api::Result none = telmur_api::Load(telmur_api::String(), {}, roots);
     EXPECT_EQ(none.GetCode(), 1);
+}
+
+TEST(SdkLoad, TextAndMarkupOutsideEveryElementAreSkipped) {
+    LoadedText loaded(
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\nstray text <!-- c --><![CDATA[x]]>\n"
+        "<!DOCTYPE Document [<!ENTITY e \"<\"> <!-- ] > -->]>\n"
+        "<Document><Transform id=\"t\"> 1 <!-- 2 -->\n 3 <?pi?> </Transform></Document>"
+        " trailing <?pi x?>");
+    ASSERT_TRUE(loaded.result.Ok()) << str(loaded.result.GetMessage());
+    EXPECT_EQ(loaded.result.NumberOfErrors(), 0);
+    ASSERT_EQ(loaded.roots.Size(), 1);
+    telmur_api::Array<telmur60::AttribOwner*> owners;
+    loaded.document()->GetAttribOwners(owners);
+    EXPECT_EQ(owners.Size(), 0); // a Transform is listed nowhere
+    // The pieces of the text, joined; a piece of white space alone is none.
+    LoadedText text("<Transform> 1 <!-- c -->\n 2 <!-- c -->  </Transform>");
+    telmur_api::Array<double> numbers;
+    ASSERT_TRUE(static_cast<telmur60::Transform*>(text.root())->GetContent(numbers).Ok());
+    EXPECT_EQ(numbers.Size(), 2);
 }
 
 TEST(SdkLoad, FragmentsGiveOneRootPerTopLevelElement) {

@@ -1,14 +1,12 @@
-// What one loaded file keeps: the file's bytes (parsed in place by pugixml, so
-// every name and value is a view into them), the table of line starts, the
-// arena of SDK objects and the index of ids. The parsed XML itself is freed
-// once the objects are built: each object keeps what it needs of its element
-// (where its name starts, its attribute values, its text) as offsets into the
-// bytes, in about a quarter of the memory of pugixml's nodes and attributes.
+// What one loaded file keeps: the file's bytes (scanned in place, so every
+// name and value is a view into them), the table of line starts, the arena of
+// SDK objects and the index of ids. No tree of the XML is ever made: each
+// object keeps what it needs of its element (where its name starts, its
+// attribute values, its text) as offsets into the bytes, built as the scanner
+// reads the element.
 #pragma once
 
 #include "Schema.h"
-
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -127,17 +125,18 @@ struct UriList {
 // Ids to identified objects: open addressing, the first object of an id wins.
 // Ids are hashed with a key drawn per process (SipHash-1-3), so ids crafted to
 // share slots cost what others do.
-// Loading adds every identified object first and builds the table once at the
-// end, sized to the ids, inserting in the order they were added (the id is read
-// from the object then, so that what waits for the build is 4 bytes an id). A
+// Loading adds every identified object, with the hash of its id taken while the
+// id is read, and builds the table once at the end, sized to the ids, inserting
+// in the order they were added. A
 // slot holds the id's hash and the object's number in the arena (8 bytes in
 // all), so probing reads no id unless the hashes match.
 class IdIndex {
 public:
     explicit IdIndex(const Arena& arena) : arena_(arena) {}
-    // Remembers the object of the arena's number, which has an id; build()
-    // enters it under that id.
-    void add(std::uint32_t object) { pending_.push_back(object); }
+    // Remembers the object of the arena's number, which has an id of the
+    // hash (from hashId); build() enters it under that id.
+    void add(std::uint32_t object, std::uint32_t hash) { pending_.push_back({hash, object}); }
+    static std::uint32_t hashId(std::string_view id);
     // Enters everything added, the first of an id winning; calls
     // duplicate(later, first) for each object whose id an earlier one has,
     // which is left out, in the order the later objects were added.
@@ -160,14 +159,13 @@ private:
     const Arena& arena_;
     std::size_t size_ = 0; // of the table
     std::vector<Slot> slots_;
-    BlockList<std::uint32_t> pending_; // what add() gave, until build
+    BlockList<Slot> pending_; // what add() gave, until build
 };
 
 struct LoadedTree {
     std::string fileName;
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
-    pugi::xml_document xml; // while loading
     LineTable lines;
     Arena arena;
     IdIndex ids{arena};

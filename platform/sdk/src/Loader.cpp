@@ -1,5 +1,5 @@
-// Load: reads a file, parses it in place with pugixml and builds one SDK object
-// per element it keeps, walking the XML with an explicit stack (documents can
+// Load: reads a file, scans it in place in one pass (XmlScanner) and builds one
+// SDK object per element it keeps as the element is read, with an explicit stack (documents can
 // nest deeper than any call stack). Elements that are unknown, not allowed in
 // their parent or a second of a single child, values that do not fit their
 // attribute, duplicate ids, a foreign namespace and JT files without a reader
@@ -7,6 +7,7 @@
 #include "Encoding.h"
 #include "LoadedTree.h"
 #include "Numbers.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <highwayhash/sip_hash.h>
@@ -100,11 +101,11 @@ const char* idOf(const Object& obj) {
     return ObjectBuilder::attribute(obj, kId);
 }
 
-std::uint32_t hashOfId(const Object& obj) {
-    return static_cast<std::uint32_t>(keyedHash(idOf(obj)));
-}
-
 } // namespace
+
+std::uint32_t IdIndex::hashId(std::string_view id) {
+    return static_cast<std::uint32_t>(keyedHash(id));
+}
 
 void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
     const std::size_t n = pending_.size();
@@ -114,19 +115,12 @@ void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
     // In the order of the file, so the first of an id is met first and
     // duplicates come in the order of the later ones. The home slot of an id a
     // few ahead is fetched early: once the table outgrows the cache, each
-    // insert would otherwise wait for memory. The hashes of those ahead wait
-    // in a ring.
+    // insert would otherwise wait for memory.
     constexpr std::size_t kAhead = 16;
-    std::uint32_t ahead[kAhead];
-    for (std::size_t i = 0; i < std::min(n, kAhead); ++i)
-        ahead[i] = hashOfId(*object(pending_[i]));
     for (std::size_t i = 0; i < n; ++i) {
-        const Slot p{ahead[i % kAhead], pending_[i]};
-        if (i + kAhead < n) {
-            const std::uint32_t hash = hashOfId(*object(pending_[i + kAhead]));
-            ahead[i % kAhead] = hash;
-            __builtin_prefetch(&slots_[home(hash)], 1);
-        }
+        const Slot p = pending_[i];
+        if (i + kAhead < n)
+            __builtin_prefetch(&slots_[home(pending_[i + kAhead].hash)], 1);
         for (std::size_t s = home(p.hash);; s = s + 1 == size_ ? 0 : s + 1) {
             Slot& slot = slots_[s];
             if (slot.object == 0) {
@@ -445,16 +439,18 @@ struct HashedName {
     const char* name;
 };
 
-// The index of the first attribute (from 0) of xml whose name an earlier
+// The index of the first attribute (from 0) of a tag whose name an earlier
 // attribute has, or -1. The names are sorted by their keyed hash (a sort of
 // numbers: it reads memory in order, where a table of a million names would
 // miss the cache on every insert); equal names then lie together, earliest
 // first. Distinct names of one hash are only compared as names in a group
 // that holds one, which nobody can choose without the key.
-long firstRepeatedAttribute(pugi::xml_node xml, std::vector<HashedName>& sorted) {
+long firstRepeatedAttribute(const std::vector<XmlScanner::Attribute>& attributes,
+                            std::vector<HashedName>& sorted) {
     sorted.clear();
-    for (pugi::xml_attribute a = xml.first_attribute(); a; a = a.next_attribute())
-        sorted.push_back({keyedHash(a.name()), sorted.size(), a.name()});
+    for (const XmlScanner::Attribute& a : attributes)
+        sorted.push_back(
+            {keyedHash(std::string_view(a.name, a.nameLength)), sorted.size(), a.name});
     std::sort(sorted.begin(), sorted.end(), [](const HashedName& a, const HashedName& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
     });
@@ -500,16 +496,14 @@ class Builder {
 public:
     Builder(LoadedTree& tree, Result& result) : tree_(tree), result_(result) {}
 
-    // Builds every object, then the id index. Warnings come in the order of
-    // their elements in the file, those of duplicate ids after all others.
-    // Stops at the first text that is not well-formed XML (see XmlText.h),
-    // leaving problem() set; the tree is then of no use.
+    // Reads the file and builds every object as its element is read, then
+    // the id index. Warnings come in the order of their elements in the file,
+    // those of duplicate ids after all others. Stops at the first text that
+    // is not well-formed XML (see XmlScanner.h and XmlText.h), leaving
+    // problem() set; the tree is then of no use.
     void run() {
         if (!walk())
             return;
-        // Every object holds what it needs of its element now; the index is
-        // built without the XML beside it.
-        tree_.xml.reset();
         ObjectBuilder::sortContent(tree_);
         tree_.ids.build([this](Object& later, Object& first) {
             const char* id = ObjectBuilder::attribute(later, kId);
@@ -522,42 +516,49 @@ public:
         });
     }
 
-    // Every node is visited in document order: the text of ignored elements
-    // is checked all the same.
+    // Every element and text in document order, from the scanner: the text
+    // and attributes of ignored elements are checked all the same. The stack
+    // holds a frame for each open element.
     bool walk() {
+        XmlScanner scanner(tree_.buffer.get(), tree_.size);
         std::vector<Frame> stack;
-        stack.push_back({nullptr, tree_.xml.first_child(), nullptr, 0, false, 0});
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            pugi::xml_node child = top.next;
-            if (!child) {
-                stack.pop_back();
-                continue;
+        stack.reserve(64);
+        stack.push_back({nullptr, nullptr, 0, false, 0});
+        for (;;) {
+            switch (scanner.next()) {
+            case XmlScanner::Event::StartTag: {
+                Frame& top = stack.back();
+                Tag tag{scanner.name(), scanner.attributes()};
+                Object* obj = nullptr;
+                if (top.ignored)
+                    convertAttributes(tag);
+                else
+                    obj = build(tag, top);
+                if (failed())
+                    return false;
+                if (!scanner.selfClosing())
+                    stack.push_back({obj, nullptr, 0, obj == nullptr, 0});
+                break;
             }
-            top.next = child.next_sibling();
-            pugi::xml_node_type type = child.type();
-            if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-                if (!convertCharacterData(const_cast<char*>(child.value()),
-                                          type == pugi::node_cdata, problem_))
+            case XmlScanner::Event::EndTag:
+                stack.pop_back();
+                break;
+            case XmlScanner::Event::Text: {
+                Frame& top = stack.back();
+                if (!convertCharacterData(scanner.text(), scanner.cdata(), problem_))
                     return false;
                 if (top.owner)
-                    ObjectBuilder::addContent(*top.owner, top.text, child.value());
-                continue;
+                    ObjectBuilder::addContent(*top.owner, top.text, scanner.text());
+                break;
             }
-            if (type != pugi::node_element)
-                continue;
-            Object* obj = nullptr;
-            if (top.ignored)
-                convertAttributes(child);
-            else
-                obj = build(child, top);
-            if (failed())
+            case XmlScanner::Event::End:
+                return true;
+            case XmlScanner::Event::Error:
+                problem_.at = tree_.buffer.get() + scanner.errorAt();
+                problem_.what = scanner.error();
                 return false;
-            bool ignored = obj == nullptr;
-            if (pugi::xml_node grandchild = child.first_child())
-                stack.push_back({obj, grandchild, nullptr, 0, ignored, 0});
+            }
         }
-        return true;
     }
 
     std::vector<Object*>& roots() { return roots_; }
@@ -565,12 +566,24 @@ public:
 
 private:
     struct Frame {
-        Object* owner;        // null at the top level
-        pugi::xml_node next;  // the next XML child to look at
+        Object* owner;        // null at the top level and in an ignored element
         Object* lastKept;     // the owner's last kept child
         std::uint8_t singles; // the single-child groups already filled
         bool ignored;         // inside an ignored element: checked, not built
         std::uint32_t text;   // the owner's text so far (see ObjectBuilder::addContent)
+    };
+
+    // A start tag as the scanner read it.
+    struct Tag {
+        const char* name;
+        const std::vector<XmlScanner::Attribute>& attributes;
+        // The value of the first attribute called name, or "".
+        const char* attribute(std::string_view wanted) const {
+            for (const XmlScanner::Attribute& a : attributes)
+                if (std::string_view(a.name, a.nameLength) == wanted)
+                    return a.value;
+            return "";
+        }
     };
 
     // The attributes of one element, each checked and its value converted in
@@ -579,17 +592,16 @@ private:
     // pairwise while there are few, sorted past that.
     class Attributes {
     public:
-        Attributes(Builder& builder, pugi::xml_node xml)
-            : builder_(builder), xml_(xml), next_(xml.first_attribute()) {}
+        Attributes(Builder& builder, const Tag& tag) : builder_(builder), tag_(tag) {}
         // Moves to the next attribute; false at the end or on a problem
         // (failed() tells them apart).
         bool next() {
-            if (!next_)
+            if (static_cast<std::size_t>(index_) == tag_.attributes.size())
                 return false;
-            pugi::xml_attribute current = next_;
-            next_ = next_.next_attribute();
-            name_ = current.name();
-            length_ = std::strlen(name_);
+            const XmlScanner::Attribute& current =
+                tag_.attributes[static_cast<std::size_t>(index_)];
+            name_ = current.name;
+            length_ = current.nameLength;
             bool again = false;
             if (index_ < kPairwise) {
                 for (long i = 0; i < index_; ++i)
@@ -598,7 +610,7 @@ private:
                 lengths_[index_] = length_;
             } else {
                 if (index_ == kPairwise)
-                    repeated_ = firstRepeatedAttribute(xml_, builder_.sorted_);
+                    repeated_ = firstRepeatedAttribute(tag_.attributes, builder_.sorted_);
                 again = index_ == repeated_;
             }
             ++index_;
@@ -608,30 +620,31 @@ private:
                 problem.what = "Duplicate attribute '" + quoted(name_) + "'";
                 return false;
             }
-            value_ = const_cast<char*>(current.value());
-            return convertAttributeValue(value_, problem);
+            value_ = current.value;
+            return convertAttributeValue(value_, problem, &valueLength_);
         }
         const char* name() const { return name_; }
         std::size_t nameLength() const { return length_; }
         char* value() const { return value_; }
+        std::size_t valueLength() const { return valueLength_; }
 
     private:
         static constexpr long kPairwise = 16;
         Builder& builder_;
-        pugi::xml_node xml_;
-        pugi::xml_attribute next_;
+        const Tag& tag_;
         const char* name_ = nullptr;
         std::size_t length_ = 0;
         char* value_ = nullptr;
+        std::size_t valueLength_ = 0;
         long index_ = 0;
         long repeated_ = -1;
         const char* names_[kPairwise];
         std::size_t lengths_[kPairwise];
     };
 
-    // Checks and converts every attribute of xml; false on a problem.
-    bool convertAttributes(pugi::xml_node xml) {
-        Attributes attributes(*this, xml);
+    // Checks and converts every attribute of the tag; false on a problem.
+    bool convertAttributes(const Tag& tag) {
+        Attributes attributes(*this, tag);
         while (attributes.next()) {
         }
         return !failed();
@@ -648,19 +661,19 @@ private:
                                id && *id ? String(id) : String()));
     }
 
-    int lineOf(pugi::xml_node node) const { return tree_.lineAt(node.name()); }
+    int lineOf(const Tag& tag) const { return tree_.lineAt(tag.name); }
 
     static std::string at(int line) { return " at line " + std::to_string(line); }
 
     // A code-4 or code-8 warning about an element that is not built, once its
     // attributes are checked (its id then reads as it means).
-    void warnIgnored(int code, std::string&& message, pugi::xml_node xml) {
-        if (convertAttributes(xml))
-            warn(code, std::move(message), lineOf(xml), xml.attribute("id").value());
+    void warnIgnored(int code, std::string&& message, const Tag& tag) {
+        if (convertAttributes(tag))
+            warn(code, std::move(message), lineOf(tag), tag.attribute("id"));
     }
 
-    Object* build(pugi::xml_node xml, Frame& frame) {
-        const char* name = xml.name();
+    Object* build(const Tag& xml, Frame& frame) {
+        const char* name = xml.name;
         ClassToken token = classByName(name);
         if (token == 0) {
             warnIgnored(
@@ -693,7 +706,7 @@ private:
         // Taken before readAttributes, whose lists may start a chunk; the
         // parent's child links and the id index name obj by it.
         std::uint32_t ref = tree_.arena.refOf(obj);
-        ObjectBuilder::init(*obj, &tree_, xml.name(), token);
+        ObjectBuilder::init(*obj, &tree_, xml.name, token);
         readAttributes(*obj, ref, xml);
         if (failed())
             return nullptr;
@@ -714,13 +727,14 @@ private:
     // One pass over the element's attributes, which it checks and converts;
     // when a name comes twice, the first counts, as it does for the getters.
     // ref is obj's number in the arena, for the id index.
-    void readAttributes(Object& obj, std::uint32_t ref, pugi::xml_node xml) {
+    void readAttributes(Object& obj, std::uint32_t ref, const Tag& xml) {
         const ClassInfo& info = classInfo(obj.GetClassToken());
         UriList* lists = ObjectBuilder::lists(obj);
         for (int i = 0; i < info.listCount; ++i)
             new (lists + i) UriList();
         ObjectBuilder::clearValues(obj, info);
         std::uint32_t seen = 0;
+        std::size_t idLength = 0;
         // Invalid values are reported once all are converted (the message
         // names the element's id, which may come later).
         badValues_.clear();
@@ -739,6 +753,8 @@ private:
             const AttrKey key = attrRule.key;
             seen |= std::uint32_t{1} << key;
             char* value = attributes.value();
+            if (key == kId)
+                idLength = attributes.valueLength();
             bool valid = true;
             switch (attrRule.kind) {
             case AttrKind::Text:
@@ -784,13 +800,13 @@ private:
         if (token == telmurClassTransform && !(seen >> kType & 1u))
             ObjectBuilder::setEnum(obj, 0, eTransformationTypeGeneral4.Value());
         if (const char* id = idOf(obj); id && *id)
-            tree_.ids.add(ref);
+            tree_.ids.add(ref, IdIndex::hashId(std::string_view(id, idLength)));
         if (token == telmurClassExternalReference)
             checkJt(obj);
     }
 
     void badAttribute(const Object& obj, const AttributeRule& attrRule, std::string_view value,
-                      pugi::xml_node xml, const std::string& what) {
+                      const Tag& xml, const std::string& what) {
         int line = lineOf(xml);
         warn(5,
              std::string("Attribute '") + attributeName(attrRule.key) + "' of <" +
@@ -800,7 +816,7 @@ private:
 
     // An attribute the schema does not give the element's class: its value is
     // not read, which a misspelt name (lowerLimt) would otherwise hide.
-    void unknownAttribute(const Object& obj, const char* name, pugi::xml_node xml) {
+    void unknownAttribute(const Object& obj, const char* name, const Tag& xml) {
         int line = lineOf(xml);
         warn(4,
              "Attribute '" + quoted(name) + "' of <" + obj.GetClassName() + ">" + at(line) +
@@ -853,11 +869,15 @@ private:
         warn(517, std::move(message), obj.GetLine(), obj.GetId());
     }
 
-    void checkNamespace(const Object& obj, pugi::xml_node xml) {
-        pugi::xml_attribute ns = xml.attribute("xmlns");
-        if (ns && std::strcmp(ns.value(), kNamespace) != 0)
-            warn(7, "Document namespace '" + quoted(ns.value()) + "' is not " + kNamespace,
-                 obj.GetLine(), nullptr);
+    void checkNamespace(const Object& obj, const Tag& xml) {
+        for (const XmlScanner::Attribute& a : xml.attributes) {
+            if (std::string_view(a.name, a.nameLength) != "xmlns")
+                continue;
+            if (std::strcmp(a.value, kNamespace) != 0)
+                warn(7, "Document namespace '" + quoted(a.value) + "' is not " + kNamespace,
+                     obj.GetLine(), nullptr);
+            return;
+        }
     }
 
     LoadedTree& tree_;
@@ -906,16 +926,6 @@ Result loadFile(const String& fileName, Array<Handle>& roots) {
                               line, String()));
         return result;
     };
-    // In place and as UTF-8 whatever the file declares: names and values stay
-    // views into the buffer, bytes pass unchanged. pugixml neither expands a
-    // DOCTYPE nor reads anything but this buffer. Values and text are left raw
-    // for the builder to check and convert.
-    constexpr unsigned kOptions = pugi::parse_default & ~(pugi::parse_escapes | pugi::parse_eol |
-                                                          pugi::parse_wconv_attribute);
-    pugi::xml_parse_result parsed = tree->xml.load_buffer_inplace(tree->buffer.get(), tree->size,
-                                                                  kOptions, pugi::encoding_utf8);
-    if (!parsed)
-        return xmlError(parsed.offset, parsed.description());
     Builder builder(*tree, result);
     builder.run();
     if (const char* at = builder.problem().at) {

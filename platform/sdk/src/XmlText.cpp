@@ -193,10 +193,13 @@ bool copyReference(char*& in, char*& out, TextProblem& problem) {
 
 } // namespace
 
-bool convertAttributeValue(char* value, TextProblem& problem) {
+bool convertAttributeValue(char* value, TextProblem& problem, std::size_t* length) {
     char* in = skipPlainAttributeText(value);
-    if (*in == '\0')
+    if (*in == '\0') {
+        if (length)
+            *length = static_cast<std::size_t>(in - value);
         return true; // nothing to convert: the common case
+    }
     char* out = in;
     for (;;) {
         char c = *in;
@@ -208,6 +211,8 @@ bool convertAttributeValue(char* value, TextProblem& problem) {
         switch (c) {
         case '\0':
             *out = '\0';
+            if (length)
+                *length = static_cast<std::size_t>(out - value);
             return true;
         case '<':
             problem.at = in;

@@ -27,7 +27,8 @@ struct TextProblem {
 // character XML does not allow; the text is then left half converted. Reads
 // 16 bytes at a time: at least 15 bytes after the terminator must be readable
 // (the loader pads its buffer by kTextPadding).
-bool convertAttributeValue(char* value, TextProblem& problem);
+// length, when given, receives the converted value's length.
+bool convertAttributeValue(char* value, TextProblem& problem, std::size_t* length = nullptr);
 
 // Converts raw character data in place, references included; a CDATA
 // section only has its line ends converted. False as above.

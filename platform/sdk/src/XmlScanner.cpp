@@ -1,0 +1,346 @@
+// The pull scanner: XML's markup read in one pass over the bytes, written to
+// only to end names, values and texts with zeros.
+#include "XmlScanner.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace telmur_api::detail {
+namespace {
+
+enum : std::uint8_t {
+    kStart = 1,  // may start a name: letters, '_', ':' and every byte from 0x80
+    kSymbol = 2, // may continue one: those, digits, '-' and '.'
+};
+
+constexpr std::array<std::uint8_t, 256> kNameChars = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+        const bool symbol = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        table[static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>((start ? kStart : 0) | (symbol ? kSymbol : 0));
+    }
+    return table;
+}();
+
+bool startsName(char c) {
+    return kNameChars[static_cast<unsigned char>(c)] & kStart;
+}
+
+bool inName(char c) {
+    return kNameChars[static_cast<unsigned char>(c)] & kSymbol;
+}
+
+constexpr const char* kBadTag = "Could not determine tag type";
+constexpr const char* kBadPi = "Error parsing document declaration/processing instruction";
+constexpr const char* kBadComment = "Error parsing comment";
+constexpr const char* kBadCdata = "Error parsing CDATA section";
+constexpr const char* kBadDoctype = "Error parsing document type declaration";
+constexpr const char* kBadStart = "Error parsing start element tag";
+constexpr const char* kBadAttribute = "Error parsing element attribute";
+constexpr const char* kBadEnd = "Error parsing end element tag";
+constexpr const char* kMismatch = "Start-end tags mismatch";
+constexpr const char* kNoElement = "No document element found";
+constexpr const char* kNul = "NUL character, which XML does not allow";
+
+// Where the text `what` starts at or after from, or null.
+char* find(char* from, char* end, std::string_view what) {
+    if (from >= end)
+        return nullptr;
+    void* found = ::memmem(from, static_cast<std::size_t>(end - from), what.data(), what.size());
+    return static_cast<char*>(found);
+}
+
+} // namespace
+
+XmlScanner::XmlScanner(char* text, std::size_t size) : begin_(text), end_(text + size), p_(text) {
+    // A byte-order mark says UTF-8, which this reads anyway.
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        p_ += 3;
+    open_.reserve(64);
+    attributes_.reserve(16);
+}
+
+XmlScanner::Event XmlScanner::fail(const char* at, const char* what) {
+    const bool nul = at < end_ && *at == '\0';
+    // A file that ends too soon is faulted at its last byte, as pugixml
+    // reported it.
+    if (at >= end_)
+        at = end_ > begin_ ? end_ - 1 : end_;
+    errorAt_ = static_cast<std::size_t>(at - begin_);
+    error_ = nul ? kNul : what;
+    p_ = end_;
+    open_.clear();
+    return Event::Error;
+}
+
+XmlScanner::Event XmlScanner::next() {
+    if (error_)
+        return Event::Error;
+    for (;;) {
+        Event event;
+        if (afterLt_) {
+            afterLt_ = false;
+            if (tag(event))
+                return event;
+            continue;
+        }
+        if (p_ >= end_) {
+            if (!open_.empty())
+                return fail(end_, kMismatch);
+            if (!sawElement_)
+                return fail(end_, kNoElement);
+            return Event::End;
+        }
+        if (*p_ == '<') {
+            ++p_;
+            if (tag(event))
+                return event;
+            continue;
+        }
+        // Character data, up to the next tag. White space alone is no text,
+        // and text outside every element is skipped.
+        char* start = p_;
+        bool blank = true;
+        char* q = p_;
+        for (; *q != '<' && *q != '\0'; ++q)
+            blank = blank && isSpace(*q);
+        if (*q == '\0' && q != end_)
+            return fail(q, kNul);
+        p_ = q;
+        if (blank || open_.empty())
+            continue;
+        text_ = start;
+        cdata_ = false;
+        if (q != end_) {
+            *q = '\0';
+            p_ = q + 1;
+            afterLt_ = true;
+        }
+        return Event::Text;
+    }
+}
+
+bool XmlScanner::tag(Event& event) {
+    const char c = *p_;
+    if (startsName(c)) {
+        event = startTag();
+        return true;
+    }
+    if (c == '/') {
+        event = endTag();
+        return true;
+    }
+    if (c == '?')
+        return question(event);
+    if (c == '!')
+        return exclamation(event);
+    event = fail(p_, kBadTag);
+    return true;
+}
+
+XmlScanner::Event XmlScanner::startTag() {
+    name_ = p_;
+    while (inName(*p_))
+        ++p_;
+    char* nameEnd = p_;
+    attributes_.clear();
+    selfClosing_ = false;
+    sawElement_ = true;
+    // A byte after the name that cannot follow it is placed past itself, one in
+    // the attributes at itself, as pugixml places them.
+    std::size_t past = 1;
+    if (isSpace(*p_)) {
+        past = 0;
+        *nameEnd = '\0';
+        ++p_;
+        for (;;) {
+            skipSpace();
+            if (!startsName(*p_))
+                break;
+            Attribute a{p_, 0, nullptr};
+            while (inName(*p_))
+                ++p_;
+            char* attributeEnd = p_;
+            a.nameLength = static_cast<std::uint32_t>(attributeEnd - a.name);
+            skipSpace();
+            if (*p_ != '=')
+                return fail(p_ + 1, kBadAttribute); // placed past the byte, as pugixml does
+            *attributeEnd = '\0';
+            ++p_;
+            skipSpace();
+            const char quote = *p_;
+            if (quote != '"' && quote != '\'')
+                return fail(p_, kBadAttribute);
+            a.value = ++p_;
+            // Values are short: one byte-wise look for the quote and for a NUL
+            // (the end of the file is one).
+            char* close = p_;
+            while (*close != quote && *close != '\0')
+                ++close;
+            if (*close == '\0')
+                return close == end_ ? fail(a.value, kBadAttribute) : fail(close, kNul);
+            *close = '\0';
+            p_ = close + 1;
+            attributes_.push_back(a);
+            if (startsName(*p_))
+                return fail(p_, kBadAttribute); // no white space before the next
+        }
+    }
+    if (*p_ == '/') {
+        if (p_[1] != '>')
+            return fail(p_ + 1, kBadStart);
+        *nameEnd = '\0';
+        p_ += 2;
+        selfClosing_ = true;
+        return Event::StartTag;
+    }
+    if (*p_ != '>')
+        return fail(p_ + past, kBadStart);
+    *nameEnd = '\0';
+    ++p_;
+    open_.push_back(name_);
+    return Event::StartTag;
+}
+
+XmlScanner::Event XmlScanner::endTag() {
+    ++p_;
+    if (open_.empty())
+        return fail(p_, kMismatch);
+    // A mismatch is placed at the start of the end tag's name.
+    const char* start = p_;
+    const char* name = open_.back();
+    for (; inName(*p_); ++p_, ++name)
+        if (*p_ != *name)
+            return fail(start, kMismatch);
+    if (*name)
+        return fail(start, kMismatch);
+    open_.pop_back();
+    skipSpace();
+    if (*p_ != '>')
+        return fail(p_, kBadEnd);
+    ++p_;
+    return Event::EndTag;
+}
+
+bool XmlScanner::question(Event& event) {
+    ++p_;
+    if (!startsName(*p_)) {
+        event = fail(p_, kBadPi);
+        return true;
+    }
+    const char* target = p_;
+    while (inName(*p_))
+        ++p_;
+    if (!isSpace(*p_) && *p_ != '?') {
+        event = fail(p_, kBadPi);
+        return true;
+    }
+    // The XML declaration only before everything else.
+    const std::string_view name(target, static_cast<std::size_t>(p_ - target));
+    if (name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' &&
+        (name[2] | 0x20) == 'l' && !open_.empty()) {
+        event = fail(target, kBadPi);
+        return true;
+    }
+    char* close = find(p_, end_, "?>");
+    if (!close) {
+        event = fail(end_, kBadPi);
+        return true;
+    }
+    p_ = close + 2;
+    return false;
+}
+
+bool XmlScanner::exclamation(Event& event) {
+    ++p_;
+    if (p_[0] == '-') {
+        if (p_[1] != '-') {
+            event = fail(p_ + 1, kBadComment);
+            return true;
+        }
+        char* close = find(p_ + 2, end_, "-->");
+        if (!close) {
+            event = fail(end_, kBadComment);
+            return true;
+        }
+        p_ = close + 3;
+        return false;
+    }
+    if (p_[0] == '[') {
+        if (std::strncmp(p_, "[CDATA[", 7) != 0) {
+            event = fail(p_, kBadCdata);
+            return true;
+        }
+        char* body = p_ + 7;
+        char* close = find(body, end_, "]]>");
+        if (!close) {
+            event = fail(end_, kBadCdata);
+            return true;
+        }
+        p_ = close + 3;
+        if (open_.empty())
+            return false; // outside every element: no text of anything
+        if (const void* nul = std::memchr(body, '\0', static_cast<std::size_t>(close - body))) {
+            event = fail(static_cast<const char*>(nul), kNul);
+            return true;
+        }
+        *close = '\0';
+        text_ = body;
+        cdata_ = true;
+        event = Event::Text;
+        return true;
+    }
+    if (std::strncmp(p_, "DOCTYPE", 7) == 0)
+        return doctype(event);
+    event = fail(p_, kBadTag);
+    return true;
+}
+
+bool XmlScanner::doctype(Event& event) {
+    if (!open_.empty()) {
+        event = fail(p_ - 2, kBadDoctype);
+        return true;
+    }
+    // Skipped unread, with its internal subset: quoted texts, comments and
+    // nested declarations.
+    p_ += 7;
+    int depth = 1;
+    while (depth > 0) {
+        if (p_ >= end_) {
+            event = fail(end_, kBadDoctype);
+            return true;
+        }
+        const char c = *p_;
+        if (c == '"' || c == '\'') {
+            auto* close =
+                static_cast<char*>(std::memchr(p_ + 1, c, static_cast<std::size_t>(end_ - p_ - 1)));
+            if (!close) {
+                event = fail(end_, kBadDoctype);
+                return true;
+            }
+            p_ = close + 1;
+            continue;
+        }
+        if (c == '<' && std::strncmp(p_, "<!--", 4) == 0) {
+            char* close = find(p_ + 4, end_, "-->");
+            if (!close) {
+                event = fail(end_, kBadDoctype);
+                return true;
+            }
+            p_ = close + 3;
+            continue;
+        }
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
+        ++p_;
+    }
+    return false;
+}
+
+} // namespace telmur_api::detail
