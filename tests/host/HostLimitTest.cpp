@@ -86,7 +86,33 @@ TEST(HostLimit, ALongChainIsWrittenInFull) {
     const Ran run = runShell(kBounds + TELMUR_BIN_DIR + "/telmur-import -q " + chain.path());
     ASSERT_EQ(run.status, 0) << run.err;
     const rapidjson::Document json = telmur_test::parseJson(run.out);
-    EXPECT_EQ(json["Kinematics"].Size(), 1u);
+    // The whole chain, from its free end c299 down to c0, each link with the one below it.
+    ASSERT_EQ(json["Kinematics"].Size(), 1u);
+    const rapidjson::Value* link = &json["Kinematics"][0];
+    for (int depth = 0; depth < 300; ++depth) {
+        SCOPED_TRACE(depth);
+        ASSERT_TRUE(link->HasMember("Occurrence"));
+        EXPECT_EQ(telmur_test::str((*link)["Occurrence"]), "c" + std::to_string(299 - depth));
+        if (depth == 299) {
+            EXPECT_FALSE(link->HasMember("Children"));
+            break;
+        }
+        ASSERT_TRUE(link->HasMember("Children"));
+        ASSERT_EQ((*link)["Children"].Size(), 1u);
+        link = &(*link)["Children"][0];
+    }
+    // The document with every occurrence and joint, and the tip's JT file.
+    const rapidjson::Value& view = json["Document"]["AttribOwners"]["view"];
+    EXPECT_EQ(view["Occurrences"].MemberCount(), 300u);
+    EXPECT_EQ(view["GDEInstances"].Size(), 299u);
+    EXPECT_EQ(json["JtReferencePaths"].Size(), 1u);
+    // Written to a file through its temporary file, it is the same text.
+    const TempDir dir;
+    ASSERT_EQ(runShell(kBounds + TELMUR_BIN_DIR + "/telmur-import -q -o " + (dir / "out.json") +
+                       " " + chain.path())
+                  .status,
+              0);
+    EXPECT_EQ(telmur_test::readFile(dir / "out.json"), run.out);
 }
 
 TEST(HostLimit, OutputThatGrowsWithTheSquareIsRefusedEarly) {
