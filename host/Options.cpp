@@ -131,9 +131,15 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
                        "in the exports, reference each JT file as a mesh file with extension EXT")
             ->option_text("EXT");
     app.add_option("--mesh-prefix", options.meshPrefix,
-                   "put URI in front of each mesh file name (with --mesh-ext)")
+                   "in URDF and SDF, put URI in front of each mesh file name (with --mesh-ext)")
         ->option_text("URI")
         ->needs(meshExt);
+    app.add_option("--mjcf-mesh-dir", options.mjcfMeshDir,
+                   "the folder MuJoCo reads the MJCF's mesh files from (with --mesh-ext)")
+        ->option_text("DIR")
+        ->needs(meshExt);
+    app.add_flag("--floating", options.floating,
+                 "in the exports, every root free (no world link or joint; MJCF a free joint)");
 
     // CLI11 reads the words from the back of the list. Each FILE is checked while the list
     // still holds it, so its place on the command line is known: a batch hands each child the

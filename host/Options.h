@@ -68,7 +68,9 @@ struct Options {
     std::string svgFile;
     std::string htmlFile;      // the 3D page
     std::string meshExtension; // empty: no meshes referenced
-    std::string meshPrefix;
+    std::string meshPrefix;    // URDF and SDF
+    std::string mjcfMeshDir;   // MJCF's mesh folder
+    bool floating = false;     // every root free in the exports
 };
 
 // Parses argv. Answers nothing when the program should go on, otherwise the exit status

@@ -16,6 +16,17 @@ bool Frame::isIdentity() const {
     return !hasTranslation();
 }
 
+bool Frame::isFinite() const {
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(t[i]))
+            return false;
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(r[i][j]))
+                return false;
+    }
+    return true;
+}
+
 Frame compose(const Frame& a, const Frame& b) {
     Frame f;
     for (int i = 0; i < 3; ++i) {

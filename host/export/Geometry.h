@@ -19,6 +19,8 @@ struct Frame {
 
     bool isIdentity() const;
     bool hasTranslation() const { return t[0] != 0 || t[1] != 0 || t[2] != 0; }
+    // True when every element is a finite number.
+    bool isFinite() const;
 };
 
 // a * b: the frame b given in a, seen from a's parent.

@@ -66,9 +66,18 @@ bool writeExports(const Options& options, const MechanismAnalysis& analysis, Out
     }
     const telmur_export::JointTree tree =
         telmur_export::buildJointTree(root, std::filesystem::path(options.file).stem().string());
+    // A tree that a format cannot hold fails the run before anything is written.
+    if (!options.mjcfFile.empty())
+        if (const auto refusal = telmur_export::mjcfRefusal(tree)) {
+            outputs.fail("cannot write '" + options.mjcfFile + "' as MJCF: " +
+                         telmur_export::describe(*refusal) + "; nothing was written");
+            return false;
+        }
     telmur_export::ExportSettings settings;
     settings.meshExtension = options.meshExtension;
     settings.meshPrefix = options.meshPrefix;
+    settings.mjcfMeshDir = options.mjcfMeshDir;
+    settings.floating = options.floating;
     settings.compact = options.compact;
     settings.source = std::filesystem::path(options.file).filename().string();
 

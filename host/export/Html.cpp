@@ -191,7 +191,7 @@ std::string pageData(const JointTree& tree, const ExportSettings& settings, cons
     json.StartArray();
     std::vector<UrdfNames> names;
     for (int t = 0; t < static_cast<int>(tree.trees.size()); ++t) {
-        names.push_back(urdfNames(tree, t, warnings));
+        names.push_back(urdfNames(tree, t, settings, warnings));
         json.StartObject();
         json.Key("name");
         writeString(json, tree.trees[t].name);
@@ -238,18 +238,18 @@ std::string pageData(const JointTree& tree, const ExportSettings& settings, cons
                     json.Double(v);
                 json.EndArray();
                 json.Key("limited");
-                json.Bool(link.limited);
+                json.Bool(link.limited());
                 json.Key("lower");
-                json.Double(link.lower);
+                json.Double(link.lower.value_or(0));
                 json.Key("upper");
-                json.Double(link.upper);
+                json.Double(link.upper.value_or(0));
                 json.EndObject();
             }
             writeTools(json, link);
             json.Key("meshes");
             json.StartArray();
-            for (const std::string& label : link.meshes) {
-                const std::string file = meshFileOf(label, settings);
+            for (const int mesh : link.meshes) {
+                const std::string file = meshFileOf(tree.meshes[mesh], settings);
                 const auto found = meshes.find(file);
                 if (found == meshes.end())
                     continue;
@@ -342,31 +342,29 @@ MeshFiles readMeshFiles(const JointTree& tree, const ExportSettings& settings,
     ExportSettings local = settings;
     local.meshPrefix.clear();
     std::map<std::string, bool> tried;
-    for (const ExportLink& link : tree.links)
-        for (const std::string& label : link.meshes) {
-            const std::string file = meshFileOf(label, settings);
-            if (!tried.emplace(file, true).second)
-                continue;
-            if (!staysBelow(label)) {
-                warnings.push_back("the mesh file " + telmur_export::quoted(file) +
-                                   " is not looked for: its JT file " +
-                                   telmur_export::quoted(label) +
-                                   " is not a path below the page's folder");
-                continue;
-            }
-            std::filesystem::path path = std::filesystem::path(prefix + meshFileOf(label, local));
-            if (path.is_relative())
-                path = std::filesystem::path(folder.empty() ? "." : folder) / path;
-            std::string bytes, why;
-            if (!readRegularFile(path.string(), bytes, why))
-                warnings.push_back("the mesh file " + telmur_export::quoted(path.string()) +
-                                   " is not drawn: " + why);
-            else if (!looksLikeStl(bytes))
-                warnings.push_back("the mesh file " + telmur_export::quoted(path.string()) +
-                                   " is not drawn: it is not an STL file");
-            else
-                files.emplace(file, std::move(bytes));
+    for (const std::string& label : tree.meshes) {
+        const std::string file = meshFileOf(label, settings);
+        if (!tried.emplace(file, true).second)
+            continue;
+        if (!staysBelow(label)) {
+            warnings.push_back("the mesh file " + telmur_export::quoted(file) +
+                               " is not looked for: its JT file " + telmur_export::quoted(label) +
+                               " is not a path below the page's folder");
+            continue;
         }
+        std::filesystem::path path = std::filesystem::path(prefix + meshFileOf(label, local));
+        if (path.is_relative())
+            path = std::filesystem::path(folder.empty() ? "." : folder) / path;
+        std::string bytes, why;
+        if (!readRegularFile(path.string(), bytes, why))
+            warnings.push_back("the mesh file " + telmur_export::quoted(path.string()) +
+                               " is not drawn: " + why);
+        else if (!looksLikeStl(bytes))
+            warnings.push_back("the mesh file " + telmur_export::quoted(path.string()) +
+                               " is not drawn: it is not an STL file");
+        else
+            files.emplace(file, std::move(bytes));
+    }
     return files;
 }
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace telmur_export {
@@ -48,28 +49,6 @@ template <class T> std::string givenName(const T* element) {
     return element && element->hasName() ? text(element->getName()) : std::string();
 }
 
-// A number at the start of text (after blanks), and the rest after blanks; false when there is
-// no number.
-bool splitQuantity(std::string_view text, double& value, std::string& unit) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    std::size_t i = 0;
-    while (i < text.size() && blank(text[i]))
-        ++i;
-    if (i < text.size() && text[i] == '+')
-        ++i;
-    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return false;
-    std::size_t j = static_cast<std::size_t>(result.ptr - text.data());
-    while (j < text.size() && blank(text[j]))
-        ++j;
-    std::size_t k = text.size();
-    while (k > j && blank(text[k - 1]))
-        --k;
-    unit = std::string(text.substr(j, k - j));
-    return true;
-}
-
 // The link's frame from its transform: the document's matrix made rigid, with a sentence for
 // what was dropped. Non-finite numbers give nullopt (the caller places the link at identity).
 std::optional<Frame> frameOfTransform(const TELMURWrapper_Transform* transform, const char* role,
@@ -85,7 +64,9 @@ std::optional<Frame> frameOfTransform(const TELMURWrapper_Transform* transform, 
     case Conversion::Rigid:
         break;
     case Conversion::NotFinite:
-        lost.push_back(where + "has numbers that are not finite: the link is placed at identity");
+        lost.push_back(where + "has numbers that are not finite: " +
+                       (std::string(role) == "frame" ? "the frame is left out"
+                                                     : "the link is placed at identity"));
         return std::nullopt;
     case Conversion::Scaled:
         lost.push_back(where + "scales or shears: only its nearest rotation is kept");
@@ -100,47 +81,21 @@ std::optional<Frame> frameOfTransform(const TELMURWrapper_Transform* transform, 
     return frame;
 }
 
-// The mass in the user data of the component's occurrence: a value "mass" of "25.0 kg".
-void readMass(const TELMUR_MechanismComponent& component, ExportLink& link) {
-    const TELMURWrapper_MechanismOccurrence* occurrence = component.getOccurrence();
-    if (!occurrence)
-        return;
-    for (const TELMURWrapper_Attribute* attribute : occurrence->getAttributes()) {
-        if (!attribute || !attribute->isKindOf(TELMURWrapper_UserData::Class()))
-            continue;
-        const auto* data = static_cast<const TELMURWrapper_UserData*>(attribute);
-        for (const TELMURWrapper_UserValue& value : data->getUserValues()) {
-            if (!value.hasTitle() ||
-                !ACL_String::equalsIgnoreCase(value.getTitle().c_str(), "mass"))
-                continue;
-            const std::string given = value.hasValue() ? text(value.getValue()) : std::string();
-            double mass;
-            std::string unit;
-            if (!splitQuantity(given, mass, unit) || mass < 0) {
-                link.lost.push_back("the mass " + quoted(given) + " is not a number of kilograms");
-                return;
-            }
-            if (unit == "g")
-                mass /= 1000;
-            else if (unit == "t")
-                mass *= 1000;
-            else if (!unit.empty() && unit != "kg")
-                link.lost.push_back("the mass unit " + quoted(unit) +
-                                    " is unknown: the number is written as kilograms");
-            link.mass = mass;
-            return;
-        }
-    }
-}
-
-// The labels of the component's own JT reference paths, in order; absent entries left out.
-void readMeshes(const TELMUR_MechanismComponent& component, ExportLink& link) {
+// The labels of the component's own JT reference paths, in order, each held once in the
+// tree's table (absent entries left out).
+void readMeshes(const TELMUR_MechanismComponent& component,
+                std::unordered_map<std::string, int>& labels, JointTree& tree, ExportLink& link) {
     TELMUR_ApplicationRefPathVector paths;
     component.addJtReferencePaths(paths);
     for (const TELMUR_ApplicationRefPath& path : paths)
         for (const TELMURWrapper_ApplicationRef* reference : path)
-            if (reference && reference->hasLabel() && !reference->getLabel().isEmpty())
-                link.meshes.push_back(text(reference->getLabel()));
+            if (reference && reference->hasLabel() && !reference->getLabel().isEmpty()) {
+                auto [entry, added] = labels.try_emplace(text(reference->getLabel()),
+                                                         static_cast<int>(tree.meshes.size()));
+                if (added)
+                    tree.meshes.push_back(entry->first);
+                link.meshes.push_back(entry->second);
+            }
 }
 
 // The unit the limits are given in; empty without one.
@@ -213,26 +168,34 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
             link.lost.push_back("the limit unit " + quoted(unit) + " is unknown for a " + kindWord +
                                 " joint: the numbers are kept as they are");
         link.limitUnit = unit;
+        const double low = lower ? limits->getLowerLimit() * factor : 0;
+        const double high = upper ? limits->getUpperLimit() * factor : 0;
         if (lower && upper && limits->getLowerLimit() > limits->getUpperLimit()) {
             // No format takes an empty range (MuJoCo refuses the model).
             link.lost.push_back("the lower limit " + number(limits->getLowerLimit()) +
                                 " lies above the upper limit " + number(limits->getUpperLimit()) +
                                 ": the limits are left out");
-        } else if (lower && upper) {
-            link.limited = true;
-            link.lower = limits->getLowerLimit() * factor;
-            link.upper = limits->getUpperLimit() * factor;
+        } else if (!std::isfinite(low) || !std::isfinite(high)) {
+            link.lost.push_back("the limits are not finite in radians or metres: left out");
+        } else {
+            link.hasLimits = true;
+            if (lower)
+                link.lower = low;
+            if (upper)
+                link.upper = high;
             if (!translational)
                 link.kind = JointKind::Revolute;
-        } else if (lower || upper) {
-            link.lost.push_back(std::string("a limit on one side only (") +
-                                (lower ? "lower " : "upper ") +
-                                number(lower ? limits->getLowerLimit() : limits->getUpperLimit()) +
-                                ") is left out");
         }
     }
+    const TELMUR_MechanismConstraint* constraint = source.getConstraint();
+    const TELMURWrapper_ConstraintInstance* instance =
+        constraint ? constraint->getConstraintInstance() : nullptr;
+    if (instance) {
+        link.effort = readEffort(*instance, translational, link.lost);
+        link.velocity = readVelocity(*instance, translational, link.lost);
+    }
     if (driver) {
-        if (driver->hasVelocity())
+        if (driver->hasVelocity() && !link.velocity)
             link.velocity = std::fabs(driver->getVelocity());
         if (driver->hasAcceleration())
             link.lost.push_back("the driver's acceleration " + number(driver->getAcceleration()) +
@@ -240,9 +203,6 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
         link.lost.push_back("the driver type constant is left out");
     }
     // Drivers the analysis does not take (of other types, or a second constant one).
-    const TELMUR_MechanismConstraint* constraint = source.getConstraint();
-    const TELMURWrapper_ConstraintInstance* instance =
-        constraint ? constraint->getConstraintInstance() : nullptr;
     if (instance && instance->getDriverData())
         for (const TELMURWrapper_DriverComponent* other :
              instance->getDriverData()->getDriverComponents())
@@ -275,6 +235,65 @@ Frame linkFrame(const TELMUR_MechanismLink& source, const MarkerFrames& frames) 
         return Frame{};
     const Frame& b = *frames.binding;
     return (source.isRoot() ? !b.isIdentity() : b.hasTranslation()) ? b : Frame{};
+}
+
+// The markers of shared lists (a part's instance or view, placed by several components) are
+// exported with the first link that holds them, once; later holders are counted.
+struct SharedMarkers {
+    std::string firstLink;
+    int markers = 0;
+    int laterHolders = 0;
+};
+struct SharedLists {
+    std::unordered_map<const ACL_PointerVector<TELMURWrapper_Marker>*, std::size_t> index;
+    std::vector<SharedMarkers> lists; // in the order first met
+};
+
+// The markers of the link's component that no joint uses, as frames of the link.
+void addFrames(const TELMUR_MechanismComponent& component,
+               const std::unordered_set<const TELMURWrapper_Marker*>& jointMarkers,
+               SharedLists& shared, ExportLink& link) {
+    bool own = true;
+    std::unordered_set<const TELMURWrapper_Marker*> seen;
+    component.forEachMarkerList([&](const ACL_PointerVector<TELMURWrapper_Marker>& list) {
+        const bool isOwn = own;
+        own = false;
+        SharedMarkers* sharedList = nullptr;
+        if (!isOwn) {
+            auto [entry, first] = shared.index.try_emplace(&list, shared.lists.size());
+            if (!first) {
+                ++shared.lists[entry->second].laterHolders;
+                return;
+            }
+            sharedList = &shared.lists.emplace_back();
+            sharedList->firstLink = link.name;
+        }
+        for (const TELMURWrapper_Marker* marker : list) {
+            if (!marker || jointMarkers.count(marker) || !seen.insert(marker).second)
+                continue;
+            ExportLink::Marker frame;
+            frame.source = marker;
+            frame.name = givenName(marker);
+            if (frame.name.empty())
+                frame.name = text(marker->getID());
+            if (const TELMURWrapper_UserValue* joint = userValue(*marker, "joint"))
+                frame.jointName = joint->hasValue() ? text(joint->getValue()) : std::string();
+            const std::optional<Frame> pose =
+                frameOfTransform(marker->getTransform(), "frame", marker, link.lost);
+            if (!pose)
+                continue; // said: its numbers are not finite
+            frame.pose = compose(link.contents, *pose);
+            if (!frame.pose.isFinite()) {
+                link.lost.push_back("the frame marker " + quoted(text(marker->getID())) +
+                                    " lies beyond the range of numbers in the link's frame: "
+                                    "left out");
+                continue;
+            }
+            if (sharedList)
+                ++sharedList->markers;
+            link.frames.push_back(std::move(frame));
+        }
+    });
 }
 
 } // namespace
@@ -328,19 +347,36 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
                         source.getEntranceMarker() == constraint->getMarker(1) &&
                         source.getEntranceMarker() != constraint->getMarker(0);
     }
+    std::optional<Inertial> inertial;
     if (const TELMUR_MechanismComponent* component = source.getComponent()) {
-        readMass(*component, link);
-        readMeshes(*component, link);
+        if (component->getOccurrence())
+            inertial = readInertial(*component->getOccurrence(), link.lost);
     }
     const MarkerFrames frames = markerFrames(source, link.lost);
     const TELMUR_MechanismLink* parent = source.getParent();
     if (parent)
         readJoint(source, link);
-    if (!frames.finite())
+    // The mass properties, given in the component's frame, in the link's.
+    auto placeInertial = [&] {
+        if (!inertial)
+            return;
+        inertial->pose = compose(link.contents, inertial->pose);
+        if (inertial->pose.isFinite())
+            link.inertial = inertial;
+        else
+            link.lost.push_back("the centre of mass lies beyond the range of numbers in the "
+                                "link's frame: the mass is left out");
+    };
+    if (!frames.finite()) {
+        placeInertial();
         return link; // at identity: origin, frame and contents stay identities
+    }
 
     const Frame frame = linkFrame(source, frames);
     link.contents = inverse(frame);
+    if (!link.contents.isFinite())
+        link.contents = Frame{};
+    placeInertial();
     if (!parent)
         return link;
     std::vector<std::string> parentLost; // reported with the parent
@@ -351,6 +387,12 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
                           compose(inverse(*frames.binding), frame));
     // The axis of the joint frame, seen from the link's frame.
     link.axis = rotate(compose(link.contents, *frames.binding), link.axis);
+    if (!link.origin.isFinite()) {
+        // Finite transforms whose product is not: no format can hold the joint's place.
+        link.lost.push_back("the joint's origin, the product of the markers' transforms, lies "
+                            "beyond the range of numbers: the link is placed at identity");
+        link.origin = Frame{};
+    }
     if (link.reversed)
         link.axis = {-link.axis[0], -link.axis[1], -link.axis[2]};
     return link;
@@ -403,6 +445,14 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
         return tree;
     std::unordered_set<const TELMUR_MechanismComponent*> placed;
     std::unordered_set<const TELMUR_MechanismConstraint*> used;
+    // Every marker that a constraint names, joint or not: the others become frames.
+    std::unordered_set<const TELMURWrapper_Marker*> jointMarkers;
+    for (const TELMUR_MechanismConstraint* constraint : root->getConstraints())
+        if (constraint)
+            for (const TELMURWrapper_Marker* marker : constraint->getMarkers())
+                jointMarkers.insert(marker);
+    SharedLists shared;
+    std::unordered_map<std::string, int> labels; // index of each label in tree.meshes
 
     {
         ACL_PointerVector<const TELMUR_MechanismLink> roots;
@@ -424,6 +474,10 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
                 ExportLink& link = tree.links.emplace_back(describeLink(*next.link));
                 link.parent = next.parent;
                 link.depth = next.parent < 0 ? 0 : tree.links[next.parent].depth + 1;
+                if (next.link->getComponent()) {
+                    addFrames(*next.link->getComponent(), jointMarkers, shared, link);
+                    readMeshes(*next.link->getComponent(), labels, tree, link);
+                }
                 placed.insert(next.link->getComponent());
                 used.insert(next.link->getConstraint());
                 children.removeAll();
@@ -436,6 +490,13 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
             tree.trees.push_back(std::move(exportTree));
         }
     }
+
+    for (const SharedMarkers& markers : shared.lists)
+        if (markers.laterHolders > 0 && markers.markers > 0)
+            tree.lost.push_back(std::to_string(markers.markers) + " frame markers of a part that " +
+                                std::to_string(markers.laterHolders + 1) +
+                                " components place are written once, with " +
+                                quoted(markers.firstLink));
 
     // A candidate whose tree failed is lost only when no other tree took its root component
     // (the other end of a free chain takes it, for one).

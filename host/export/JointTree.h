@@ -6,6 +6,7 @@
 // Ownership: the links point into the root they were built from, which must outlive the tree.
 #pragma once
 
+#include "Dynamics.h"
 #include "Geometry.h"
 
 #include <optional>
@@ -17,6 +18,7 @@ class TELMUR_MechanismConstraint;
 class TELMUR_MechanismDefinition;
 class TELMUR_MechanismLink;
 class TELMURWrapper_JointLimits;
+class TELMURWrapper_Marker;
 class TELMUR_MechanismRoot;
 
 namespace telmur_export {
@@ -46,16 +48,35 @@ struct ExportLink {
     bool reversed = false;
     // The degree of freedom the axis stands for: "x" ... "rz".
     std::string dof = "rz";
-    bool limited = false;
-    double lower = 0, upper = 0; // radians or metres
+    // The limits the document gives (radians or metres): both bounds, one of them, or none
+    // (limits without a range); hasLimits is false when the joint has no limits that fit it.
+    bool hasLimits = false;
+    std::optional<double> lower, upper;
+    bool limited() const { return lower && upper; }
     // The unit of the limits as the document gives it ("deg"); empty without one.
     std::string limitUnit;
-    std::optional<double> velocity; // the driver's velocity
+    // The velocity limit (rad/s or m/s): the instance's user data "velocity", else the
+    // driver's velocity; the effort limit (N m or N): the user data "effort".
+    std::optional<double> velocity;
+    std::optional<double> effort;
     // Where the component's own frame lies in the link's frame (the identity unless the link's
     // frame is its binding marker's).
     Frame contents;
-    std::optional<double> mass;      // kilograms
-    std::vector<std::string> meshes; // JT file labels of the component's parts, in order
+    // The mass properties the document gives, in the link's frame; nullopt without a mass.
+    std::optional<Inertial> inertial;
+    // The JT file labels of the component's parts, in order, as indexes into JointTree::meshes
+    // (each label is held once, however many links share it). Left empty by describeLink.
+    std::vector<int> meshes;
+    // The markers of the component that no joint uses, each exported as a frame of the link.
+    struct Marker {
+        const TELMURWrapper_Marker* source = nullptr;
+        std::string name; // the marker's name, else its identifier
+        // The user data "joint": the name of the fixed joint that holds the frame's URDF link;
+        // empty when not given.
+        std::string jointName;
+        Frame pose; // in the link's frame
+    };
+    std::vector<Marker> frames;
     // What none of the formats can say about the link or its joint, one sentence each.
     std::vector<std::string> lost;
 };
@@ -70,7 +91,8 @@ struct JointTree {
     std::string name;              // the mechanism's name as the document writes it
     std::vector<ExportLink> links; // every tree in depth-first order, parents first
     std::vector<ExportTree> trees;
-    std::vector<std::string> lost; // what belongs to no tree, one sentence each
+    std::vector<std::string> meshes; // every JT file label of the links, once, in first use
+    std::vector<std::string> lost;   // what belongs to no tree, one sentence each
 };
 
 // The names the exports write, as the document gives them (the library's names follow the
@@ -84,7 +106,7 @@ std::string exportName(const TELMUR_MechanismConstraint& constraint);
 std::string exportName(const TELMUR_MechanismDefinition& mechanism, const std::string& fallback);
 
 // One link of a finished tree: its joint in its parent link's frame (parent and depth are left
-// at -1 and 0), with what no format can say about it.
+// at -1 and 0, frames and meshes empty), with what no format can say about it.
 ExportLink describeLink(const TELMUR_MechanismLink& link);
 // The joint's geometry for people: "origin X Y Z rpy R P Y, axis X Y Z" (no axis for a fixed
 // joint).

@@ -1,6 +1,7 @@
 // SDF: one world, one model per hierarchy. Each link's pose is given relative to its parent
-// link (the joint's origin), each joint's frame is its child link's, and a fixed joint from
-// the world holds each root link.
+// link (the joint's origin), each joint's frame is its child link's, a fixed joint from the
+// world holds each root link unless the export is floating, and every marker that no joint
+// uses is a <frame> attached to its link.
 #include "Writers.h"
 
 #include "Text.h"
@@ -14,10 +15,12 @@ std::string poseText(const Frame& frame) {
     return numbers({frame.t[0], frame.t[1], frame.t[2], rpy[0], rpy[1], rpy[2]});
 }
 
-// Links, joints and frames of one model share one scope of names.
-NameScope modelScope() {
-    NameScope scope("link or joint", "frame");
+// The rules SDF has for the names of a scope: no "::", not "world", "__model__" or between
+// double underscores, and no blanks at either end (libsdformat trims them).
+NameScope sdfScope(std::string what, std::string fallback) {
+    NameScope scope(std::move(what), std::move(fallback));
     scope.forbid("::");
+    scope.trimBlanks();
     scope.reserveWord("world");
     scope.reserveWord("__model__");
     scope.reserveDoubleUnderscores();
@@ -31,11 +34,12 @@ void note(XmlWriter& xml, const std::string& subject, const std::string& text,
     warnings.push_back(sentence);
 }
 
-void writeLink(XmlWriter& xml, const ExportLink& link, const std::string& name,
-               const std::string* parentName, const ExportSettings& settings) {
+void writeLink(XmlWriter& xml, const JointTree& tree, const ExportLink& link,
+               const std::string& name, const std::string* parentName,
+               const ExportSettings& settings) {
     const bool placed = !link.contents.isIdentity();
     const bool comments = settings.meshExtension.empty() && !link.meshes.empty();
-    if (!parentName && !link.mass && link.meshes.empty()) {
+    if (!parentName && !link.inertial && link.meshes.empty()) {
         xml.line("<link name=\"" + escaped(name) + "\"/>");
         return;
     }
@@ -45,17 +49,20 @@ void writeLink(XmlWriter& xml, const ExportLink& link, const std::string& name,
                  "</pose>");
     else if (parentName)
         xml.line("<pose relative_to=\"" + escaped(*parentName) + "\"/>");
-    if (link.mass) {
+    if (link.inertial) {
+        const Inertia& i = link.inertial->inertia;
         xml.open("<inertial>");
-        if (placed)
-            xml.line("<pose>" + poseText(link.contents) + "</pose>");
-        xml.line("<mass>" + number(*link.mass) + "</mass>");
-        xml.line("<inertia><ixx>0</ixx><ixy>0</ixy><ixz>0</ixz><iyy>0</iyy><iyz>0</iyz>"
-                 "<izz>0</izz></inertia>");
+        if (!link.inertial->pose.isIdentity())
+            xml.line("<pose>" + poseText(link.inertial->pose) + "</pose>");
+        xml.line("<mass>" + number(link.inertial->mass) + "</mass>");
+        xml.line("<inertia><ixx>" + number(i[0]) + "</ixx><ixy>" + number(i[1]) + "</ixy><ixz>" +
+                 number(i[2]) + "</ixz><iyy>" + number(i[3]) + "</iyy><iyz>" + number(i[4]) +
+                 "</iyz><izz>" + number(i[5]) + "</izz></inertia>");
         xml.close("</inertial>");
     }
     int visual = 0;
-    for (const std::string& label : link.meshes) {
+    for (const int mesh : link.meshes) {
+        const std::string& label = tree.meshes[mesh];
         if (comments) {
             xml.comment("JT file " + label);
             continue;
@@ -78,27 +85,53 @@ void writeSdf(std::ostream& out, const JointTree& tree, const ExportSettings& se
     xml.line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     xml.comment("Written by telmur-import from " + settings.source + ": the mechanism " +
                 quoted(tree.name) + ", one model per hierarchy.");
+    bool defaultInertia = false, massless = false;
+    for (const ExportLink& link : tree.links) {
+        defaultInertia = defaultInertia || (link.inertial && link.inertial->defaultInertia);
+        massless = massless || !link.inertial;
+    }
+    if (defaultInertia)
+        xml.comment("Where the document gives a mass without an inertia, the inertia is that of a "
+                    "solid sphere of water of that mass.");
+    if (massless)
+        xml.comment("Links whose document gives no mass have no inertial.");
+    if (settings.floating)
+        xml.comment("Floating: no joint holds a model's root link in the world.");
     if (tree.trees.empty())
         xml.comment("The mechanism has no hierarchy: the world is empty.");
     for (const std::string& lost : tree.lost)
         xml.comment(lost);
     xml.open("<sdf version=\"1.8\">");
-    NameScope worlds("world", "mechanism");
+    NameScope worlds = sdfScope("world", "mechanism");
     xml.open("<world name=\"" + escaped(worlds.claim(tree.name, warnings)) + "\">");
-    NameScope models("model", "model");
-    models.forbid("::");
-    models.reserveWord("world");
-    models.reserveDoubleUnderscores();
+    NameScope models = sdfScope("model", "model");
     for (std::size_t t = 0; t < tree.trees.size(); ++t) {
         const ExportTree& exportTree = tree.trees[t];
         xml.open("<model name=\"" +
                  escaped(models.claim(modelName(tree, static_cast<int>(t)), warnings)) + "\">");
-        NameScope frames = modelScope();
-        std::vector<std::string> names(exportTree.end - exportTree.first);
-        for (int i = exportTree.first; i < exportTree.end; ++i) {
-            const ExportLink& link = tree.links[i];
-            std::string& name = names[i - exportTree.first];
-            name = frames.claim(link.name, warnings);
+        // Links, joints and frames share the model's scope: links claim their names first,
+        // then the joints, then the frames.
+        NameScope frames = sdfScope("link, joint or frame", "frame");
+        const int count = exportTree.end - exportTree.first;
+        std::vector<std::string> names(count), jointNames(count);
+        for (int i = 0; i < count; ++i)
+            names[i] = frames.claim(tree.links[exportTree.first + i].name, warnings);
+        for (int i = 0; i < count; ++i) {
+            const ExportLink& link = tree.links[exportTree.first + i];
+            if (link.parent >= 0)
+                jointNames[i] = frames.claim(link.jointName, warnings);
+            else if (!settings.floating)
+                jointNames[i] = frames.claim(
+                    link.jointName.empty() ? names[i] + "_world" : link.jointName, warnings);
+        }
+        std::vector<std::vector<std::string>> frameNames(count);
+        for (int i = 0; i < count; ++i)
+            for (const ExportLink::Marker& frame : tree.links[exportTree.first + i].frames)
+                frameNames[i].push_back(frames.claim(frame.name, warnings));
+
+        for (int i = 0; i < count; ++i) {
+            const ExportLink& link = tree.links[exportTree.first + i];
+            const std::string& name = names[i];
             const std::string subject =
                 "link " + quoted(link.name) +
                 (link.jointName.empty() ? "" : " (joint " + quoted(link.jointName) + ")");
@@ -106,24 +139,34 @@ void writeSdf(std::ostream& out, const JointTree& tree, const ExportSettings& se
                 note(xml, subject, lost, warnings);
             const std::string* parentName =
                 link.parent < 0 ? nullptr : &names[link.parent - exportTree.first];
-            writeLink(xml, link, name, parentName, settings);
+            writeLink(xml, tree, link, name, parentName, settings);
+            for (std::size_t k = 0; k < link.frames.size(); ++k) {
+                const std::string attached = " attached_to=\"" + escaped(name) + "\"";
+                if (link.frames[k].pose.isIdentity()) {
+                    xml.line("<frame name=\"" + escaped(frameNames[i][k]) + "\"" + attached + "/>");
+                    continue;
+                }
+                xml.open("<frame name=\"" + escaped(frameNames[i][k]) + "\"" + attached + ">");
+                xml.line("<pose relative_to=\"" + escaped(name) + "\">" +
+                         poseText(link.frames[k].pose) + "</pose>");
+                xml.close("</frame>");
+            }
             if (link.parent < 0) {
+                if (settings.floating)
+                    continue;
                 // The root is held in the world, by its fixed joint or, without one, as the
                 // analysis answers for it (a root link's joint type is fixed).
                 if (link.jointName.empty())
                     xml.comment("No fixed joint holds " + quoted(link.name) +
                                 " in the document; as a root it is held in the world.");
-                const std::string jointName = frames.claim(
-                    link.jointName.empty() ? name + "_world" : link.jointName, warnings);
-                xml.open("<joint name=\"" + escaped(jointName) + "\" type=\"fixed\">");
+                xml.open("<joint name=\"" + escaped(jointNames[i]) + "\" type=\"fixed\">");
                 xml.line("<parent>world</parent>");
                 xml.line("<child>" + escaped(name) + "</child>");
                 xml.close("</joint>");
                 continue;
             }
-            const std::string jointName = frames.claim(link.jointName, warnings);
-            xml.open("<joint name=\"" + escaped(jointName) + "\" type=\"" + kindName(link.kind) +
-                     "\">");
+            xml.open("<joint name=\"" + escaped(jointNames[i]) + "\" type=\"" +
+                     kindName(link.kind) + "\">");
             xml.line("<parent>" + escaped(*parentName) + "</parent>");
             xml.line("<child>" + escaped(name) + "</child>");
             if (link.kind == JointKind::Fixed) {
@@ -132,12 +175,14 @@ void writeSdf(std::ostream& out, const JointTree& tree, const ExportSettings& se
             }
             xml.open("<axis>");
             xml.line("<xyz>" + numbers({link.axis[0], link.axis[1], link.axis[2]}) + "</xyz>");
-            if (link.limited || link.velocity) {
+            if (link.lower || link.upper || link.effort || link.velocity) {
                 xml.open("<limit>");
-                if (link.limited) {
-                    xml.line("<lower>" + number(link.lower) + "</lower>");
-                    xml.line("<upper>" + number(link.upper) + "</upper>");
-                }
+                if (link.lower)
+                    xml.line("<lower>" + number(*link.lower) + "</lower>");
+                if (link.upper)
+                    xml.line("<upper>" + number(*link.upper) + "</upper>");
+                if (link.effort)
+                    xml.line("<effort>" + number(*link.effort) + "</effort>");
                 if (link.velocity)
                     xml.line("<velocity>" + number(*link.velocity) + "</velocity>");
                 xml.close("</limit>");

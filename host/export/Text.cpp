@@ -156,6 +156,19 @@ std::string NameScope::claim(std::string_view wanted, std::vector<std::string>& 
                 why = "\"" + sequence + "\" replaced by '_'";
         }
     }
+    if (m_trimBlanks) {
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        std::size_t begin = 0, end = name.size();
+        while (begin < end && blank(name[begin]))
+            ++begin;
+        while (end > begin && blank(name[end - 1]))
+            --end;
+        if (begin > 0 || end < name.size()) {
+            name = name.substr(begin, end - begin);
+            if (why.empty())
+                why = "blanks at its ends removed";
+        }
+    }
     if (name.empty()) {
         name = m_fallback;
         why = "an empty name";

@@ -65,6 +65,9 @@ public:
     void reserveWord(std::string word) { m_words.insert(std::move(word)); }
     // Names that start and end with "__" are reserved too.
     void reserveDoubleUnderscores() { m_doubleUnderscores = true; }
+    // Blanks at either end are removed (a reader that trims names would otherwise find two
+    // names equal, or one empty).
+    void trimBlanks() { m_trimBlanks = true; }
 
     // The acceptable unique name for the wanted one; a change appends a warning.
     std::string claim(std::string_view wanted, std::vector<std::string>& warnings);
@@ -76,6 +79,7 @@ private:
     std::vector<std::string> m_forbidden;
     std::unordered_set<std::string> m_words;
     bool m_doubleUnderscores = false;
+    bool m_trimBlanks = false;
     std::unordered_set<std::string> m_taken;
     // For each base name, the next suffix to try, so that n repeats cost n steps.
     std::unordered_map<std::string, int> m_nextSuffix;

@@ -148,7 +148,7 @@ const LossCase kLosses[] = {
     {"OneSidedLimit",
      "<PropertyGroup><JointLimits degreeOfFreedom=\"rz\"><RangeWithUnit lowerLimit=\"-1\"/>"
      "</JointLimits></PropertyGroup>",
-     nullptr, "a limit on one side only (lower -1) is left out"},
+     nullptr, "the document gives one bound only: URDF reads a missing bound as 0"},
     {"LowerAboveUpper",
      "<PropertyGroup><JointLimits degreeOfFreedom=\"rz\"><RangeWithUnit lowerLimit=\"1\" "
      "upperLimit=\"-1\"/></JointLimits></PropertyGroup>",
@@ -242,13 +242,14 @@ TEST(ExportDepth, AHundredThousandLinksWithoutRecursion) {
         mjcf = exported.mjcf();
         svg = exported.svg();
     });
-    EXPECT_EQ(count(urdf, "<joint "), std::size_t(kLength - 1));
+    EXPECT_EQ(count(urdf, "<joint "), std::size_t(kLength)); // the world's and the chain's
     EXPECT_EQ(count(sdf, "<link "), std::size_t(kLength));
     EXPECT_EQ(count(mjcf, "<body "), std::size_t(kLength));
     EXPECT_EQ(count(mjcf, "</body>"), std::size_t(kLength));
     EXPECT_EQ(count(svg, "<circle "), 3u * (kLength - 1));
-    // Compact: no indentation, so the text grows with the number of links alone.
-    EXPECT_LT(mjcf.size(), std::size_t(kLength) * 80);
+    // Compact: no indentation, so the text grows with the number of links alone (each moving
+    // body with its default inertial).
+    EXPECT_LT(mjcf.size(), std::size_t(kLength) * 200);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Robotics.h"
 
 #include "host/HostRun.h"
+#include "support/Chains.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,8 @@ TEST(ExportMeshes, JtFilesBecomeMeshFilesWithTheExtensionAndPrefix) {
     EXPECT_NE(sdf.find("<uri>package://cell/gripper/fingers.stl</uri>"), std::string::npos);
     EXPECT_EQ(telmur_test::SdfWorld(sdf).errors, "");
     const std::string mjcf = readFile(dir / "m.xml");
-    EXPECT_NE(mjcf.find("<mesh name=\"body\" file=\"package://cell/gripper/body.stl\"/>"),
-              std::string::npos)
+    // MuJoCo reads files: the prefix, a URI for URDF and SDF, is not put in front.
+    EXPECT_NE(mjcf.find("<mesh name=\"body\" file=\"gripper/body.stl\"/>"), std::string::npos)
         << mjcf;
     EXPECT_EQ(count(mjcf, "<geom type=\"mesh\""), 6u);
 
@@ -200,6 +201,139 @@ TEST(ExportOptions, Failures) {
     EXPECT_NE(several.err.find("--urdf, --sdf, --mjcf, --svg and --html take one file"),
               std::string::npos)
         << several.err;
+}
+
+// A chain of `length` components held by a fixed joint at its start.
+std::string fixedChain(int length) {
+    return telmur_test::document(telmur_test::revoluteChain(
+        length, {.named = true, .markersAtTheEnds = true, .fixedAtTheStart = true}));
+}
+
+TEST(ExportMjcf, AHierarchyDeeperThanMuJoCoReadsIsRefusedAndNothingWritten) {
+    const TempDir dir;
+    const telmur_test::TempFile deep(fixedChain(120));
+    const Ran ran = runTool("-o " + dir / "m.json" + " --urdf " + dir / "urdf" + " --sdf " +
+                            dir / "m.sdf" + " --mjcf " + dir / "m.xml " + deep.path());
+    EXPECT_EQ(ran.status, 5);
+    EXPECT_NE(ran.err.find("cannot write '" + dir / "m.xml" +
+                           "' as MJCF: the hierarchy \"c0\" nests 120 bodies, and MuJoCo reads "
+                           "at most 96 nested bodies (its XML reader's depth limit); nothing was "
+                           "written\n"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_EQ(TempDir::namesIn(dir.path()), std::set<std::string>{});
+
+    // At the limit the model loads.
+    const telmur_test::TempFile limit(fixedChain(96));
+    ASSERT_EQ(runTool("-o /dev/null --mjcf " + dir / "m.xml " + limit.path()).status, 0);
+    const telmur_test::MujocoModel mujoco(dir / "m.xml");
+    EXPECT_TRUE(mujoco.ok()) << mujoco.error();
+    EXPECT_EQ(mujoco.model().nbody, 97);
+}
+
+// A binary STL file of one triangle.
+std::string triangleStl() {
+    std::string stl(80, ' ');
+    auto put = [&](float value) { stl.append(reinterpret_cast<const char*>(&value), 4); };
+    const std::uint32_t count = 4;
+    stl.append(reinterpret_cast<const char*>(&count), 4);
+    const float corners[4][3] = {{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, 0.1f}};
+    const int faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    for (const auto& face : faces) {
+        for (int k = 0; k < 3; ++k)
+            put(0); // the normal, which readers compute
+        for (const int corner : face)
+            for (const float x : corners[corner])
+                put(x);
+        stl.append(2, '\0');
+    }
+    return stl;
+}
+
+TEST(ExportMeshes, TheReadmeExampleLoadsInMuJoCoWithItsMeshFolder) {
+    // URDF and SDF keep the package URI; MJCF reads the files from its own folder.
+    const TempDir dir;
+    for (const char* mesh : {"arm/pedestal", "arm/column", "arm/boom", "arm/wrist", "gripper/body",
+                             "gripper/fingers"}) {
+        std::filesystem::create_directories(
+            std::filesystem::path(dir / (std::string("meshes/") + mesh)).parent_path());
+        telmur_test::writeFile(dir / (std::string("meshes/") + mesh + ".stl"), triangleStl());
+    }
+    const Ran ran = runTool("-o " + dir / "arm.json" + " --urdf " + dir / "urdf" + " --sdf " +
+                            dir / "arm.sdf" + " --mjcf " + dir / "arm.xml" +
+                            " --mesh-ext stl --mesh-prefix package://arm/meshes/ --mjcf-mesh-dir "
+                            "meshes " +
+                            examplePath("gripper-arm.xml"));
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string mjcf = readFile(dir / "arm.xml");
+    EXPECT_NE(mjcf.find("meshdir=\"meshes\""), std::string::npos) << mjcf;
+    const telmur_test::MujocoModel mujoco(dir / "arm.xml");
+    ASSERT_TRUE(mujoco.ok()) << mujoco.error();
+    EXPECT_EQ(mujoco.model().nmesh, 6);
+    EXPECT_NE(readFile(dir / "urdf/Pedestal.urdf")
+                  .find("<mesh filename=\"package://arm/meshes/arm/pedestal.stl\"/>"),
+              std::string::npos);
+}
+
+TEST(ExportSdf, NamesLibsdformatWouldRefuseOrTrim) {
+    // A world named as SDF reserves, and joint names that differ only in blanks at their ends.
+    for (const char* mechanism : {"world", "__model__", "----"}) {
+        const telmur_test::TempFile file(telmur_test::document(
+            std::string("<DocumentHeader id=\"h\" traverseRootRefs=\"#v\"/>"
+                        "<Constraint id=\"rev\" type=\"joint\"><JointData type=\"revolute\"/>"
+                        "</Constraint><MechanismRevisionView id=\"v\" name=\"") +
+            mechanism +
+            "\" gdeInstanceRefs=\"#j1 #j2\"><MechanismOccurrence id=\"a\" name=\"A\"><Marker "
+            "id=\"a1\"/></MechanismOccurrence><MechanismOccurrence id=\"b\" name=\"B\"><Marker "
+            "id=\"b0\"/><Marker id=\"b1\"/></MechanismOccurrence><MechanismOccurrence id=\"c\" "
+            "name=\"C\"><Marker id=\"c0\"/></MechanismOccurrence></MechanismRevisionView>"
+            "<ConstraintInstance id=\"j1\" name=\" turn\" instancedRef=\"#rev\">"
+            "<ConstraintTargetRef targetRef=\"#a1\"/><ConstraintTargetRef targetRef=\"#b0\"/>"
+            "</ConstraintInstance><ConstraintInstance id=\"j2\" name=\"turn \" "
+            "instancedRef=\"#rev\"><ConstraintTargetRef targetRef=\"#b1\"/><ConstraintTargetRef "
+            "targetRef=\"#c0\"/></ConstraintInstance>"));
+        const TempDir dir;
+        const Ran ran = runTool("-o /dev/null --sdf " + dir / "m.sdf " + file.path());
+        ASSERT_EQ(ran.status, 0) << ran.err;
+        const std::string sdf = readFile(dir / "m.sdf");
+        EXPECT_EQ(telmur_test::SdfWorld(sdf).errors, "") << mechanism << "\n" << sdf;
+        EXPECT_NE(sdf.find("<joint name=\"turn\""), std::string::npos) << sdf;
+        EXPECT_NE(sdf.find("<joint name=\"turn_2\""), std::string::npos) << sdf;
+    }
+}
+
+TEST(ExportNumbers, FiniteTransformsWhoseProductOverflowsReachNoFile) {
+    // B's link frame is its binding marker, 1e308 one way; its exit marker is 1e308 the other:
+    // C's joint origin in B's link is 2e308 away, past the doubles.
+    const telmur_test::TempFile file(telmur_test::document(
+        "<DocumentHeader id=\"h\" traverseRootRefs=\"#v\"/><Constraint id=\"rev\" "
+        "type=\"joint\"><JointData type=\"revolute\"/></Constraint><Constraint id=\"fix\" "
+        "type=\"joint\"><JointData type=\"fixed\"/></Constraint><MechanismRevisionView id=\"v\" "
+        "name=\"Far\" gdeInstanceRefs=\"#f #j1 #j2\"><MechanismOccurrence id=\"a\" name=\"A\">"
+        "<Marker id=\"w\"/><Marker id=\"a1\"/></MechanismOccurrence><MechanismOccurrence id=\"b\" "
+        "name=\"B\"><Marker id=\"b0\"><Transform type=\"translate\">-1e308 0 0</Transform>"
+        "</Marker><Marker id=\"b1\"><Transform type=\"translate\">1e308 0 0</Transform></Marker>"
+        "</MechanismOccurrence><MechanismOccurrence id=\"c\" name=\"C\"><Marker id=\"c0\"/>"
+        "</MechanismOccurrence></MechanismRevisionView><ConstraintInstance id=\"f\" "
+        "instancedRef=\"#fix\"><ConstraintTargetRef targetRef=\"#w\"/></ConstraintInstance>"
+        "<ConstraintInstance id=\"j1\" instancedRef=\"#rev\"><ConstraintTargetRef "
+        "targetRef=\"#a1\"/><ConstraintTargetRef targetRef=\"#b0\"/></ConstraintInstance>"
+        "<ConstraintInstance id=\"j2\" instancedRef=\"#rev\"><ConstraintTargetRef "
+        "targetRef=\"#b1\"/><ConstraintTargetRef targetRef=\"#c0\"/></ConstraintInstance>"));
+    const TempDir dir;
+    const Ran ran = runTool("-o /dev/null --urdf " + dir / "urdf" + " --sdf " + dir / "m.sdf" +
+                            " --mjcf " + dir / "m.xml" + " --svg " + dir / "m.svg " + file.path());
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.err.find("link \"C\" (joint \"j2\"): the joint's origin, the product of the "
+                           "markers' transforms, lies beyond the range of numbers: the link is "
+                           "placed at identity"),
+              std::string::npos)
+        << ran.err;
+    for (const std::string& name : {dir / "urdf/A.urdf", dir / "m.sdf", dir / "m.xml"}) {
+        const std::string text = readFile(name);
+        for (const char* word : {"inf", "nan"})
+            EXPECT_EQ(text.find(word), std::string::npos) << name << " " << word << "\n" << text;
+    }
 }
 
 } // namespace

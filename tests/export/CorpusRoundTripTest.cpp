@@ -90,11 +90,14 @@ TEST_P(CorpusRoundTrip, EveryLinkKeepsItsWorldPose) {
     MujocoModel mujoco(mjcf.path());
     ASSERT_TRUE(mujoco.ok()) << mujoco.error();
     // Nothing was renamed but what SDF and MJCF reserve: "world" is written as "world_" (the
-    // root link of some robots, and the converter's fixed joint).
+    // root link of some robots, and the converter's fixed joint); and in SDF, whose links,
+    // joints and frames share one scope, a frame named like a joint (ANYmal's LF_HAA).
     for (const std::string& warning : exported.warnings) {
         const bool renamed = warning.find(" written as ") != std::string::npos;
         const bool world = warning.find("name \"world\" (a reserved name") != std::string::npos;
-        EXPECT_TRUE(!renamed || world) << warning;
+        const bool sdfScope = warning.rfind("link, joint or frame name ", 0) == 0 &&
+                              warning.find(" (used before) ") != std::string::npos;
+        EXPECT_TRUE(!renamed || world || sdfScope) << warning;
     }
     auto inSdfOrMjcf = [](const std::string& name) { return name == "world" ? name + "_" : name; };
 

@@ -35,8 +35,14 @@ const char* const kUnitsDocument = R"(<DocumentHeader id="h" traverseRootRefs="#
 )";
 const char* const kUnitsUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Stand" of the mechanism "Cell". -->
-<!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
+<!-- Where the document gives no effort or velocity for a joint, URDF's required attributes hold 0. -->
+<!-- Links whose document gives no mass have no inertial. -->
 <robot name="Cell">
+  <link name="world"/>
+  <joint name="f" type="fixed">
+    <parent link="world"/>
+    <child link="Stand"/>
+  </joint>
   <link name="Stand"/>
   <joint name="Shoulder" type="revolute">
     <parent link="Stand"/>
@@ -79,8 +85,14 @@ const char* const kOffsetDocument = R"(<DocumentHeader id="h" traverseRootRefs="
 )";
 const char* const kOffsetUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Frame" of the mechanism "Crank". -->
-<!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
+<!-- Where the document gives a mass without an inertia, the inertia is that of a solid sphere of water of that mass. -->
+<!-- Links whose document gives no mass have no inertial. -->
 <robot name="Crank">
+  <link name="world"/>
+  <joint name="f" type="fixed">
+    <parent link="world"/>
+    <child link="Frame"/>
+  </joint>
   <link name="Frame"/>
   <joint name="pivot" type="continuous">
     <parent link="Frame"/>
@@ -92,7 +104,7 @@ const char* const kOffsetUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
     <inertial>
       <origin xyz="-0.25 0 0" rpy="0 0 0"/>
       <mass value="2.5"/>
-      <inertia ixx="0" ixy="0" ixz="0" iyy="0" iyz="0" izz="0"/>
+      <inertia ixx="0.0070887163641731995" ixy="0" ixz="0" iyy="0.0070887163641731995" iyz="0" izz="0.0070887163641731995"/>
     </inertial>
   </link>
   <joint name="pin" type="continuous">
@@ -106,16 +118,18 @@ const char* const kOffsetUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 const char* const kOffsetMjcf = R"(<mujoco model="Crank">
   <!-- Written by telmur-import from document.xml: the mechanism "Crank", each hierarchy a body tree under the world body. -->
-  <!-- MuJoCo refuses moving bodies without mass or inertia, which the document does not give: the compiler bounds them from below. -->
-  <compiler angle="radian" inertiafromgeom="false" boundmass="1e-06" boundinertia="1e-12"/>
+  <!-- Where the document gives a mass without an inertia, the inertia is that of a solid sphere of water of that mass. -->
+  <!-- MuJoCo needs a mass for every moving body: where the document gives none, it is 1 kg, with the inertia of a solid sphere of water of that mass, at the component's origin. -->
+  <compiler angle="radian" inertiafromgeom="false"/>
   <worldbody>
     <!-- The hierarchy "Frame". -->
     <body name="Frame">
       <body name="Lever" pos="0 0 1">
         <joint name="pivot" type="hinge" axis="0 0 1"/>
-        <inertial pos="-0.25 0 0" mass="2.5" diaginertia="0 0 0"/>
+        <inertial pos="-0.25 0 0" mass="2.5" diaginertia="0.0070887163641731995 0.0070887163641731995 0.0070887163641731995"/>
         <body name="Rod" pos="0.5 0 0">
           <joint name="pin" type="hinge" axis="0 0 1"/>
+          <inertial pos="0 0 0" mass="1" diaginertia="0.0015393389262365062 0.0015393389262365062 0.0015393389262365062"/>
         </body>
       </body>
     </body>
@@ -137,8 +151,14 @@ const char* const kFreeDocument = R"(<DocumentHeader id="h" traverseRootRefs="#v
 )";
 const char* const kFreeUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Lower" of the mechanism "Pendulum". -->
-<!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
+<!-- Links whose document gives no mass have no inertial. -->
 <robot name="Pendulum">
+  <!-- No fixed joint holds "Lower" in the document; as a root it is held in the world. -->
+  <link name="world"/>
+  <joint name="Lower_world" type="fixed">
+    <parent link="world"/>
+    <child link="Lower"/>
+  </joint>
   <link name="Lower"/>
   <joint name="j2" type="continuous">
     <parent link="Lower"/>
@@ -157,6 +177,7 @@ const char* const kFreeUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 const char* const kFreeSdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the mechanism "Pendulum", one model per hierarchy. -->
+<!-- Links whose document gives no mass have no inertial. -->
 <sdf version="1.8">
   <world name="Pendulum">
     <model name="Pendulum">
@@ -210,8 +231,13 @@ const char* const kTwoDocument = R"(<DocumentHeader id="h" traverseRootRefs="#v"
 )";
 const char* const kTwoUrdf1 = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Right" of the mechanism "Twins". -->
-<!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
+<!-- Links whose document gives no mass have no inertial. -->
 <robot name="Right">
+  <link name="world"/>
+  <joint name="f2" type="fixed">
+    <parent link="world"/>
+    <child link="Right"/>
+  </joint>
   <link name="Right"/>
   <joint name="elbow" type="continuous">
     <parent link="Right"/>
@@ -224,6 +250,7 @@ const char* const kTwoUrdf1 = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 const char* const kTwoSdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the mechanism "Twins", one model per hierarchy. -->
+<!-- Links whose document gives no mass have no inertial. -->
 <sdf version="1.8">
   <world name="Twins">
     <model name="Left">
@@ -265,19 +292,21 @@ const char* const kTwoSdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 const char* const kTwoMjcf = R"(<mujoco model="Twins">
   <!-- Written by telmur-import from document.xml: the mechanism "Twins", each hierarchy a body tree under the world body. -->
-  <!-- MuJoCo refuses moving bodies without mass or inertia, which the document does not give: the compiler bounds them from below. -->
-  <compiler angle="radian" inertiafromgeom="false" boundmass="1e-06" boundinertia="1e-12"/>
+  <!-- MuJoCo needs a mass for every moving body: where the document gives none, it is 1 kg, with the inertia of a solid sphere of water of that mass, at the component's origin. -->
+  <compiler angle="radian" inertiafromgeom="false"/>
   <worldbody>
     <!-- The hierarchy "Left". -->
     <body name="Left">
       <body name="LeftArm">
         <joint name="elbow" type="hinge" axis="0 0 1"/>
+        <inertial pos="0 0 0" mass="1" diaginertia="0.0015393389262365062 0.0015393389262365062 0.0015393389262365062"/>
       </body>
     </body>
     <!-- The hierarchy "Right". -->
     <body name="Right">
       <body name="RightArm" pos="2 0 0">
         <joint name="elbow_2" type="hinge" axis="0 0 1"/>
+        <inertial pos="0 0 0" mass="1" diaginertia="0.0015393389262365062 0.0015393389262365062 0.0015393389262365062"/>
       </body>
     </body>
   </worldbody>
@@ -306,12 +335,11 @@ const char* const kNorootSdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 const char* const kNorootMjcf = R"(<mujoco model="Loose">
   <!-- Written by telmur-import from document.xml: the mechanism "Loose", each hierarchy a body tree under the world body. -->
-  <!-- MuJoCo refuses moving bodies without mass or inertia, which the document does not give: the compiler bounds them from below. -->
   <!-- The mechanism has no hierarchy: the world body is empty. -->
   <!-- the component "Socket" (occurrence "a") is in no hierarchy and is left out -->
   <!-- the component "Ball" (occurrence "b") is in no hierarchy and is left out -->
   <!-- the joint "ball" (a joint of type spherical with 2 markers, which no tree follows) is left out -->
-  <compiler angle="radian" inertiafromgeom="false" boundmass="1e-06" boundinertia="1e-12"/>
+  <compiler angle="radian" inertiafromgeom="false"/>
   <worldbody>
   </worldbody>
 </mujoco>

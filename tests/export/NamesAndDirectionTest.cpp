@@ -45,8 +45,15 @@ const char* const kSwingDocument = R"(<DocumentHeader id="h" traverseRootRefs="#
 // Rooted at Lower: the axes are negated, the limits stay the document's numbers.
 const char* const kSwingUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Lower" of the mechanism "Swing". -->
-<!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
+<!-- Where the document gives no effort or velocity for a joint, URDF's required attributes hold 0. -->
+<!-- Links whose document gives no mass have no inertial. -->
 <robot name="Swing">
+  <!-- No fixed joint holds "Lower" in the document; as a root it is held in the world. -->
+  <link name="world"/>
+  <joint name="Lower_world" type="fixed">
+    <parent link="world"/>
+    <child link="Lower"/>
+  </joint>
   <link name="Lower"/>
   <joint name="tilt" type="revolute">
     <parent link="Lower"/>
@@ -70,8 +77,15 @@ const char* const kSwingUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 // Reversed: rooted at Upper, both joints crossed from their first target, the axes as given.
 const char* const kSwingReversedUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Written by telmur-import from document.xml: the hierarchy "Upper" of the mechanism "Swing". -->
-<!-- Where the document gives no effort or velocity, URDF's required attributes hold 0. Links carry no inertia: where a mass is given, the inertia is 0. -->
+<!-- Where the document gives no effort or velocity for a joint, URDF's required attributes hold 0. -->
+<!-- Links whose document gives no mass have no inertial. -->
 <robot name="Swing">
+  <!-- No fixed joint holds "Upper" in the document; as a root it is held in the world. -->
+  <link name="world"/>
+  <joint name="Upper_world" type="fixed">
+    <parent link="world"/>
+    <child link="Upper"/>
+  </joint>
   <link name="Upper"/>
   <joint name="hinge" type="revolute">
     <parent link="Upper"/>

@@ -292,8 +292,18 @@ TEST_P(PageInBrowser, EveryLinkWhereKdlPutsIt) {
     for (std::size_t t = 0; t < robots.size(); ++t) {
         for (const KdlRobot::MovableJoint& joint : robots[t].movableJoints())
             urdfJoints.emplace(tree.trees[t].name, joint.name);
+        // The URDF's links of frames and of the world are not links of the tree.
+        const telmur_export::UrdfNames names =
+            telmur_export::urdfNames(tree, static_cast<int>(t), ignored);
+        std::set<std::string> notLinks;
+        for (const auto& frames : names.frames)
+            for (const auto& frame : frames)
+                notLinks.insert(frame.first);
+        if (names.worldLink)
+            notLinks.insert("world");
         for (const auto& [name, link] : robots[t].model().links_)
-            urdfLinks.emplace(tree.trees[t].name, name);
+            if (!notLinks.count(name))
+                urdfLinks.emplace(tree.trees[t].name, name);
     }
     EXPECT_EQ(pageJoints, urdfJoints);
     EXPECT_EQ(pageLinks, urdfLinks);
