@@ -2,6 +2,7 @@
 #include "OutputSet.h"
 
 #include "OutputNames.h"
+#include "Signals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -109,7 +110,10 @@ bool OutputSet::writeWith(OutputFile& file, const std::function<void(std::ostrea
 bool OutputSet::makeFolder(const std::string& folder) {
     if (m_failed)
         return false;
+    const std::size_t before = m_madeFolders.size();
     const std::string reason = makeFolders(folder, &m_madeFolders);
+    for (std::size_t i = before; i < m_madeFolders.size(); ++i)
+        m_folderSlots.push_back(removeFolderOnSignal(m_madeFolders[i]));
     if (reason.empty())
         return true;
     fail("cannot make the folder '" + folder + "': " + reason);
@@ -159,7 +163,15 @@ bool OutputSet::install() {
         return false;
     }
     m_installed = true;
+    forgetFolders();
     return true;
+}
+
+void OutputSet::forgetFolders() {
+    for (int slot : m_folderSlots)
+        forgetOnSignal(slot);
+    m_folderSlots.clear();
+    m_madeFolders.clear();
 }
 
 void OutputSet::discard() {
@@ -167,7 +179,7 @@ void OutputSet::discard() {
         file->discard();
     for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
         ::rmdir(it->c_str()); // only when empty: what others put there stays
-    m_madeFolders.clear();
+    forgetFolders();
 }
 
 bool OutputSet::failed() const {

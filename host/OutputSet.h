@@ -89,10 +89,13 @@ public:
 private:
     bool noteFailure(const OutputFile& file);
     void refuse(const OutputFile& file, const std::string& other);
+    // The made folders stay (installed, or removed): no longer the signal handlers' to remove.
+    void forgetFolders();
 
     OutputBudget m_budget;
     std::vector<std::unique_ptr<OutputFile>> m_files;
     std::vector<std::string> m_madeFolders; // in the order made
+    std::vector<int> m_folderSlots;         // their registrations with the signal handlers
     bool m_failed = false;
     bool m_installed = false;
     std::string m_message;

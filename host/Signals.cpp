@@ -18,9 +18,14 @@ namespace {
 
 const int s_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// The temporary files: a path each (owned, from strdup), null for a free slot, and the free
-// slots to use first. A run of many URDF files holds one per file until all are renamed.
-std::vector<char*> s_removals;
+// The temporary files and the folders made for them: a path each (owned, from strdup), null for
+// a free slot, and the free slots to use first. A run of many URDF files holds one per file
+// until all are renamed. A folder's slot is marked by its kind.
+struct Removal {
+    char* path;
+    bool folder;
+};
+std::vector<Removal> s_removals;
 std::vector<int> s_freeRemovals;
 
 std::array<volatile pid_t, 1024> s_children{};
@@ -55,9 +60,12 @@ private:
 
 void onStopSignal(int signal) {
     const int saved = errno;
-    for (char* path : s_removals)
-        if (path)
-            ::unlink(path);
+    for (const Removal& removal : s_removals)
+        if (removal.path && !removal.folder)
+            ::unlink(removal.path);
+    for (auto it = s_removals.rbegin(); it != s_removals.rend(); ++it)
+        if (it->path && it->folder)
+            ::rmdir(it->path);
     for (const CutBack& cut : s_cutBacks)
         if (cut.fd >= 0) {
             const int done = ::ftruncate(cut.fd, cut.size);
@@ -114,19 +122,33 @@ bool stderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-int removeOnSignal(const std::string& path) {
+namespace {
+
+int registerRemoval(const std::string& path, bool folder) {
     char* copy = ::strdup(path.c_str());
     if (!copy)
         return -1;
     const BlockStopSignals blocked;
-    if (!s_freeRemovals.empty()) {
+    // A folder goes at the end, after the files and folders made before it, so that the
+    // handlers remove the deepest first; a file may take a free slot anywhere.
+    if (!folder && !s_freeRemovals.empty()) {
         const int slot = s_freeRemovals.back();
         s_freeRemovals.pop_back();
-        s_removals[static_cast<std::size_t>(slot)] = copy;
+        s_removals[static_cast<std::size_t>(slot)] = {copy, false};
         return slot;
     }
-    s_removals.push_back(copy);
+    s_removals.push_back({copy, folder});
     return static_cast<int>(s_removals.size() - 1);
+}
+
+} // namespace
+
+int removeOnSignal(const std::string& path) {
+    return registerRemoval(path, false);
+}
+
+int removeFolderOnSignal(const std::string& path) {
+    return registerRemoval(path, true);
 }
 
 void forgetOnSignal(int slot) {
@@ -135,8 +157,8 @@ void forgetOnSignal(int slot) {
     char* path = nullptr;
     {
         const BlockStopSignals blocked;
-        path = s_removals[static_cast<std::size_t>(slot)];
-        s_removals[static_cast<std::size_t>(slot)] = nullptr;
+        path = s_removals[static_cast<std::size_t>(slot)].path;
+        s_removals[static_cast<std::size_t>(slot)] = {nullptr, false};
         s_freeRemovals.push_back(slot);
     }
     std::free(path);

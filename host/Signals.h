@@ -25,6 +25,9 @@ bool stderrIsTerminal();
 // answers its slot. forgetOnSignal(slot) takes it off without removing the file; -1 is no slot.
 int removeOnSignal(const std::string& path);
 void forgetOnSignal(int slot);
+// The same for a folder that the run made for its outputs: the handlers remove it, after the
+// files, when it is empty (the last registered first).
+int removeFolderOnSignal(const std::string& path);
 
 // A regular file written in place through the descriptor fd (standard output to a file) held
 // `size` bytes before this run wrote into it: the signal handlers cut it back to that. Answers

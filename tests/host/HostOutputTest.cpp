@@ -280,19 +280,26 @@ TEST(HostOutput, ABrokenPipeEndsQuietly) {
 }
 
 TEST(HostOutput, AStoppedRunLeavesNoTemporaryFile) {
-    const TempDir dir;
-    const std::string json = dir / "j.json";
-    telmur_test::writeFile(json, "old\n");
-    // The JSON is written to its temporary file, then the program waits for a reader of the
-    // FIFO that is its graph output, and is stopped there.
-    const Ran run = runShell(
-        "mkfifo " + (dir / "fifo") + "; " + TELMUR_BIN_DIR + "/telmur-import " + kArm + " -o " +
-        json + " --dot " + (dir / "fifo") + " & pid=$!; for i in $(seq 400); do ls -a " +
-        dir.path() + " | grep -q '^\\.j\\.json\\.' && break; sleep 0.05; " + "done; ls -a " +
-        dir.path() + " | grep -c '^\\.j\\.json\\.'; kill " + "-TERM $pid; wait $pid; echo $?");
-    EXPECT_EQ(run.out, "1\n143\n"); // the temporary file was there; the run ended by SIGTERM
-    EXPECT_EQ(readFile(json), "old\n");
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo", "j.json"}));
+    // The JSON, the URDF and the SDF are written to their temporary files, then the program
+    // waits for a reader of the FIFO that is its last output, and is stopped there. (SIGINT is
+    // ignored by a background job of a shell, and so by the program.)
+    for (const auto& [signal, status] : {std::pair{"TERM", "143"}, {"HUP", "129"}}) {
+        SCOPED_TRACE(signal);
+        const TempDir dir;
+        const std::string json = dir / "j.json";
+        telmur_test::writeFile(json, "old\n");
+        const Ran run = runShell(
+            "mkfifo " + (dir / "fifo") + "; " + TELMUR_BIN_DIR + "/telmur-import " + kArm + " -o " +
+            json + " --urdf " + (dir / "u") + " --sdf " + (dir / "m.sdf") + " --svg " +
+            (dir / "fifo") + " & pid=$!; for i in $(seq 400); do ls -a " + dir.path() +
+            " | grep -q '^\\.m\\.sdf\\.' && break; sleep 0.05; done; ls -a " + dir.path() + " " +
+            (dir / "u") + " | grep -c '^\\.'[jmP]; kill -" + signal + " $pid; wait $pid; echo $?");
+        // The three temporary files were there; the run ended by the signal.
+        EXPECT_EQ(run.out, "3\n" + std::string(status) + "\n");
+        EXPECT_EQ(readFile(json), "old\n");
+        // The URDF folder that the run made is gone too.
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo", "j.json"}));
+    }
 }
 
 } // namespace
