@@ -4,6 +4,7 @@
 
 #include <telmur60.h>
 
+#include "model/IdentityMap.h"
 #include "module/LiveUses.h"
 #include "module/StaticStrings.h"
 #include "module/TypeNames.h"

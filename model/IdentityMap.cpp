@@ -1,5 +1,7 @@
 // The identity map: entries in registration order, one chain of entries per element, the
 // chains' heads in a flat hash map keyed by element address.
+#include "model/IdentityMap.h"
+
 #include <telmur/Model.h>
 
 #include <telmur60.h>

@@ -23,6 +23,7 @@
 #include <telmur/wrappers/ProductStructure.h>
 #include <telmur/wrappers/ProductStructureUsage.h>
 
+#include "model/IdentityMap.h"
 #include "model/LiveModels.h"
 #include "module/ModuleEntry.h"
 #include "module/StaticStrings.h"

@@ -214,6 +214,10 @@ class Schema:
         if numbers != list(range(1, len(numbers) + 1)):
             raise SchemaError(f"the registration numbers are not 1 to {len(numbers)}: {numbers}")
         self.strings = table.get("strings", {})
+        self.document_lists = table.get("document", {}).get("lists", [])
+        for field, cls, getter, key in self.document_lists:
+            if cls not in self.class_by_name:
+                raise SchemaError(f"the document's list {field}: no class {cls}")
 
     def enum(self, name):
         return self.enum_by_name[name]
@@ -474,6 +478,10 @@ def static_strings(schema):
             rows.append((name, text))
             listed.add(name)
         groups.append((group, rows))
+    rows = [(key, key) for _, _, _, key in schema.document_lists if key not in listed]
+    listed |= {key for key, _ in rows}
+    if rows:
+        groups.append(("The document's lists", rows))
     for family in schema.families:
         rows = []
         for c in schema.classes:
@@ -922,6 +930,51 @@ def family_outputs(families):
     return outputs
 
 
+
+# ---------------------------------------------------------------------------------------------
+# The registry: what the object model declares and only code that knows every wrapper class
+# can define.
+# ---------------------------------------------------------------------------------------------
+
+
+def create_definition(schema, c, returns):
+    out = f"{returns}* {c.cpp}::create({c.sdk if c.name != 'Object' else 'telmur_api::Object'}& element,\n"
+    out += f"    telmur_api::Result* result) {{\n"
+    for created in c.creates:
+        sub = schema.wrapper(created)
+        out += f"    if (element.IsSubClass({sub.token}))\n"
+        out += f"        return {sub.cpp}::create(static_cast<{sub.sdk}&>(element), result);\n"
+    out += f"    return new {c.cpp}(element);\n}}\n"
+    return out
+
+
+def gen_registry_cpp(schema):
+    out = banner(
+        "The registry of the wrapper classes: the factories of the root and identified wrappers "
+        "(each descends to the most specific wrapper class whose SDK class the object belongs to) "
+        "and the document's lists of top-level wrappers. The object model declares them and "
+        "knows no concrete wrapper class; they are defined here, where every class is known."
+    )
+    out += "#include <telmur/Model.h>\n#include <telmur/Wrappers.h>\n\n#include <telmur60.h>\n\n"
+    out += '#include "model/OwnedLists.h"\n#include "module/StaticStrings.h"\n\n'
+    out += create_definition(schema, schema.wrapper("Object"), "TELMURWrapper_Object") + "\n"
+    out += create_definition(schema, schema.wrapper("IdObject"), "TELMURWrapper_IdObject") + "\n"
+    out += "void TELMUR_Document::wrapLists(const telmur60::Document& document,\n"
+    out += "                                telmur_api::Result* result) {\n"
+    for field, cls, getter, key in schema.document_lists:
+        out += (f"    TELMUR_OwnedLists::wrapAll(m_{field}, document, &telmur60::Document::{getter}, "
+                "result);\n")
+    out += "}\n\nvoid TELMUR_Document::deleteLists() noexcept {\n"
+    for field, cls, getter, key in schema.document_lists:
+        out += f"    TELMUR_OwnedLists::deleteAll(m_{field});\n"
+    out += "}\n\nvoid TELMUR_Document::writeLists(JsonObj& obj) const {\n"
+    for field, cls, getter, key in schema.document_lists:
+        out += (f"    TELMURWrapper_IdObject::writeIdObjectsToJson(obj, TELMUR_Strings::s_{key}, "
+                f"m_{field});\n")
+    out += "}\n"
+    return out
+
+
 # ---------------------------------------------------------------------------------------------
 # The generated files
 # ---------------------------------------------------------------------------------------------
@@ -941,6 +994,7 @@ OUTPUTS = [
     ("module/RuntimeClasses.def", gen_runtime_classes_def),
     ("module/TypeNames.h", gen_type_names_h),
     ("module/StaticStrings.def", gen_static_strings_def),
+    ("module/WrapperRegistry.cpp", gen_registry_cpp),
 ] + family_outputs(GENERATED_FAMILIES)
 
 

@@ -161,76 +161,8 @@ extern template class CrossReference<TELMURWrapper_Managed>;
 extern template class CrossReference<TELMURWrapper_Structure>;
 extern template class CrossReference<TELMURWrapper_StructureRevision>;
 
-// The identity map: from SDK element to its identified wrappers, one entry per registered
-// wrapper. Several wrappers of one element keep the order in which they registered, and
-// lookups answer the first of them still registered. The entries are kept in one array in
-// registration order (which is also the order of forEach) and indexed by an open-addressing
-// table that grows with them, so registration, lookup and removal take constant time on
-// average however many wrappers there are. All memory comes from the host allocator; when it
-// runs out, insert answers false and the map is unchanged.
-class TELMUR_IdentityMap {
-public:
-    constexpr TELMUR_IdentityMap() noexcept = default;
-    TELMUR_IdentityMap(const TELMUR_IdentityMap&) = delete;
-    TELMUR_IdentityMap& operator=(const TELMUR_IdentityMap&) = delete;
-    ~TELMUR_IdentityMap();
-
-    // Appends (key, value) after every entry registered before, key being value's element;
-    // false when memory ran out.
-    bool insert(const telmur60::IdObject* key, TELMURWrapper_IdObject* value) noexcept;
-    // The value of the first registered entry of key still in the map, or null.
-    TELMURWrapper_IdObject* lookup(const telmur60::IdObject* key) const noexcept;
-    // Removes the entry (key, value); the other entries of key keep their order.
-    bool remove(const telmur60::IdObject* key, TELMURWrapper_IdObject* value) noexcept;
-    // Number of entries.
-    unsigned count() const noexcept { return m_live; }
-    // Calls f(value) for every entry in registration order. Entries added meanwhile are
-    // visited too; an entry removed before its turn is skipped.
-    template <class F> void forEach(F&& f);
-
-private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    // The key of an entry is its wrapper's element, read from the wrapper when the entries
-    // are filed again: an entry holds only what the map cannot find elsewhere.
-    struct Entry {
-        TELMURWrapper_IdObject* value; // null once removed
-        std::uint32_t next;            // the next entry of the same key, or kNone
-    };
-    // One per key: the key's chain of entries. The key itself is the hash the slot is filed
-    // under (its address), so the slot does not hold it again. A key whose last entry was
-    // removed keeps its slot, with an empty chain, until the slots are filed again: taking a
-    // slot out of the table moves those after it in its run back, and the runs of addresses
-    // that neighbour each other are long.
-    struct Slot {
-        std::uint32_t head; // first and last entry of the key's chain; kNone when it is empty
-        std::uint32_t tail;
-    };
-
-    // The slot of key, or null.
-    Slot* findSlot(const telmur60::IdObject* key) const noexcept;
-    // Places the entry at index, of key, into the key's chain (a new slot for a new key, for
-    // which room must have been reserved).
-    void link(std::uint32_t index, const telmur60::IdObject* key) noexcept;
-    // Drops the removed entries (keeping order), and the slots of empty chains, once they
-    // outnumber the live ones.
-    void compactIfSparse() noexcept;
-    void release() noexcept;
-
-    ACL_ScalarVector<Entry> m_entries; // registration order, removed entries included
-    // The keys by address, kept at most three quarters full.
-    ACL_FlatHashMap<Slot, ACL_AddressHome, 3, 4> m_index;
-    std::uint32_t m_live = 0;
-    std::uint32_t m_walks = 0; // forEach calls running: entries must not move
-};
-
-template <class F> void TELMUR_IdentityMap::forEach(F&& f) {
-    ++m_walks;
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(m_entries.size()); ++i)
-        if (TELMURWrapper_IdObject* value = m_entries[i].value)
-            f(value);
-    --m_walks;
-    compactIfSparse();
-}
+// The identity map of the identified wrappers (model/IdentityMap.h, private to the library).
+class TELMUR_IdentityMap;
 
 // The root wrapper: one SDK object of any class. `create` makes the wrapper of the most specific
 // class for an object; a plain TELMURWrapper_Object writes only "ClassType": "Object".
@@ -404,7 +336,7 @@ private:
     bool m_referencesResolved;
 
     // The identity map: SDK element to wrapper, one entry per registered wrapper, shared by all
-    // documents of the process.
+    // documents of the process (the type is the library's own).
     static TELMUR_IdentityMap s_objects;
 };
 
@@ -451,6 +383,12 @@ public:
     void writeToJson(JsonObj& obj) const override;
 
 private:
+    // The five lists: wrapped, deleted and written by the registry (module/WrapperRegistry.cpp,
+    // written from the schema), which knows their classes.
+    void wrapLists(const telmur60::Document& document, telmur_api::Result* result);
+    void deleteLists() noexcept;
+    void writeLists(JsonObj& obj) const;
+
     const telmur60::Document* m_document;                                    // not owned
     ACL_PointerVector<TELMURWrapper_DocumentHeader> m_headers;               // owned wrappers
     ACL_PointerVector<TELMURWrapper_AttribOwner> m_attribOwners;             // owned wrappers
