@@ -94,7 +94,7 @@ bool drain(int& fd, std::string& into) {
 class Batch {
 public:
     Batch(const Options& options, int argc, char** argv)
-        : m_options(options), m_argc(argc), m_argv(argv), m_jobs(options.files.size()),
+        : m_options(options), m_argv(argv), m_jobs(options.files.size()),
           m_progress(stderrIsTerminal()), m_start(std::chrono::steady_clock::now()) {
         for (std::size_t i = 0; i < m_jobs.size(); ++i)
             m_jobs[i].file = options.files[i];
@@ -376,7 +376,6 @@ private:
     }
 
     const Options& m_options;
-    int m_argc;
     char** m_argv;
     std::string m_self;
     std::vector<char*> m_optionWords;       // the command line without the files (and argv[0])
