@@ -230,6 +230,9 @@ def test_one_warning_per_kind_with_its_count(arm):
         "1 mimic relation (joint wrist) left out: each such joint moves on its own",
         "1 transmission left out",
         "1 Gazebo extension left out",
+        "1 visual mesh away from its link's origin or scaled: the placement is the user data "
+        "\"origin\" and \"scale\" of its external reference, which the robotics exports of "
+        "telmur-import do not read (they draw every mesh at its link's origin, unscaled)",
     ])
     for line in err.splitlines():
         assert line.startswith("urdf2telmur: ") and ".urdf: warning: " in line
