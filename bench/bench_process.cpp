@@ -11,19 +11,13 @@
 // /proc as it exits: the process is traced only to stop it there).
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
+#include "ProcessRun.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,59 +31,10 @@
 namespace {
 
 using telmur_bench::GeneratorOptions;
+using telmur_bench::runProcess;
 using telmur_bench::Shape;
 
 enum class Program { TelmurImport, Reference };
-
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    double peakBytes = 0;
-};
-
-// Runs the command with its standard output in a new file `output`; its wall time, its peak
-// resident size and whether it exited with 0.
-Run runProcess(const std::vector<std::string>& command, const std::string& output) {
-    std::remove(output.c_str());
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    Run run;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child < 0)
-        return run;
-    if (child == 0) {
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || !telmur_bench::boundOutput() ||
-            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
-            _exit(126);
-        close(out);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    bool traced = waitpid(child, &status, 0) == child && WIFSTOPPED(status);
-    if (traced)
-        traced = ptrace(PTRACE_SETOPTIONS, child, nullptr,
-                        reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) == 0;
-    ptrace(PTRACE_CONT, child, nullptr, nullptr);
-    while (waitpid(child, &status, 0) == child) {
-        if (WIFEXITED(status) || WIFSIGNALED(status))
-            break;
-        if (traced && status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
-            run.peakBytes =
-                telmur_bench::peakResidentBytes("/proc/" + std::to_string(child) + "/status");
-        // Any other stop is a signal for the program: hand it on.
-        const int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
-        ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(std::intptr_t(signal)));
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
 
 struct Case {
     std::string document;
@@ -185,7 +130,7 @@ void Process(benchmark::State& state, Program program) {
     const std::vector<std::string> reference = Cases::command(Program::Reference, c, compact);
     double peak = 0;
     for (auto _ : state) {
-        const Run run = runProcess(mine, output);
+        const telmur_bench::ProcessRun run = runProcess(mine, output);
         if (!run.ok) {
             state.SkipWithError("the program failed");
             return;
@@ -197,8 +142,8 @@ void Process(benchmark::State& state, Program program) {
     const int pairs = c.elements > 200000 ? 3 : 7;
     std::vector<double> ratios;
     for (int i = 0; i < pairs; ++i) {
-        const Run theirs = runProcess(reference, output);
-        const Run ours = runProcess(mine, output);
+        const telmur_bench::ProcessRun theirs = runProcess(reference, output);
+        const telmur_bench::ProcessRun ours = runProcess(mine, output);
         if (theirs.ok && ours.ok)
             ratios.push_back(ours.seconds / theirs.seconds);
     }
