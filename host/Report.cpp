@@ -61,23 +61,6 @@ void writeTreeText(std::ostream& out, const Options& options, const TELMUR_Resul
     }
 }
 
-// The JSON output: its members in their fixed order.
-void buildJson(Halvoran::JsonDocument& json, const Options& options,
-               const TELMUR_Result& loadResult, const std::vector<Diagnostic>& diagnostics,
-               const TELMUR_Document* document, const MechanismAnalysis& mechanism) {
-    JsonObj& root = json.root();
-    Halvoran::writeString(root, "File", options.file.c_str());
-    if (!loadResult.isOK())
-        loadResult.writeToJson(root);
-    writeDiagnostics(root, diagnostics);
-    if (document && !options.noDocument) {
-        if (JsonObj* node = Halvoran::addObject(root, "Document"))
-            document->writeToJson(*node);
-    }
-    if (document && !options.noMechanism)
-        writeMechanism(root, mechanism);
-}
-
 // The input to load: the file as given, or for "-" a copy of standard input in a temporary
 // file (the SDK reads regular files only), removed when done.
 class Input {
@@ -257,6 +240,36 @@ void writeCounts(int fd, const std::vector<Diagnostic>& diagnostics) {
 
 } // namespace
 
+std::vector<Diagnostic> importDiagnostics(const TELMUR_Result& loadResult, const TELMUR_Data& data,
+                                          const TELMUR_Result* documentResult,
+                                          const MechanismAnalysis& mechanism,
+                                          const std::vector<Reordering>& reorderings) {
+    std::vector<Diagnostic> diagnostics = collectDiagnostics(
+        loadResult.asSDKResult(), documentResult ? &documentResult->asSDKResult() : nullptr);
+    if (loadResult.isOK())
+        for (Diagnostic& found : noDocumentDiagnostics(data))
+            diagnostics.push_back(std::move(found));
+    for (Diagnostic& found : analysisDiagnostics(mechanism, reorderings))
+        diagnostics.push_back(std::move(found));
+    return diagnostics;
+}
+
+void buildJson(Halvoran::JsonDocument& json, const Options& options,
+               const TELMUR_Result& loadResult, const std::vector<Diagnostic>& diagnostics,
+               const TELMUR_Document* document, const MechanismAnalysis& mechanism) {
+    JsonObj& root = json.root();
+    Halvoran::writeString(root, "File", options.file.c_str());
+    if (!loadResult.isOK())
+        loadResult.writeToJson(root);
+    writeDiagnostics(root, diagnostics);
+    if (document && !options.noDocument) {
+        if (JsonObj* node = Halvoran::addObject(root, "Document"))
+            document->writeToJson(*node);
+    }
+    if (document && !options.noMechanism)
+        writeMechanism(root, mechanism);
+}
+
 ExitStatus run(const Options& options) {
     Input input(options.file);
     if (!input.prepare())
@@ -280,15 +293,8 @@ ExitStatus run(const Options& options) {
     MechanismAnalysis mechanism;
     if (document && (!options.noMechanism || wantsExports(options)))
         mechanism = analyseMechanism(*document, options.reorderings, options.view);
-    // What the load and the model reported, then what this run finds: no document, or what
-    // the analysis leaves out.
-    std::vector<Diagnostic> diagnostics = collectDiagnostics(
-        loadResult.asSDKResult(), document ? &documentResult.asSDKResult() : nullptr);
-    if (loadResult.isOK())
-        for (Diagnostic& found : noDocumentDiagnostics(*data))
-            diagnostics.push_back(std::move(found));
-    for (Diagnostic& found : analysisDiagnostics(mechanism, options.reorderings))
-        diagnostics.push_back(std::move(found));
+    const std::vector<Diagnostic> diagnostics = importDiagnostics(
+        loadResult, *data, document ? &documentResult : nullptr, mechanism, options.reorderings);
 
     ExitStatus written = ExitStatus::Imported;
     if (!options.check) {

@@ -84,10 +84,15 @@ bool buildCleanedVariant(const char* name, VariantBuffer& out) noexcept {
 } // namespace
 
 NameCache::~NameCache() {
+    clear();
+}
+
+void NameCache::clear() noexcept {
     m_index.forEach([](Entry* entry) {
         entry->~Entry();
         BaseDLL::FastFree(entry);
     });
+    m_index.clear();
 }
 
 std::uint64_t NameCache::hashOf(const ACL_String& key) noexcept {

@@ -27,6 +27,9 @@ public:
     const ACL_String* insert(const ACL_String& key, const ACL_String& value) noexcept;
     // The number of entries.
     unsigned count() const noexcept { return m_index.size(); }
+    // Releases every entry, as at start, so that names no longer depend on the documents named
+    // before. Only while no name it handed out is in use: no mechanism object lives.
+    void clear() noexcept;
 
 private:
     struct Entry {
