@@ -279,13 +279,15 @@ PYBIND11_MODULE(_core, m) {
             "the unit axis in the link's frame")
         .def_property_readonly(
             "range",
-            [](const Joint& j) -> std::optional<std::pair<double, double>> {
+            [](const Joint& j)
+                -> std::optional<std::pair<std::optional<double>, std::optional<double>>> {
                 const telmur_export::ExportLink& l = j.link();
-                if (!l.limited)
+                if (!l.hasLimits)
                     return std::nullopt;
                 return std::pair{l.lower, l.upper};
             },
-            "(lower, upper) in radians or metres as the exports write them, or None")
+            "(lower, upper) in radians or metres as the exports write them (None for a side "
+            "without a bound), or None without limits")
         .def_property_readonly(
             "limits",
             [](const Joint& j) -> std::optional<Limits> {
