@@ -2,8 +2,8 @@
 // reference paths and its JSON.
 #include <telmur/mechanism/Component.h>
 
+#include "base/StaticStrings.h"
 #include "mechanism/MarkerLists.h"
-#include "module/StaticStrings.h"
 
 using TELMUR_Naming::getAcceptableName;
 

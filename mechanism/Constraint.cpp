@@ -2,7 +2,7 @@
 // supported joints and the JSON.
 #include <telmur/mechanism/Constraint.h>
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 
 namespace {
 

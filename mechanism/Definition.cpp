@@ -4,8 +4,8 @@
 
 #include <Halvoran/HostAPI.h>
 
+#include "base/StaticStrings.h"
 #include "mechanism/MarkerLists.h"
-#include "module/StaticStrings.h"
 
 using TELMUR_Naming::getAcceptableName;
 

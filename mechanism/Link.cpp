@@ -2,7 +2,7 @@
 // tree and the collection of its JT reference paths. The trees are built in TreeBuilder.cpp.
 #include <telmur/mechanism/Link.h>
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <Halvoran/HostAPI.h>
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,10 +2,10 @@
 // candidate roots, the callback's reordering, the resolution of the trees, and the JSON.
 #include <telmur/mechanism/Root.h>
 
+#include "base/LiveUses.h"
+#include "base/StaticStrings.h"
 #include "mechanism/RootCandidates.h"
 #include "mechanism/TreeBuilder.h"
-#include "module/LiveUses.h"
-#include "module/StaticStrings.h"
 
 #include <memory>
 #include <utility>

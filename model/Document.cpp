@@ -5,9 +5,9 @@
 
 #include <telmur60.h>
 
+#include "base/LiveUses.h"
+#include "base/StaticStrings.h"
 #include "model/LiveModels.h"
-#include "module/LiveUses.h"
-#include "module/StaticStrings.h"
 
 namespace TELMUR_LiveModels {
 

@@ -4,10 +4,10 @@
 
 #include <telmur60.h>
 
+#include "base/LiveUses.h"
+#include "base/StaticStrings.h"
+#include "base/TypeNames.h"
 #include "model/IdentityMap.h"
-#include "module/LiveUses.h"
-#include "module/StaticStrings.h"
-#include "module/TypeNames.h"
 
 TELMURWrapper_IdObject::TELMURWrapper_IdObject(telmur60::IdObject& object)
     : TELMURWrapper_Object(object), m_referencesResolved(true) {

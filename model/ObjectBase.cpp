@@ -4,7 +4,7 @@
 
 #include <Halvoran/HostAPI.h>
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 
 TELMUR_ObjectBase::~TELMUR_ObjectBase() = default;
 

@@ -1,7 +1,7 @@
 // The root wrapper: a pointer to one SDK object of any class.
 #include <telmur/Model.h>
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 
 TELMURWrapper_Object::TELMURWrapper_Object(telmur_api::Object& object) noexcept
     : m_object(&object) {}

@@ -23,11 +23,11 @@
 #include <telmur/wrappers/ProductStructure.h>
 #include <telmur/wrappers/ProductStructureUsage.h>
 
+#include "base/StaticStrings.h"
+#include "base/TypeNames.h"
 #include "model/IdentityMap.h"
 #include "model/LiveModels.h"
 #include "module/ModuleEntry.h"
-#include "module/StaticStrings.h"
-#include "module/TypeNames.h"
 #include "platform/win32/Win32.h"
 
 // ---------------------------------------------------------------------------
@@ -36,11 +36,11 @@
 namespace TELMUR_Strings {
 namespace {
 #define TELMUR_STATIC_STRING(name, text) constinit ACL_StaticStringBlock name##Block{text};
-#include "module/StaticStrings.def"
+#include "base/StaticStrings.def"
 #undef TELMUR_STATIC_STRING
 } // namespace
 #define TELMUR_STATIC_STRING(name, text) const ACL_String name{name##Block};
-#include "module/StaticStrings.def"
+#include "base/StaticStrings.def"
 #undef TELMUR_STATIC_STRING
 constinit const ACL_String s_null;
 } // namespace TELMUR_Strings

@@ -9,8 +9,8 @@
 
 #include <telmur60.h>
 
+#include "base/StaticStrings.h"
 #include "model/OwnedLists.h"
-#include "module/StaticStrings.h"
 
 TELMURWrapper_Object* TELMURWrapper_Object::create(telmur_api::Object& element,
                                                    telmur_api::Result* result) {

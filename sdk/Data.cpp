@@ -1,7 +1,7 @@
 // One loaded file: the root handles the SDK produced, owned until destruction.
 #include <telmur/SDK.h>
 
-#include "module/LiveUses.h"
+#include "base/LiveUses.h"
 
 TELMUR_Data::TELMUR_Data(const char* fileName, telmur_api::Result* result)
     : m_roots(new telmur_api::Array<telmur_api::Handle>()) {

@@ -1,7 +1,7 @@
 // The host's result object and its JSON error form.
 #include <telmur/SDK.h>
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 
 #include <Halvoran/HostAPI.h>
 

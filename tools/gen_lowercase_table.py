@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes module/LowerCaseTable.inc: the lower-case mapping of the code points
+"""Writes base/LowerCaseTable.inc: the lower-case mapping of the code points
 U+0080 to U+07FF used by ACL_String's case-insensitive equality and hash.
 
 Each code point maps to its Unicode simple lower-case mapping when that
@@ -10,7 +10,7 @@ unmapped; names must fall into the same buckets as the host's.
 
 Usage: tools/gen_lowercase_table.py [UnicodeData.txt] [output]
 Defaults: /usr/share/unicode/UnicodeData.txt (Debian's unicode-data) and
-module/LowerCaseTable.inc next to this script's parent folder.
+base/LowerCaseTable.inc next to this script's parent folder.
 """
 
 import gzip
@@ -62,7 +62,7 @@ def main():
     output = (
         sys.argv[2]
         if len(sys.argv) > 2
-        else os.path.join(here, "..", "module", "LowerCaseTable.inc")
+        else os.path.join(here, "..", "base", "LowerCaseTable.inc")
     )
     values = table(read_lower_case(source))
     lines = [

@@ -501,7 +501,7 @@ def gen_static_strings_def(schema):
     out = banner(
         'The loader\'s static strings: one line per string, TELMUR_STATIC_STRING(name, "text"). '
         "Each lives in a static block whose count starts at 2, so it is never freed. Declared in "
-        "module/StaticStrings.h, defined in module/StaticInit.cpp."
+        "base/StaticStrings.h, defined in module/StaticInit.cpp."
     )
     seen = set()
     for group, rows in static_strings(schema):
@@ -913,7 +913,7 @@ def gen_family_source(schema, family):
     out = banner(f"{info['source']} The code that follows from the schema: what has behaviour is "
                  f"in wrappers/{family}.cpp.")
     out += f"#include <telmur/wrappers/{family}.h>\n\n#include <telmur/Wrappers.h>\n\n"
-    out += '#include "model/OwnedLists.h"\n#include "module/StaticStrings.h"\n#include "module/TypeNames.h"\n'
+    out += '#include "model/OwnedLists.h"\n#include "base/StaticStrings.h"\n#include "base/TypeNames.h"\n'
     out += '#include "wrappers/Enumerations.h"\n\nusing namespace TELMUR_Strings;\n'
     for c in family_classes(schema, family):
         out += source_class(schema, c)
@@ -956,7 +956,7 @@ def gen_registry_cpp(schema):
         "knows no concrete wrapper class; they are defined here, where every class is known."
     )
     out += "#include <telmur/Model.h>\n#include <telmur/Wrappers.h>\n\n#include <telmur60.h>\n\n"
-    out += '#include "model/OwnedLists.h"\n#include "module/StaticStrings.h"\n\n'
+    out += '#include "model/OwnedLists.h"\n#include "base/StaticStrings.h"\n\n'
     out += create_definition(schema, schema.wrapper("Object"), "TELMURWrapper_Object") + "\n"
     out += create_definition(schema, schema.wrapper("IdObject"), "TELMURWrapper_IdObject") + "\n"
     out += "void TELMUR_Document::wrapLists(const telmur60::Document& document,\n"
@@ -992,8 +992,8 @@ OUTPUTS = [
     ("mechanism/EnumNames.cpp", gen_enum_names_cpp),
     ("tests/support/Enumerations.h", gen_test_enumerations_h),
     ("module/RuntimeClasses.def", gen_runtime_classes_def),
-    ("module/TypeNames.h", gen_type_names_h),
-    ("module/StaticStrings.def", gen_static_strings_def),
+    ("base/TypeNames.h", gen_type_names_h),
+    ("base/StaticStrings.def", gen_static_strings_def),
     ("module/WrapperRegistry.cpp", gen_registry_cpp),
 ] + family_outputs(GENERATED_FAMILIES)
 

@@ -1,7 +1,7 @@
 // Optional values: what an absent one answers.
 #include <telmur/wrappers/Optional.h>
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 
 template <> const ACL_String& TELMUR_Optional<ACL_String>::get() const noexcept {
     return m_value ? *m_value : TELMUR_Strings::s_null;

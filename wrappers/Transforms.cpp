@@ -3,8 +3,8 @@
 #include <telmur/wrappers/Optional.h>
 #include <telmur/wrappers/Transforms.h>
 
-#include "module/StaticStrings.h"
-#include "module/TypeNames.h"
+#include "base/StaticStrings.h"
+#include "base/TypeNames.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // variants are built by fixed rules and cached without regard to letter case.
 #include "Fixture.h"
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 
 using namespace parts_test;
 using TELMUR_Naming::getAcceptableName;

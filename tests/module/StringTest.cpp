@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "module/StaticStrings.h"
+#include "base/StaticStrings.h"
 #include "support/AllocatorBalance.h"
 
 namespace {

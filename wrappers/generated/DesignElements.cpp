@@ -7,9 +7,9 @@
 
 #include <telmur/Wrappers.h>
 
+#include "base/StaticStrings.h"
+#include "base/TypeNames.h"
 #include "model/OwnedLists.h"
-#include "module/StaticStrings.h"
-#include "module/TypeNames.h"
 #include "wrappers/Enumerations.h"
 
 using namespace TELMUR_Strings;

@@ -11,7 +11,7 @@ namespace {
 
 // Lower-case letter of each code point U+0080..U+07FF.
 constexpr std::uint16_t s_lowerCase[] = {
-#include "module/LowerCaseTable.inc"
+#include "base/LowerCaseTable.inc"
 };
 static_assert(std::size(s_lowerCase) == 0x800 - 0x80);
 

@@ -1,6 +1,6 @@
 // The table of live uses of checked builds: a scan of a few slots, done only when an object
 // that may be in use is created or deleted.
-#include "module/LiveUses.h"
+#include "base/LiveUses.h"
 
 #if TELMUR_LIFETIME_CHECKS
 
