@@ -198,6 +198,7 @@ public:
     bool ok() const { return m_model != nullptr; }
     const std::string& error() const { return m_error; }
     const mjModel& model() const { return *m_model; }
+    const mjData& data() const { return *m_data; }
 
     // Sets the joints (by name; the others at 0) and runs the kinematics; false when a name is
     // not a joint of the model.
