@@ -1,9 +1,9 @@
 // SVG: every hierarchy in its zero pose, drawn in three orthographic views side by side (front:
 // x right, z up; side: y right, z up; top: x right, y up) at one common scale. Joints are dots
 // with their names, links are lines from joint to joint, and each root frame is marked by its
-// axes (x red, y green, z blue) and its name. Each view is as large as the mechanism's extent
-// along its two axes; the names are placed by layoutSvg so that none covers another, a dot or a
-// line.
+// axes (x red, y green, z blue) and its name; frames (markers no joint uses) are hollow blue
+// diamonds with their names. Each view is as large as the mechanism's extent along its two axes;
+// the names are placed by layoutSvg so that none covers another, a dot or a line.
 #include "SvgLayout.h"
 #include "Writers.h"
 
@@ -106,7 +106,10 @@ struct Obstacles {
 bool placeNear(SvgLabel& label, double width, const Box& area, const Obstacles& obstacles) {
     const Box probe = labelBox(0, 0, width, label.root);
     const double h = probe.height(), w = probe.width();
-    const double reach = (label.root ? kSvgRootHalf : kSvgDotRadius) + 3;
+    const double reach = (label.root         ? kSvgRootHalf
+                          : label.frame >= 0 ? kSvgFrameHalf
+                                             : kSvgDotRadius) +
+                         3;
     for (int ring = 0; ring < 1; ++ring) {
         const double d = reach + ring * (h + 1);
         const double x = label.dot.x, y = label.dot.y;
@@ -173,18 +176,28 @@ double textWidth(std::string_view text, double size, bool bold) {
 SvgLayout layoutSvg(const JointTree& tree, const std::vector<Frame>& frames) {
     SvgLayout layout;
     const std::size_t count = tree.links.size();
-    int names = static_cast<int>(tree.trees.size());
+    // Every point: the links' origins, then the frames'.
+    std::vector<Vec3> world(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        world[i] = frames[i].t;
+        for (std::size_t m = 0; m < tree.links[i].frames.size(); ++m) {
+            layout.frames.emplace_back(static_cast<int>(i), static_cast<int>(m));
+            world.push_back(compose(frames[i], tree.links[i].frames[m].pose).t);
+        }
+    }
+    const std::size_t points = world.size();
+    int names = static_cast<int>(tree.trees.size() + layout.frames.size());
     for (const ExportLink& link : tree.links)
         names += link.parent >= 0;
     layout.labelled = names <= kSvgMaxLabels;
 
-    // The extent of the frames that can be drawn, as half-extents and centres so that nothing
-    // overflows however large the coordinates are.
-    std::vector<char> finite(count);
+    // The extent of the points that can be drawn, as half extents so that nothing overflows
+    // however large the coordinates are.
+    std::vector<char> finite(points);
     Vec3 low{0, 0, 0}, high{0, 0, 0};
     bool any = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Vec3& t = frames[i].t;
+    for (std::size_t i = 0; i < points; ++i) {
+        const Vec3& t = world[i];
         finite[i] = std::isfinite(t[0]) && std::isfinite(t[1]) && std::isfinite(t[2]);
         if (!finite[i]) {
             ++layout.notDrawn;
@@ -222,6 +235,9 @@ SvgLayout layoutSvg(const JointTree& tree, const std::vector<Frame>& frames) {
         }
         for (const ExportTree& root : tree.trees)
             widest = std::max(widest, textWidth(validXmlText(root.name), kSvgFontSize, true));
+        for (const auto& [link, m] : layout.frames)
+            widest = std::max(widest, textWidth(validXmlText(tree.links[link].frames[m].name),
+                                                kSvgFontSize, false));
     }
     const double roomX = layout.labelled ? std::min(widest + 12, kRoomXMax) : 12;
     const double roomY = layout.labelled ? kRoomY : 12;
@@ -235,17 +251,18 @@ SvgLayout layoutSvg(const JointTree& tree, const std::vector<Frame>& frames) {
         view.up = kViews[v].up;
         const int r = view.right, u = view.up;
         // Points relative to the top left of the drawing.
-        view.points.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const Vec3& t = frames[i].t;
-            if (!finite[i]) {
-                view.points[i] = {std::numeric_limits<double>::quiet_NaN(),
-                                  std::numeric_limits<double>::quiet_NaN()};
-                continue;
-            }
-            view.points[i] = {roomX + (t[r] / 2 - low[r] / 2) * twice,
-                              roomY + (high[u] / 2 - t[u] / 2) * twice};
+        std::vector<Point> all(points);
+        for (std::size_t i = 0; i < points; ++i) {
+            const Vec3& t = world[i];
+            if (!finite[i])
+                all[i] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::quiet_NaN()};
+            else
+                all[i] = {roomX + (t[r] / 2 - low[r] / 2) * twice,
+                          roomY + (high[u] / 2 - t[u] / 2) * twice};
         }
+        view.points.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+        view.framePoints.assign(all.begin() + static_cast<std::ptrdiff_t>(count), all.end());
         // The drawing holds the points and the roots' axes, with room around for names.
         Box drawing{0, 0, roomX * 2 + half[r] * twice, roomY * 2 + half[u] * twice};
         view.rootAxes.resize(tree.trees.size());
@@ -268,8 +285,8 @@ SvgLayout layoutSvg(const JointTree& tree, const std::vector<Frame>& frames) {
             }
         }
 
-        // The names: roots first, then joints in tree order; next to their dots where there is
-        // room, else in a column.
+        // The names: roots first, then joints in tree order, then frames; next to their dots
+        // where there is room, else in a column.
         std::vector<SvgLabel>& labels = view.labels;
         std::vector<double> labelWidths;
         if (layout.labelled) {
@@ -293,6 +310,9 @@ SvgLayout layoutSvg(const JointTree& tree, const std::vector<Frame>& frames) {
                 for (const Point& end : view.rootAxes[k])
                     obstacles.segments.push_back({p, end});
             }
+            for (const Point& p : view.framePoints)
+                if (p.drawn())
+                    obstacles.boxes.push_back(around(p, kSvgFrameHalf + kClearance));
             for (const ExportTree& root : tree.trees)
                 if (view.points[root.first].drawn()) {
                     SvgLabel& label = labels.emplace_back();
@@ -309,6 +329,16 @@ SvgLayout layoutSvg(const JointTree& tree, const std::vector<Frame>& frames) {
                     label.text = tree.links[i].jointName;
                     label.dot = view.points[i];
                     labelWidths.push_back(widths[i]);
+                }
+            for (std::size_t f = 0; f < layout.frames.size(); ++f)
+                if (view.framePoints[f].drawn()) {
+                    const auto [link, m] = layout.frames[f];
+                    SvgLabel& label = labels.emplace_back();
+                    label.link = link;
+                    label.frame = static_cast<int>(f);
+                    label.text = tree.links[link].frames[m].name;
+                    label.dot = view.framePoints[f];
+                    labelWidths.push_back(textWidth(validXmlText(label.text), kSvgFontSize, false));
                 }
             std::vector<char> outside(labels.size(), 0);
             for (std::size_t l = 0; l < labels.size(); ++l) {
@@ -391,6 +421,8 @@ SvgLayout layoutSvg(const JointTree& tree, const std::vector<Frame>& frames) {
         };
         for (Point& p : view.points)
             move(p);
+        for (Point& p : view.framePoints)
+            move(p);
         for (auto& axes : view.rootAxes)
             for (Point& p : axes)
                 move(p);
@@ -437,15 +469,16 @@ void writeSvg(std::ostream& out, const JointTree& tree, const ExportSettings& se
     for (const std::string& lost : tree.lost)
         xml.comment(lost);
     if (!layout.labelled) {
-        const std::string sentence = "more than " + std::to_string(kSvgMaxLabels) +
-                                     " joints and roots: they are drawn without their names";
+        const std::string sentence =
+            "more than " + std::to_string(kSvgMaxLabels) +
+            " joints, roots and frames: they are drawn without their names";
         xml.comment(sentence);
         warnings.push_back(sentence);
     }
     if (layout.notDrawn > 0) {
         const std::string sentence = std::to_string(layout.notDrawn) +
-                                     " links lie at coordinates that are not finite numbers: "
-                                     "they are not drawn";
+                                     " links or frames lie at coordinates that are not finite "
+                                     "numbers: they are not drawn";
         xml.comment(sentence);
         warnings.push_back(sentence);
     }
@@ -480,6 +513,17 @@ void writeSvg(std::ostream& out, const JointTree& tree, const ExportSettings& se
                 xml.line("<circle cx=\"" + px(view.points[i].x) + "\" cy=\"" +
                          px(view.points[i].y) + "\" r=\"" + number(kSvgDotRadius) + "\"/>");
         xml.close("</g>");
+        // Frames (markers no joint uses) as hollow diamonds.
+        if (!layout.frames.empty()) {
+            xml.open("<g class=\"frames\" fill=\"white\" stroke=\"#2f5fb0\" stroke-width=\"1.5\">");
+            for (const Point& p : view.framePoints)
+                if (p.drawn())
+                    xml.line("<path d=\"M" + px(p.x) + " " + px(p.y - kSvgFrameHalf) + "l" +
+                             number(kSvgFrameHalf) + " " + number(kSvgFrameHalf) + " " +
+                             number(-kSvgFrameHalf) + " " + number(kSvgFrameHalf) + " " +
+                             number(-kSvgFrameHalf) + " " + number(-kSvgFrameHalf) + "z\"/>");
+            xml.close("</g>");
+        }
         // Root frames: the three axes, the square and the root's name.
         const SvgLabel* rootLabel = view.labels.data();
         for (std::size_t k = 0; k < tree.trees.size(); ++k) {
@@ -519,10 +563,18 @@ void writeSvg(std::ostream& out, const JointTree& tree, const ExportSettings& se
             xml.close("</g>");
             xml.open("<g class=\"labels\" fill=\"#202020\">");
             for (const SvgLabel& label : view.labels)
-                if (!label.root)
+                if (!label.root && label.frame < 0)
                     xml.line("<text x=\"" + px(label.x) + "\" y=\"" + px(label.y) + "\">" +
                              escaped(label.text) + "</text>");
             xml.close("</g>");
+            if (!layout.frames.empty()) {
+                xml.open("<g class=\"frame-labels\" fill=\"#2f5fb0\">");
+                for (const SvgLabel& label : view.labels)
+                    if (label.frame >= 0)
+                        xml.line("<text x=\"" + px(label.x) + "\" y=\"" + px(label.y) + "\">" +
+                                 escaped(label.text) + "</text>");
+                xml.close("</g>");
+            }
         }
         xml.close("</g>");
     }

@@ -1,6 +1,7 @@
 // Where the SVG drawing puts everything: the three views of the zero pose side by side, each a
 // panel sized to the mechanism's extent along the view's two axes at one common scale, every
-// link's frame origin as a point of its view, and the name of every joint and root as a label
+// link's frame origin and every frame (a marker no joint uses) as a point of its view, and the
+// name of every joint, root and frame as a label
 // whose box overlaps no other label, no dot, no root square, no link or axis line and stays in
 // its panel. A label finds a place next to its dot, or else goes into a column beside the
 // drawing with a leader line to its dot. Shared by the writer and the tests that check it.
@@ -46,8 +47,10 @@ bool segmentCrosses(Point a, Point b, const Box& box);
 double textWidth(std::string_view text, double size, bool bold);
 
 struct SvgLabel {
-    int link = 0;      // index into JointTree::links: the joint's child link, or the root
+    int link = 0;      // index into JointTree::links: the joint's child link, the root, or the
+                       // link that holds the frame
     bool root = false; // a root's name (bold) rather than a joint's
+    int frame = -1;    // a frame's name: its index into SvgLayout::frames
     std::string text;
     double x = 0, y = 0; // the start of the text's baseline
     Box box;             // what the text covers
@@ -64,6 +67,8 @@ struct SvgView {
     Box drawing;           // the points' extent with room around it for labels
     // Every link's frame origin, in the order of JointTree::links.
     std::vector<Point> points;
+    // Every frame's origin, in the order of SvgLayout::frames.
+    std::vector<Point> framePoints;
     std::vector<SvgLabel> labels;
     // The end of each axis (x, y, z) of each root's frame, in the order of JointTree::trees.
     std::vector<std::array<Point, 3>> rootAxes;
@@ -73,7 +78,9 @@ struct SvgLayout {
     double width = 0, height = 0; // the canvas
     double scale = 1;             // pixels per metre, the same in every view
     bool labelled = true;         // false: too many names to place, none are drawn
-    int notDrawn = 0;             // links whose frame has coordinates that are not finite
+    int notDrawn = 0;             // links and frames at coordinates that are not finite
+    // The frames drawn: (index into JointTree::links, index into that link's frames).
+    std::vector<std::pair<int, int>> frames;
     std::array<SvgView, 3> views;
 };
 
@@ -81,6 +88,7 @@ constexpr double kSvgFontSize = 11;   // joint names
 constexpr double kSvgTitleSize = 14;  // the mechanism's name
 constexpr double kSvgDotRadius = 4;   // a joint's dot
 constexpr double kSvgRootHalf = 4;    // half the side of a root's square
+constexpr double kSvgFrameHalf = 3.5; // half the diagonal of a frame's diamond
 constexpr double kSvgAxisLength = 24; // a root frame's axes, in pixels
 constexpr int kSvgMaxLabels = 400;    // more names than this are not drawn
 

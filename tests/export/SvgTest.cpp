@@ -179,7 +179,7 @@ void expectLegible(const telmur_export::JointTree& tree, const std::string& what
     const telmur_export::SvgLayout layout =
         telmur_export::layoutSvg(tree, telmur_export::worldFrames(tree));
     ASSERT_TRUE(layout.labelled) << what;
-    std::size_t names = tree.trees.size();
+    std::size_t names = tree.trees.size() + layout.frames.size();
     for (const telmur_export::ExportLink& link : tree.links)
         names += link.parent >= 0;
     for (const telmur_export::SvgView& view : layout.views) {
@@ -195,6 +195,10 @@ void expectLegible(const telmur_export::JointTree& tree, const std::string& what
             dots.push_back({p.x - half, p.y - half, p.x + half, p.y + half});
             if (parent >= 0)
                 lines.emplace_back(view.points[parent], p);
+        }
+        for (const Point& p : view.framePoints) {
+            const double half = telmur_export::kSvgFrameHalf;
+            dots.push_back({p.x - half, p.y - half, p.x + half, p.y + half});
         }
         for (std::size_t k = 0; k < tree.trees.size(); ++k)
             for (const Point& end : view.rootAxes[k])
@@ -220,7 +224,8 @@ void expectLegible(const telmur_export::JointTree& tree, const std::string& what
                 EXPECT_FALSE(other.leader &&
                              telmur_export::segmentCrosses(other.dot, other.leaderEnd, box))
                     << where << ": " << label.text << " on the leader of " << other.text;
-            const Point& dot = view.points[label.link];
+            const Point& dot =
+                label.frame >= 0 ? view.framePoints[label.frame] : view.points[label.link];
             EXPECT_TRUE(dot.x == label.dot.x && dot.y == label.dot.y) << where << label.text;
             if (label.leader) {
                 EXPECT_NEAR(
@@ -300,18 +305,22 @@ TEST_P(SvgCorpus, EveryNameIsLegible) {
     std::size_t checked = 0;
     for (const telmur_export::SvgView& view : layout.views) {
         const pugi::xml_node group = svg.child("svg").find_child_by_attribute("g", "id", view.id);
-        const pugi::xml_node labels = group.find_child_by_attribute("g", "class", "labels");
-        pugi::xml_node text = labels.child("text");
+        // Joints' names, then frames' names, each group in the layout's order.
+        pugi::xml_node texts[2] = {
+            group.find_child_by_attribute("g", "class", "labels").child("text"),
+            group.find_child_by_attribute("g", "class", "frame-labels").child("text")};
         for (const telmur_export::SvgLabel& label : view.labels) {
             if (label.root)
                 continue;
-            ASSERT_TRUE(text) << view.id;
+            pugi::xml_node& text = texts[label.frame >= 0];
+            ASSERT_TRUE(text) << view.id << " " << label.text;
             EXPECT_EQ(text.text().get(), label.text);
             EXPECT_NEAR(attribute(text, "x"), label.x, 0.006);
             EXPECT_NEAR(attribute(text, "y"), label.y, 0.006);
             text = text.next_sibling("text");
             ++checked;
         }
+        EXPECT_FALSE(texts[0] || texts[1]) << view.id;
     }
     EXPECT_GT(checked, 0u);
     // The boxes hold what the renderer draws: the widths are the font's.
