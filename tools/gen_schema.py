@@ -48,6 +48,7 @@ class Enumeration:
         self.mapper = table.get("mapper")
         self.mapper_by_reference = table.get("mapper_by_reference", True)
         self.description = table.get("description")
+        self.sdk_kind = table.get("sdk_kind")
         self.rows = []
         for row in table["rows"]:
             if self.sdk and self.cpp:
@@ -153,6 +154,8 @@ class WrapperClass:
         self.behaviour = table.get("behaviour", "").strip("\n")
         self.base = None  # the WrapperClass of base_name, when it is a wrapper
         self.members = [Member(name, m) for m in table.get("members", [])]
+        self.sdk_token = table.get("token")
+        self.sdk_attributes = table.get("attributes", [])
 
     @property
     def base_cpp(self):
@@ -215,6 +218,7 @@ class Schema:
             raise SchemaError(f"the registration numbers are not 1 to {len(numbers)}: {numbers}")
         self.strings = table.get("strings", {})
         self.document_lists = table.get("document", {}).get("lists", [])
+        self.sdk = table.get("sdk", {})
         for field, cls, getter, key in self.document_lists:
             if cls not in self.class_by_name:
                 raise SchemaError(f"the document's list {field}: no class {cls}")
@@ -975,6 +979,161 @@ def gen_registry_cpp(schema):
     return out
 
 
+
+# ---------------------------------------------------------------------------------------------
+# The format SDK (the stand-in of platform/sdk): tokens, enumerations and the loader's tables
+# ---------------------------------------------------------------------------------------------
+
+SDK_KINDS = {"text": "Text", "uri": "Uri", "uris": "UriList", "number": "Number"}
+
+
+def sdk_classes(schema):
+    """(name, token, parent name or None, attributes) of every SDK class, in token order."""
+    document = schema.sdk["document"]
+    rows = [(document["name"], document["token"], None, [])]
+    for c in schema.classes:
+        if c.sdk_token is None:
+            continue
+        parent = c.base.name if c.base and c.base.sdk_token is not None else None
+        rows.append((c.name, c.sdk_token, parent, c.sdk_attributes))
+    rows.sort(key=lambda row: row[1])
+    tokens = [row[1] for row in rows]
+    if tokens != list(range(1, len(rows) + 1)):
+        raise SchemaError(f"the SDK's class tokens are not 1 to {len(rows)}: {tokens}")
+    order = {row[0]: row[1] for row in rows}
+    for name, token, parent, _ in rows:
+        if parent and order[parent] > token:
+            raise SchemaError(f"the SDK class {name} comes before its base {parent}")
+    return rows
+
+
+def sdk_enums(schema):
+    """The enumerations of the SDK, in the order of their kinds."""
+    return [e for e in schema.enums if e.sdk]
+
+
+def gen_sdk_schema_h(schema):
+    out = banner(
+        "The schema classes' tokens and the enumerations of the document format (schema 6.0), "
+        "included by telmur60.h."
+    )
+    out += '#pragma once\n\n#include "telmur_api.h"\n\nnamespace telmur60 {\n\n'
+    out += "// Class tokens, one per schema class, for telmur_api::Object::Is and IsSubClass.\n"
+    for name, token, _, _ in sdk_classes(schema):
+        out += f"inline constexpr telmur_api::ClassToken telmurClass{name} = {token};\n"
+    out += """
+namespace detail {
+// A value of one of the SDK's enumerations: one of its constants, or "unknown" (the default
+// value), which equals none of the constants.
+template <typename Derived> class Enumeration {
+public:
+    constexpr Enumeration() = default;
+    explicit constexpr Enumeration(int value) : value_(value) {}
+    // The constant's place in its list (from 1), or 0 for "unknown".
+    constexpr int Value() const { return value_; }
+    friend constexpr bool operator==(const Enumeration& a, const Enumeration& b) {
+        return a.value_ == b.value_;
+    }
+
+private:
+    int value_ = 0;
+};
+} // namespace detail
+"""
+    for enum in sdk_enums(schema):
+        cls = enum.sdk.split("::")[-1]
+        out += f"\nclass {cls} : public detail::Enumeration<{cls}> {{\npublic:\n"
+        out += "    using Enumeration::Enumeration;\n};\n"
+        for row in enum.sdk_rows():
+            out += f"inline constexpr {cls} {enum.sdk_prefix}{row.value}{{{row.number}}};\n"
+    out += "\n} // namespace telmur60\n"
+    return out
+
+
+def gen_sdk_keys_h(schema):
+    out = banner(
+        "The keys of the document schema's tables: the number of class tokens, every attribute "
+        "name as a key, the enumerations of attributes and the groups of single children."
+    )
+    out += "#pragma once\n\n#include \"telmur_api.h\"\n\n#include <cstdint>\n\nnamespace telmur_api::detail {\n\n"
+    count = len(sdk_classes(schema)) + 1
+    out += (f"inline constexpr ClassToken kClassCount = {count}; // tokens 1 to {count - 1}; "
+            "0 is \"no class\"\n\n")
+    out += "// Every attribute name the schema knows; one bit each in the loader's mask of those seen.\n"
+    out += "enum AttrKey : std::uint8_t {\n"
+    for name in schema.sdk["attributes"]:
+        out += f"    k{capital(name)},\n"
+    out += "    kAttrKeyCount\n};\n\n"
+    out += "enum class EnumKind : std::uint8_t {\n    None,\n"
+    for enum in sdk_enums(schema):
+        out += f"    {enum.sdk_kind},\n"
+    out += "};\n"
+    out += f"inline constexpr int kEnumKindCount = {len(sdk_enums(schema)) + 1};\n\n"
+    out += "// Single children (\"one X\"): each group is one bit; a second child of a group draws a\n"
+    out += "// warning.\nenum SingleGroup : std::uint8_t {\n"
+    for i, group in enumerate(schema.sdk["single"]):
+        out += f"    kSingle{group} = {1 << i},\n"
+    out += "};\n\n} // namespace telmur_api::detail\n"
+    return out
+
+
+def gen_sdk_rows_inc(schema):
+    out = banner(
+        "The rows of the document schema's tables, included by platform/sdk/src/Schema.cpp in "
+        "its unnamed namespace: the class tree (every class after its base), the attributes of "
+        "each class, the children each class keeps, the attribute names and the enumerations' "
+        "literals and descriptions."
+    )
+    enums = {e.name: e for e in sdk_enums(schema)}
+    keys = set(schema.sdk["attributes"])
+    out += "\n// The class tree: every class after its base.\n"
+    out += "const std::vector<ClassRow>& classRows() {\n    using K = AttrKind;\n    using E = EnumKind;\n"
+    out += "    static const std::vector<ClassRow> rows = {\n"
+    for name, token, parent, attributes in sdk_classes(schema):
+        parent_token = f"telmurClass{parent}" if parent else "0"
+        own = []
+        for attr, kind in attributes:
+            if attr not in keys:
+                raise SchemaError(f"class {name}: the attribute {attr} is not in [sdk] attributes")
+            if kind in SDK_KINDS:
+                own.append(f"{{k{capital(attr)}, K::{SDK_KINDS[kind]}}}")
+            elif kind in enums:
+                own.append(f"{{k{capital(attr)}, K::Enum, E::{enums[kind].sdk_kind}}}")
+            else:
+                raise SchemaError(f"class {name}: the attribute {attr} has no kind {kind}")
+        out += f"        {{telmurClass{name}, \"{name}\", {parent_token}, {{{', '.join(own)}}}}},\n"
+    out += "    };\n    return rows;\n}\n"
+    out += "\n// The children each class keeps (and every class below it), listed or single.\n"
+    out += "const std::vector<ChildRule>& childRules() {\n    static const std::vector<ChildRule> rules = {\n"
+    for parent, child, single in schema.sdk["children"]:
+        for cls in (parent, child):
+            if cls not in schema.class_by_name or schema.wrapper(cls).sdk_token is None:
+                raise SchemaError(f"the SDK's children: no class {cls}")
+        group = f"kSingle{single}" if single else "0"
+        out += f"        {{telmurClass{parent}, telmurClass{child}, {group}}},\n"
+    out += "    };\n    return rules;\n}\n"
+    out += "\nconst char* const kAttributeNames[kAttrKeyCount] = {\n"
+    for name in schema.sdk["attributes"]:
+        out += f"    {quoted(name)},\n"
+    out += "};\n"
+    out += "\n// Literals in the order of the constants of telmur60.h (constant n is entry n-1).\n"
+    out += "const std::vector<const char*>& literals(EnumKind kind) {\n"
+    out += "    static const std::vector<const char*> none;\n"
+    for enum in sdk_enums(schema):
+        rows = ", ".join(quoted(row.literal) for row in enum.sdk_rows())
+        out += f"    static const std::vector<const char*> {enum.sdk_kind[0].lower() + enum.sdk_kind[1:]} = {{{rows}}};\n"
+    out += "    switch (kind) {\n"
+    for enum in sdk_enums(schema):
+        out += f"    case EnumKind::{enum.sdk_kind}:\n        return {enum.sdk_kind[0].lower() + enum.sdk_kind[1:]};\n"
+    out += "    case EnumKind::None:\n        break;\n    }\n    return none;\n}\n"
+    out += "\n// The words for each enumeration in messages, by kind (None first).\n"
+    out += "const char* const kEnumDescriptions[kEnumKindCount] = {\n    \"value\",\n"
+    for enum in sdk_enums(schema):
+        out += f"    {quoted(enum.description)},\n"
+    out += "};\n"
+    return out
+
+
 # ---------------------------------------------------------------------------------------------
 # The generated files
 # ---------------------------------------------------------------------------------------------
@@ -995,14 +1154,19 @@ OUTPUTS = [
     ("base/TypeNames.h", gen_type_names_h),
     ("base/StaticStrings.def", gen_static_strings_def),
     ("module/WrapperRegistry.cpp", gen_registry_cpp),
+    ("platform/sdk/include/telmur60_schema.h", gen_sdk_schema_h),
+    ("platform/sdk/src/SchemaKeys.h", gen_sdk_keys_h),
+    ("platform/sdk/src/SchemaRows.inc", gen_sdk_rows_inc),
 ] + family_outputs(GENERATED_FAMILIES)
 
 
 def formatted(path, text):
-    if not path.endswith((".h", ".cpp")):
+    if not path.endswith((".h", ".cpp", ".inc")):
         return text
+    # An .inc file holds definitions, formatted as a source.
+    assumed = path[: -len(".inc")] + ".cpp" if path.endswith(".inc") else path
     result = subprocess.run(
-        ["clang-format", "--style=file", f"--assume-filename={os.path.join(ROOT, path)}"],
+        ["clang-format", "--style=file", f"--assume-filename={os.path.join(ROOT, assumed)}"],
         input=text.encode(),
         capture_output=True,
         check=True,

@@ -1,5 +1,6 @@
 // The document schema as tables, built once: the class tree, each class's
-// attributes, the children each class keeps and the enumeration literals.
+// attributes, the children each class keeps and the enumeration literals (their rows
+// written from the schema in SchemaRows.inc).
 #include "Schema.h"
 
 #include <algorithm>
@@ -25,137 +26,13 @@ struct ClassRow {
     std::vector<OwnAttr> attributes;
 };
 
-// The class tree: every class after its base.
-const std::vector<ClassRow>& classRows() {
-    using K = AttrKind;
-    using E = EnumKind;
-    static const std::vector<ClassRow> rows = {
-        {telmurClassDocument, "Document", 0, {}},
-        {telmurClassApplicationRef,
-         "ApplicationRef",
-         0,
-         {{kApplication, K::Text}, {kLabel, K::Text}}},
-        {telmurClassUserValue, "UserValue", 0, {{kTitle, K::Text}, {kValue, K::Text}}},
-        {telmurClassIdObject, "IdObject", 0, {{kId, K::Text}}},
-        {telmurClassDocumentHeader,
-         "DocumentHeader",
-         telmurClassIdObject,
-         {{kTraverseRootRefs, K::UriList}}},
-        {telmurClassTransform,
-         "Transform",
-         telmurClassIdObject,
-         {{kType, K::Enum, E::Transformation}}},
-        {telmurClassDescriptionObject,
-         "DescriptionObject",
-         telmurClassIdObject,
-         {{kName, K::Text}}},
-        {telmurClassAttribute, "Attribute", telmurClassDescriptionObject, {}},
-        {telmurClassUserData, "UserData", telmurClassAttribute, {}},
-        {telmurClassEntityRef, "EntityRef", telmurClassDescriptionObject, {}},
-        {telmurClassLocatorRef, "LocatorRef", telmurClassEntityRef, {}},
-        {telmurClassViewControl, "ViewControl", telmurClassDescriptionObject, {}},
-        {telmurClassAttribOwner, "AttribOwner", telmurClassDescriptionObject, {}},
-        {telmurClassDriverComponent,
-         "DriverComponent",
-         telmurClassAttribOwner,
-         {{kType, K::Enum, E::Driver},
-          {kDegreeOfFreedom, K::Enum, E::DegreeOfFreedom},
-          {kVelocity, K::Number},
-          {kAcceleration, K::Number}}},
-        {telmurClassDriverData, "DriverData", telmurClassAttribOwner, {}},
-        {telmurClassExternalReference,
-         "ExternalReference",
-         telmurClassAttribOwner,
-         {{kLocation, K::Text}, {kFormat, K::Text}}},
-        {telmurClassGDEReference,
-         "GDEReference",
-         telmurClassAttribOwner,
-         {{kType, K::Enum, E::Relationship},
-          {kOccurrenceRef, K::Uri},
-          {kPathRefs, K::UriList},
-          {kTargetRef, K::Uri}}},
-        {telmurClassConstraintTargetRef, "ConstraintTargetRef", telmurClassGDEReference, {}},
-        {telmurClassJointData, "JointData", telmurClassAttribOwner, {{kType, K::Enum, E::Joint}}},
-        {telmurClassMarker, "Marker", telmurClassAttribOwner, {{kType, K::Enum, E::Marker}}},
-        {telmurClassProperty, "Property", telmurClassAttribOwner, {}},
-        {telmurClassJointLimits,
-         "JointLimits",
-         telmurClassProperty,
-         {{kDegreeOfFreedom, K::Enum, E::DegreeOfFreedom}}},
-        {telmurClassPropertyGroup, "PropertyGroup", telmurClassAttribOwner, {}},
-        {telmurClassRangeWithUnit,
-         "RangeWithUnit",
-         telmurClassAttribOwner,
-         {{kLowerLimit, K::Number}, {kUpperLimit, K::Number}, {kUnit, K::Text}}},
-        {telmurClassEntity3D, "Entity3D", telmurClassAttribOwner, {}},
-        {telmurClassManaged, "Managed", telmurClassEntity3D, {{kSubType, K::Text}}},
-        {telmurClassGDE, "GDE", telmurClassManaged, {}},
-        {telmurClassConstraint, "Constraint", telmurClassGDE, {{kType, K::Enum, E::Constraint}}},
-        {telmurClassStructure, "Structure", telmurClassManaged, {}},
-        {telmurClassMechanism, "Mechanism", telmurClassStructure, {}},
-        {telmurClassStructureRevision,
-         "StructureRevision",
-         telmurClassManaged,
-         {{kRevision, K::Text}, {kMasterRef, K::Uri}}},
-        {telmurClassMechanismRevision, "MechanismRevision", telmurClassStructureRevision, {}},
-        {telmurClassStructureRevisionView,
-         "StructureRevisionView",
-         telmurClassManaged,
-         {{kRevisionRef, K::Uri}, {kInstanceRefs, K::UriList}, {kGdeInstanceRefs, K::UriList}}},
-        {telmurClassMechanismRevisionView,
-         "MechanismRevisionView",
-         telmurClassStructureRevisionView,
-         {}},
-        {telmurClassStructureUsage,
-         "StructureUsage",
-         telmurClassManaged,
-         {{kPartRef, K::Uri}, {kInstancedRef, K::Uri}}},
-        {telmurClassInstance, "Instance", telmurClassStructureUsage, {}},
-        {telmurClassGDEInstance, "GDEInstance", telmurClassInstance, {}},
-        {telmurClassConstraintInstance, "ConstraintInstance", telmurClassGDEInstance, {}},
-        {telmurClassMechanismInstance, "MechanismInstance", telmurClassInstance, {}},
-        {telmurClassOccurrence,
-         "Occurrence",
-         telmurClassStructureUsage,
-         {{kInstanceRefs, K::UriList}}},
-        {telmurClassMechanismOccurrence, "MechanismOccurrence", telmurClassOccurrence, {}},
-    };
-    return rows;
-}
-
 struct ChildRule {
     ClassToken parent;
     ClassToken child;
     std::uint8_t single;
 };
 
-// The children each class keeps (and every class below it), listed or single.
-const std::vector<ChildRule>& childRules() {
-    static const std::vector<ChildRule> rules = {
-        {telmurClassDescriptionObject, telmurClassApplicationRef, 0},
-        {telmurClassAttribOwner, telmurClassAttribute, 0},
-        {telmurClassAttribOwner, telmurClassUserData, 0},
-        {telmurClassUserData, telmurClassUserValue, 0},
-        {telmurClassStructureRevisionView, telmurClassOccurrence, 0},
-        {telmurClassStructureRevisionView, telmurClassMechanismOccurrence, 0},
-        {telmurClassStructureUsage, telmurClassPropertyGroup, kSinglePropertyGroup},
-        {telmurClassStructureUsage, telmurClassGDEReference, 0},
-        {telmurClassStructureUsage, telmurClassConstraintTargetRef, 0},
-        {telmurClassMechanismRevisionView, telmurClassMarker, 0},
-        {telmurClassMechanismInstance, telmurClassMarker, 0},
-        {telmurClassMechanismOccurrence, telmurClassMarker, 0},
-        {telmurClassPropertyGroup, telmurClassProperty, 0},
-        {telmurClassPropertyGroup, telmurClassJointLimits, 0},
-        {telmurClassGDEReference, telmurClassEntityRef, kSingleEntityRef},
-        {telmurClassGDEReference, telmurClassLocatorRef, kSingleEntityRef},
-        {telmurClassConstraint, telmurClassJointData, kSingleJointData},
-        {telmurClassJointLimits, telmurClassRangeWithUnit, kSingleRangeWithUnit},
-        {telmurClassConstraintInstance, telmurClassDriverData, kSingleDriverData},
-        {telmurClassDriverData, telmurClassDriverComponent, 0},
-        {telmurClassMarker, telmurClassTransform, kSingleTransform},
-    };
-    return rules;
-}
+#include "SchemaRows.inc"
 
 // Names to values in one flat open-addressing table: the length and three
 // bytes place a name, one comparison of the whole (by the C library, a few
@@ -205,45 +82,12 @@ private:
     Entry entries_[kSize];
 };
 
-// Literals in the order of the constants of telmur60.h (constant n is entry n-1).
-const std::vector<const char*>& literals(EnumKind kind);
-
-const char* const kAttributeNames[kAttrKeyCount] = {
-    "id",
-    "name",
-    "subType",
-    "revision",
-    "masterRef",
-    "revisionRef",
-    "instanceRefs",
-    "gdeInstanceRefs",
-    "partRef",
-    "instancedRef",
-    "traverseRootRefs",
-    "application",
-    "label",
-    "title",
-    "value",
-    "type",
-    "occurrenceRef",
-    "pathRefs",
-    "targetRef",
-    "degreeOfFreedom",
-    "lowerLimit",
-    "upperLimit",
-    "unit",
-    "velocity",
-    "acceleration",
-    "location",
-    "format",
-};
-
 struct Tables {
     std::array<ClassInfo, kClassCount> classes{};
     std::array<std::vector<AttributeRule>, kClassCount> attributes{};
     std::array<std::array<ChildRole, kClassCount>, kClassCount> roles{};
     NameTable<ClassToken> byName;
-    NameTable<int> enumLiterals[8];
+    NameTable<int> enumLiterals[kEnumKindCount];
 
     Tables() {
         for (const ClassRow& row : classRows()) {
@@ -285,7 +129,7 @@ struct Tables {
                 if (attrRule.kind != AttrKind::Enum && attrRule.kind != AttrKind::UriList)
                     info.valueOf[attrRule.key] = static_cast<std::int8_t>(info.valueCount++);
         }
-        for (int kind = 0; kind < 8; ++kind) {
+        for (int kind = 0; kind < kEnumKindCount; ++kind) {
             const auto& list = literals(static_cast<EnumKind>(kind));
             for (std::size_t i = 0; i < list.size(); ++i)
                 enumLiterals[kind].add(list[i], static_cast<int>(i) + 1);
@@ -310,82 +154,6 @@ const Tables s_tables;
 
 const Tables& tables() {
     return s_tables;
-}
-
-// Literals in the order of the constants of telmur60.h (constant n is entry n-1).
-const std::vector<const char*>& literals(EnumKind kind) {
-    static const std::vector<const char*> none;
-    static const std::vector<const char*> joint = {
-        "revolute", "spherical",   "constantVelocity", "perpendicular", "inline",
-        "fixed",    "inplane",     "universal",        "atpoint",       "parallel",
-        "screw",    "cylindrical", "translational",    "orientation",   "planar"};
-    static const std::vector<const char*> dof = {"x", "y", "z", "rx", "ry", "rz"};
-    static const std::vector<const char*> driver = {"general", "constant", "motor", "harmonic"};
-    static const std::vector<const char*> marker = {"referenceFrame", "toolFrame", "locator",
-                                                    "toolCentrePointFrame", "baseFrame"};
-    static const std::vector<const char*> relationship = {"processVariableValue",
-                                                          "route",
-                                                          "processVariable",
-                                                          "realisation",
-                                                          "connection",
-                                                          "attached",
-                                                          "mass",
-                                                          "misc",
-                                                          "signalTransmitter",
-                                                          "software",
-                                                          "processorGateway",
-                                                          "signalValue",
-                                                          "sharedAssociated",
-                                                          "signalSource",
-                                                          "implementation",
-                                                          "signalTarget",
-                                                          "related",
-                                                          "redundancy",
-                                                          "component",
-                                                          "implements",
-                                                          "associated",
-                                                          "start",
-                                                          "linked"};
-    static const std::vector<const char*> constraint = {"radius",         "tangent",
-                                                        "equalCurvature", "concentric",
-                                                        "midpoint",       "angle3D",
-                                                        "equalDistance",  "fixedParameter",
-                                                        "symmetric",      "equalSecondDerivative",
-                                                        "diameter",       "coupler",
-                                                        "contact",        "spring",
-                                                        "angle2D",        "coincident",
-                                                        "parallel",       "perpendicular",
-                                                        "equalParameter", "equalRadius",
-                                                        "force",          "majorRadius",
-                                                        "joint",          "minorRadius",
-                                                        "touchAlign",     "fixed",
-                                                        "halfAngle",      "bushing",
-                                                        "equalLength",    "distance",
-                                                        "signedDistance", "driver",
-                                                        "damper",         "limitsDependency",
-                                                        "length",         "equalFirstDerivative",
-                                                        "rigid",          "equalDirection"};
-    static const std::vector<const char*> transformation = {"scale", "translate", "rotate",
-                                                            "general3", "general4"};
-    switch (kind) {
-    case EnumKind::Joint:
-        return joint;
-    case EnumKind::DegreeOfFreedom:
-        return dof;
-    case EnumKind::Driver:
-        return driver;
-    case EnumKind::Marker:
-        return marker;
-    case EnumKind::Relationship:
-        return relationship;
-    case EnumKind::Constraint:
-        return constraint;
-    case EnumKind::Transformation:
-        return transformation;
-    case EnumKind::None:
-        break;
-    }
-    return none;
 }
 
 } // namespace
@@ -414,25 +182,8 @@ int enumLiteral(EnumKind kind, const char* literal) {
 }
 
 const char* enumDescription(EnumKind kind) {
-    switch (kind) {
-    case EnumKind::Joint:
-        return "joint type";
-    case EnumKind::DegreeOfFreedom:
-        return "degree of freedom";
-    case EnumKind::Driver:
-        return "driver type";
-    case EnumKind::Marker:
-        return "marker type";
-    case EnumKind::Relationship:
-        return "relationship type";
-    case EnumKind::Constraint:
-        return "constraint type";
-    case EnumKind::Transformation:
-        return "transformation type";
-    case EnumKind::None:
-        break;
-    }
-    return "value";
+    const auto index = static_cast<std::size_t>(kind);
+    return index < std::size(kEnumDescriptions) ? kEnumDescriptions[index] : kEnumDescriptions[0];
 }
 
 } // namespace telmur_api::detail

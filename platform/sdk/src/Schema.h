@@ -1,7 +1,9 @@
 // The document schema as tables: classes and their bases, attributes with their
-// kinds, which children each class keeps, and the enumeration literals.
+// kinds, which children each class keeps, and the enumeration literals. The keys and
+// rows are written from the schema (SchemaKeys.h, SchemaRows.inc).
 #pragma once
 
+#include "SchemaKeys.h"
 #include "telmur60.h"
 
 #include <cstddef>
@@ -11,53 +13,9 @@
 
 namespace telmur_api::detail {
 
-inline constexpr ClassToken kClassCount = 42; // tokens 1 to 41; 0 is "no class"
-
-// Every attribute name the schema knows; one bit each in the loader's mask of those seen.
-enum AttrKey : std::uint8_t {
-    kId,
-    kName,
-    kSubType,
-    kRevision,
-    kMasterRef,
-    kRevisionRef,
-    kInstanceRefs,
-    kGdeInstanceRefs,
-    kPartRef,
-    kInstancedRef,
-    kTraverseRootRefs,
-    kApplication,
-    kLabel,
-    kTitle,
-    kValue,
-    kType,
-    kOccurrenceRef,
-    kPathRefs,
-    kTargetRef,
-    kDegreeOfFreedom,
-    kLowerLimit,
-    kUpperLimit,
-    kUnit,
-    kVelocity,
-    kAcceleration,
-    kLocation,
-    kFormat,
-    kAttrKeyCount
-};
 static_assert(kAttrKeyCount <= 32, "one bit per attribute in a mask of 32 bits");
 
 enum class AttrKind : std::uint8_t { Text, Uri, UriList, Number, Enum };
-
-enum class EnumKind : std::uint8_t {
-    None,
-    Joint,
-    DegreeOfFreedom,
-    Driver,
-    Marker,
-    Relationship,
-    Constraint,
-    Transformation
-};
 
 // How the loader reads one attribute of a class: which attribute it is, what
 // its value holds, and where the value goes in the object.
@@ -70,17 +28,6 @@ struct AttributeRule {
     std::uint8_t slot;
     std::uint8_t length; // of name
     const char* name;    // attributeName(key), kept here for the loader's scan
-};
-
-// Single children ("one X"): each group is one bit; a second child of a group
-// draws a warning.
-enum SingleGroup : std::uint8_t {
-    kSinglePropertyGroup = 1,
-    kSingleEntityRef = 2,
-    kSingleJointData = 4,
-    kSingleRangeWithUnit = 8,
-    kSingleDriverData = 16,
-    kSingleTransform = 32,
 };
 
 struct ChildRole {
