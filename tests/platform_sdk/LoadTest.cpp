@@ -201,8 +201,6 @@ const FailureCase kFailures[] = {
      "XML error at line 2, column 13: NUL character, which XML does not allow"},
     {"DOCTYPE inside an element", "<Document><!DOCTYPE x></Document>",
      "XML error at line 1, column 11: Error parsing document type declaration"},
-    {"XML declaration inside an element", "<Document><?xml version=\"1.0\"?></Document>",
-     "XML error at line 1, column 13: Error parsing document declaration/processing"},
     {"comment cut off", "<Document><!-- x </Document>",
      "XML error at line 1, column 28: Error parsing comment"},
     {"CDATA cut off", "<Document><![CDATA[x</Document>",
@@ -370,7 +368,7 @@ TEST(SdkLoad, TextAndMarkupOutsideEveryElementAreSkipped) {
     LoadedText loaded(
         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\nstray text <!-- c --><![CDATA[x]]>\n"
         "<!DOCTYPE Document [<!ENTITY e \"<\"> <!-- ] > -->]>\n"
-        "<Document><Transform id=\"t\"> 1 <!-- 2 -->\n 3 <?pi?> </Transform></Document>"
+        "<Document><Transform id=\"t\"> 1 <!-- 2 -->\n 3 <?pi?> </Transform><?xml x?></Document>"
         " trailing <?pi x?>");
     ASSERT_TRUE(loaded.result.Ok()) << str(loaded.result.GetMessage());
     EXPECT_EQ(loaded.result.NumberOfErrors(), 0);

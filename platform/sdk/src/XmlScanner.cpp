@@ -66,10 +66,8 @@ XmlScanner::XmlScanner(char* text, std::size_t size) : begin_(text), end_(text +
 
 XmlScanner::Event XmlScanner::fail(const char* at, const char* what) {
     const bool nul = at < end_ && *at == '\0';
-    // A file that ends too soon is faulted at its last byte, as pugixml
-    // reported it.
-    if (at >= end_)
-        at = end_ > begin_ ? end_ - 1 : end_;
+    if (at > end_)
+        at = end_;
     errorAt_ = static_cast<std::size_t>(at - begin_);
     error_ = nul ? kNul : what;
     p_ = end_;
@@ -90,9 +88,9 @@ XmlScanner::Event XmlScanner::next() {
         }
         if (p_ >= end_) {
             if (!open_.empty())
-                return fail(end_, kMismatch);
+                return fail(lastByte(), kMismatch);
             if (!sawElement_)
-                return fail(end_, kNoElement);
+                return fail(lastByte(), kNoElement);
             return Event::End;
         }
         if (*p_ == '<') {
@@ -199,7 +197,7 @@ XmlScanner::Event XmlScanner::startTag() {
         return Event::StartTag;
     }
     if (*p_ != '>')
-        return fail(p_ + past, kBadStart);
+        return fail(p_ >= end_ && past ? lastByte() : p_ + past, kBadStart);
     *nameEnd = '\0';
     ++p_;
     open_.push_back(name_);
@@ -227,32 +225,30 @@ XmlScanner::Event XmlScanner::endTag() {
 }
 
 bool XmlScanner::question(Event& event) {
+    // A processing instruction (the XML declaration among them) is skipped unread to its
+    // "?>", wherever it stands, once its target starts as a name.
     ++p_;
     if (!startsName(*p_)) {
         event = fail(p_, kBadPi);
         return true;
     }
-    const char* target = p_;
     while (inName(*p_))
         ++p_;
-    if (!isSpace(*p_) && *p_ != '?') {
-        event = fail(p_, kBadPi);
-        return true;
-    }
-    // The XML declaration only before everything else.
-    const std::string_view name(target, static_cast<std::size_t>(p_ - target));
-    if (name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' &&
-        (name[2] | 0x20) == 'l' && !open_.empty()) {
-        event = fail(target, kBadPi);
-        return true;
-    }
-    char* close = find(p_, end_, "?>");
+    char* close = p_ < end_ ? find(p_, end_, "?>") : nullptr;
     if (!close) {
-        event = fail(end_, kBadPi);
+        event = fail(lastByte(), kBadPi);
         return true;
     }
     p_ = close + 2;
     return false;
+}
+
+// The first byte of text that differs from what, or null when text starts with it.
+static char* firstDifference(char* text, std::string_view what) {
+    for (std::size_t i = 0; i < what.size(); ++i)
+        if (text[i] != what[i])
+            return text + i;
+    return nullptr;
 }
 
 bool XmlScanner::exclamation(Event& event) {
@@ -264,21 +260,21 @@ bool XmlScanner::exclamation(Event& event) {
         }
         char* close = find(p_ + 2, end_, "-->");
         if (!close) {
-            event = fail(end_, kBadComment);
+            event = fail(lastByte(), kBadComment);
             return true;
         }
         p_ = close + 3;
         return false;
     }
     if (p_[0] == '[') {
-        if (std::strncmp(p_, "[CDATA[", 7) != 0) {
-            event = fail(p_, kBadCdata);
+        if (char* wrong = firstDifference(p_, "[CDATA[")) {
+            event = fail(wrong, kBadCdata);
             return true;
         }
         char* body = p_ + 7;
         char* close = find(body, end_, "]]>");
         if (!close) {
-            event = fail(end_, kBadCdata);
+            event = fail(lastByte(), kBadCdata);
             return true;
         }
         p_ = close + 3;
@@ -294,53 +290,83 @@ bool XmlScanner::exclamation(Event& event) {
         event = Event::Text;
         return true;
     }
-    if (std::strncmp(p_, "DOCTYPE", 7) == 0)
+    if (p_[0] == 'D') {
+        if (firstDifference(p_, "DOCTYPE")) {
+            event = fail(p_, kBadTag);
+            return true;
+        }
         return doctype(event);
+    }
     event = fail(p_, kBadTag);
     return true;
 }
 
 bool XmlScanner::doctype(Event& event) {
+    char* const start = p_ - 2; // its '<'
     if (!open_.empty()) {
-        event = fail(p_ - 2, kBadDoctype);
+        event = fail(start, kBadDoctype);
         return true;
     }
-    // Skipped unread, with its internal subset: quoted texts, comments and
-    // nested declarations.
-    p_ += 7;
-    int depth = 1;
-    while (depth > 0) {
-        if (p_ >= end_) {
-            event = fail(end_, kBadDoctype);
-            return true;
-        }
+    // Skipped unread, as pugixml skips it: declarations of the internal subset nest one
+    // level each, quoted texts, comments and processing instructions are passed whole, a
+    // conditional section to its "]]>", and any other '<' is an error.
+    auto bad = [&](const char* at) {
+        event = fail(at, kBadDoctype);
+        return true;
+    };
+    p_ = start + 2;
+    std::size_t depth = 0;
+    for (;;) {
+        if (p_ >= end_)
+            return bad(lastByte());
         const char c = *p_;
-        if (c == '"' || c == '\'') {
+        if (c == '<' && p_[1] == '!' && p_[2] == '[') {
+            std::size_t nested = 0;
+            p_ += 3;
+            for (;;) {
+                if (p_ >= end_)
+                    return bad(lastByte());
+                if (p_[0] == '<' && p_[1] == '!' && p_[2] == '[') {
+                    p_ += 3;
+                    ++nested;
+                } else if (p_[0] == ']' && p_[1] == ']' && p_[2] == '>') {
+                    p_ += 3;
+                    if (nested-- == 0)
+                        break;
+                } else {
+                    ++p_;
+                }
+            }
+        } else if (c == '<' && p_[1] == '!' && p_[2] != '-') {
+            p_ += 2;
+            ++depth;
+        } else if (c == '"' || c == '\'') {
             auto* close =
                 static_cast<char*>(std::memchr(p_ + 1, c, static_cast<std::size_t>(end_ - p_ - 1)));
-            if (!close) {
-                event = fail(end_, kBadDoctype);
-                return true;
-            }
+            if (!close)
+                return bad(lastByte());
             p_ = close + 1;
-            continue;
-        }
-        if (c == '<' && std::strncmp(p_, "<!--", 4) == 0) {
+        } else if (c == '<' && p_[1] == '?') {
+            char* close = find(p_ + 2, end_, "?>");
+            if (!close)
+                return bad(lastByte());
+            p_ = close + 2;
+        } else if (c == '<' && p_[1] == '!' && p_[2] == '-' && p_[3] == '-') {
             char* close = find(p_ + 4, end_, "-->");
-            if (!close) {
-                event = fail(end_, kBadDoctype);
-                return true;
-            }
+            if (!close)
+                return bad(lastByte());
             p_ = close + 3;
-            continue;
-        }
-        if (c == '<')
-            ++depth;
-        else if (c == '>')
+        } else if (c == '<') {
+            return bad(p_);
+        } else if (c == '>') {
+            ++p_;
+            if (depth == 0)
+                return false;
             --depth;
-        ++p_;
+        } else {
+            ++p_;
+        }
     }
-    return false;
 }
 
 } // namespace telmur_api::detail

@@ -52,6 +52,9 @@ private:
     bool exclamation(Event& event);
     bool question(Event& event);
     bool doctype(Event& event);
+    // Where a search that ran to the end of the file is faulted: the last byte, as pugixml
+    // placed it.
+    const char* lastByte() const { return end_ > begin_ ? end_ - 1 : end_; }
     void skipSpace() {
         while (isSpace(*p_))
             ++p_;
