@@ -65,6 +65,7 @@ const mechanism = new Group(); // the links, without the grid, for fitting the v
 scene.add(mechanism);
 const pickable = [];
 const drawnMeshes = []; // the mesh files drawn, one entry per link that shows one
+const frames = []; // the links' frames (markers no joint uses), as the URDF's frame links
 
 // The size of the mechanism at zero: the box of every link origin, for the sizes of what is
 // drawn and the range of sliders without limits.
@@ -141,22 +142,23 @@ for (const link of links) {
         node.add(arrow);
     }
     if (link.parent < 0) {
-        const axes = new AxesHelper(size * 0.12);
+        const axes = new AxesHelper(size * 0.2);
         label(axes, `root frame of ${tree.name}`);
         node.add(axes);
     }
-    if (link.tools.length || link.meshes.length) {
+    for (const frame of link.frames) {
+        const axes = new AxesHelper(size * 0.1);
+        axes.matrixAutoUpdate = false;
+        axes.matrix.copy(matrixOf(frame.pose));
+        label(axes, `frame ${frame.name} on ${link.name}`);
+        node.add(axes);
+        frames.push({ name: frame.name, tree: link.tree, node: axes });
+    }
+    if (link.meshes.length) {
         const contents = new Object3D();
         contents.matrixAutoUpdate = false;
         contents.matrix.copy(matrixOf(link.contents));
         node.add(contents);
-        for (const tool of link.tools) {
-            const axes = new AxesHelper(size * 0.07);
-            axes.matrixAutoUpdate = false;
-            axes.matrix.copy(matrixOf(tool.frame));
-            label(axes, `tool frame ${tool.name} on ${link.name}`);
-            contents.add(axes);
-        }
         for (const file of link.meshes) {
             if (!file.data) continue;
             const bytes = Uint8Array.from(atob(file.data), (c) => c.charCodeAt(0));
@@ -338,8 +340,9 @@ window.telmur = {
     // The movable joints: name, hierarchy, kind and the slider's range.
     joints: () => joints.map((l) => ({ name: l.joint.name, tree: data.trees[l.tree].name,
         kind: l.joint.kind, min: l.joint.min, max: l.joint.max, link: l.name })),
-    // Every link: name and hierarchy.
-    links: () => links.map((l) => ({ name: l.name, tree: data.trees[l.tree].name })),
+    // Every link, then every frame (the URDF's links on fixed joints): name and hierarchy.
+    links: () => [...links, ...frames].map((l) => ({ name: l.name, tree: data.trees[l.tree].name,
+        ...(l.node.isAxesHelper ? { frame: true } : {}) })),
     // Moves a joint to a position in radians or metres (outside its limits too, as a URDF reader
     // computes it; the slider stops at its end).
     setJoint(name, value, tree) {
@@ -349,7 +352,7 @@ window.telmur = {
     },
     // The link's pose in the world as 4 rows of 4 numbers.
     linkPose(name, tree) {
-        const link = find(links, 'link', name, tree);
+        const link = find([...links, ...frames], 'link', name, tree);
         link.node.updateWorldMatrix(true, false);
         const e = link.node.matrixWorld.elements; // column-major
         return [0, 1, 2, 3].map((r) => [0, 1, 2, 3].map((c) => e[4 * c + r]));

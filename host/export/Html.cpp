@@ -24,10 +24,6 @@ namespace {
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str(), s.length());
-}
-
 void writeString(JsonWriter& json, std::string_view value) {
     // Names are valid XML text already; anything else (labels, messages) is made so here.
     const std::string valid = validXmlText(value);
@@ -145,33 +141,20 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
-// The markers of the link's component that are tool frames, with their frames in the component.
-void writeTools(JsonWriter& json, const ExportLink& link) {
-    json.Key("tools");
+// The link's frames (its component's markers that no joint uses, tool frames among them) under
+// the names of the URDF's links that hold them, each in the link's frame.
+void writeFrames(JsonWriter& json, const ExportLink& link,
+                 const std::vector<std::pair<std::string, std::string>>& names) {
+    json.Key("frames");
     json.StartArray();
-    const TELMUR_MechanismComponent* component =
-        link.source ? link.source->getComponent() : nullptr;
-    if (component)
-        component->forEachMarker([&](const TELMURWrapper_Marker* marker) {
-            if (!marker || (marker->getType() != TELMURWrapper_Marker::ToolFrame &&
-                            marker->getType() != TELMURWrapper_Marker::ToolCentrePointFrame))
-                return;
-            Frame frame;
-            if (const TELMURWrapper_Transform* transform = marker->getTransform()) {
-                Conversion conversion;
-                frame = frameOf(transform->getAsTrafoMatrix(), conversion);
-                if (conversion == Conversion::NotFinite)
-                    return; // the joint tree said so for the link's own markers
-            }
-            json.StartObject();
-            json.Key("name");
-            writeString(json, marker->hasName() && !marker->getName().isEmpty()
-                                  ? text(marker->getName())
-                                  : text(marker->getID()));
-            json.Key("frame");
-            writeFrame(json, frame);
-            json.EndObject();
-        });
+    for (std::size_t k = 0; k < link.frames.size() && k < names.size(); ++k) {
+        json.StartObject();
+        json.Key("name");
+        writeString(json, names[k].first);
+        json.Key("pose");
+        writeFrame(json, link.frames[k].pose);
+        json.EndObject();
+    }
     json.EndArray();
 }
 
@@ -245,7 +228,7 @@ std::string pageData(const JointTree& tree, const ExportSettings& settings, cons
                 json.Double(link.upper.value_or(0));
                 json.EndObject();
             }
-            writeTools(json, link);
+            writeFrames(json, link, names[t].frames[static_cast<std::size_t>(local)]);
             json.Key("meshes");
             json.StartArray();
             for (const int mesh : link.meshes) {

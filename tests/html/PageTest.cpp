@@ -292,17 +292,11 @@ TEST_P(PageInBrowser, EveryLinkWhereKdlPutsIt) {
     for (std::size_t t = 0; t < robots.size(); ++t) {
         for (const KdlRobot::MovableJoint& joint : robots[t].movableJoints())
             urdfJoints.emplace(tree.trees[t].name, joint.name);
-        // The URDF's links of frames and of the world are not links of the tree.
+        // The URDF's world link is the page's world; its frames are the page's too.
         const telmur_export::UrdfNames names =
             telmur_export::urdfNames(tree, static_cast<int>(t), ignored);
-        std::set<std::string> notLinks;
-        for (const auto& frames : names.frames)
-            for (const auto& frame : frames)
-                notLinks.insert(frame.first);
-        if (names.worldLink)
-            notLinks.insert("world");
         for (const auto& [name, link] : robots[t].model().links_)
-            if (!notLinks.count(name))
+            if (!(names.worldLink && name == "world"))
                 urdfLinks.emplace(tree.trees[t].name, name);
     }
     EXPECT_EQ(pageJoints, urdfJoints);
