@@ -1134,6 +1134,58 @@ def gen_sdk_rows_inc(schema):
     return out
 
 
+
+def sdk_is_below(schema, name, base):
+    """True when the SDK class name is base or below it."""
+    c = schema.wrapper(name)
+    while c is not None:
+        if c.name == base:
+            return True
+        c = c.base if c.base and c.base.sdk_token is not None else None
+    return False
+
+
+def created_for(schema, name):
+    """The wrapper class that TELMURWrapper_Object::create makes for an element of class name."""
+    c = schema.wrapper("Object")
+    while True:
+        for created in c.creates:
+            if sdk_is_below(schema, name, created):
+                c = schema.wrapper(created)
+                break
+        else:
+            return c
+
+
+def gen_test_classes_h(schema):
+    out = banner(
+        "The wrapper classes as the schema describes them: for every identified SDK class the "
+        "wrapper class that TELMURWrapper_Object::create makes of an element (descending through "
+        "the classes each create tests) with its type name, and every wrapper class with its "
+        "record and direct base. The model tests hold the factories and records to them."
+    )
+    out += "#pragma once\n\n#include <telmur/Wrappers.h>\n\nnamespace telmur_test {\n\n"
+    out += comment("An element of an identified SDK class and the wrapper the factory makes of it.")
+    out += "struct CreatedWrapper {\n    const char* element;\n    const char* wrapper;\n"
+    out += "    const char* typeName;\n};\n\n"
+    out += "inline const CreatedWrapper kCreatedWrappers[] = {\n"
+    for name, token, _, _ in sdk_classes(schema):
+        if name == schema.sdk["document"]["name"] or not sdk_is_below(schema, name, "IdObject"):
+            continue
+        made = created_for(schema, name)
+        type_name = "Object" if made.static_type_name else made.name
+        out += f"    {{{quoted(name)}, {quoted(made.cpp)}, {quoted(type_name)}}},\n"
+    out += "};\n\n"
+    out += comment("A wrapper class, its record and the name of its direct base.")
+    out += "struct WrapperRecord {\n    const char* name;\n    const HCLRuntimeClass* (*record)();\n"
+    out += "    const char* base;\n};\n\n"
+    out += "inline const WrapperRecord kWrapperRecords[] = {\n"
+    for c in schema.classes:
+        out += f"    {{{quoted(c.cpp)}, &{c.cpp}::Class, {quoted(c.base_cpp)}}},\n"
+    out += "};\n\n} // namespace telmur_test\n"
+    return out
+
+
 # ---------------------------------------------------------------------------------------------
 # The generated files
 # ---------------------------------------------------------------------------------------------
@@ -1150,6 +1202,7 @@ OUTPUTS = [
     ("include/telmur/mechanism/EnumNames.h", gen_enum_names_h),
     ("mechanism/EnumNames.cpp", gen_enum_names_cpp),
     ("tests/support/Enumerations.h", gen_test_enumerations_h),
+    ("tests/support/SchemaClasses.h", gen_test_classes_h),
     ("module/RuntimeClasses.def", gen_runtime_classes_def),
     ("base/TypeNames.h", gen_type_names_h),
     ("base/StaticStrings.def", gen_static_strings_def),
