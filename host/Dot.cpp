@@ -54,7 +54,7 @@ std::string nodeLabel(const TELMUR_MechanismLink& link) {
         label += "\\n" + dotEscape(text(component->getOccurrence()->getID()));
     // The name the exports write, where it is not the library's.
     if (component && telmur_export::exportName(*component) != text(link.getName()))
-        label += "\\nexported as " + dotEscape(telmur_export::exportName(*component));
+        label += "\\nexported as " + dotEscape(std::string(telmur_export::exportName(*component)));
     return label;
 }
 
@@ -63,7 +63,8 @@ std::string edgeLabel(const TELMUR_MechanismLink& link) {
     if (const TELMUR_MechanismConstraint* constraint = link.getConstraint()) {
         label.append(" ").append(text(constraint->getID()));
         if (telmur_export::exportName(*constraint) != text(constraint->getID()))
-            label.append(" exported as ").append(telmur_export::exportName(*constraint));
+            label.append(" exported as ")
+                .append(std::string(telmur_export::exportName(*constraint)));
     }
     label = dotEscape(label);
     if (link.getEntranceMarker())

@@ -19,8 +19,8 @@ std::string text(const ACL_String& s) {
 }
 
 // " exported as "NAME"" when the exports write another name than the library's; else empty.
-std::string exportedAs(const std::string& library, const std::string& exported) {
-    return exported == library ? std::string() : " exported as \"" + exported + "\"";
+std::string exportedAs(std::string_view library, std::string_view exported) {
+    return exported == library ? std::string() : " exported as \"" + std::string(exported) + "\"";
 }
 
 std::string componentLabel(const TELMUR_MechanismComponent& component) {

@@ -8,7 +8,7 @@
 
 namespace telmur_export {
 
-const std::string& modelName(const JointTree& tree, int index) {
+std::string_view modelName(const JointTree& tree, int index) {
     return tree.trees.size() == 1 ? tree.name : tree.trees[index].name;
 }
 

@@ -2,6 +2,7 @@
 // format written into its output, and the warnings printed.
 #include "HostExports.h"
 
+#include "../OutputFile.h"
 #include "../OutputSet.h"
 #include "Html.h"
 #include "Writers.h"
@@ -66,6 +67,19 @@ bool writeExports(const Options& options, const MechanismAnalysis& analysis, Out
     }
     const telmur_export::JointTree tree =
         telmur_export::buildJointTree(root, std::filesystem::path(options.file).stem().string());
+    // Every export writes each link's, joint's and frame's name at least once: when they alone
+    // pass what the budget has left, so will each export, and nothing is built for it (the
+    // names a writer makes unique would otherwise be held before the budget could say no).
+    std::uint64_t names = 0;
+    for (const telmur_export::ExportLink& link : tree.links) {
+        names += link.name.size() + link.jointName.size();
+        for (const telmur_export::ExportLink::Marker& frame : link.frames)
+            names += frame.name.size();
+    }
+    if (names > outputs.budget().remaining()) {
+        outputs.budget().exceed();
+        return false;
+    }
     // A tree that a format cannot hold fails the run before anything is written.
     if (!options.mjcfFile.empty())
         if (const auto refusal = telmur_export::mjcfRefusal(tree)) {

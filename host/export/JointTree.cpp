@@ -23,6 +23,10 @@ std::string text(const ACL_String& s) {
     return std::string(s.c_str(), s.length());
 }
 
+std::string_view view(const ACL_String& s) {
+    return s.c_str() ? std::string_view(s.c_str(), s.length()) : std::string_view();
+}
+
 bool isRotation(DegreeOfFreedom dof) {
     return dof == DegreeOfFreedom::Rx || dof == DegreeOfFreedom::Ry || dof == DegreeOfFreedom::Rz;
 }
@@ -45,8 +49,8 @@ Vec3 unitOf(DegreeOfFreedom dof) {
 }
 
 // The text of an optional name: empty when absent.
-template <class T> std::string givenName(const T* element) {
-    return element && element->hasName() ? text(element->getName()) : std::string();
+template <class T> std::string_view givenName(const T* element) {
+    return element && element->hasName() ? view(element->getName()) : std::string_view();
 }
 
 // The link's frame from its transform: the document's matrix made rigid, with a sentence for
@@ -298,38 +302,46 @@ void addFrames(const TELMUR_MechanismComponent& component,
 
 } // namespace
 
-std::string exportName(const TELMUR_MechanismComponent& component) {
+std::string_view exportName(const TELMUR_MechanismComponent& component) {
     // The library's order of names (the occurrence's, then the last part's with a given name,
     // then the occurrence's identifier), with each name as written.
     const TELMURWrapper_MechanismOccurrence* occurrence = component.getOccurrence();
-    if (std::string name = givenName(occurrence); !name.empty())
+    if (std::string_view name = givenName(occurrence); !name.empty())
         return name;
     const auto& elements = component.getDefinitionElements();
     for (int i = elements.size() - 1; i >= 0; --i) {
         const TELMURWrapper_MechanismInstance* instance = elements[i]->getInstance();
         if (!instance || !(instance->hasName() || elements[i]->hasDefinitionGivenName()))
             continue;
-        if (std::string name = givenName(instance); !name.empty())
+        if (std::string_view name = givenName(instance); !name.empty())
             return name;
-        if (std::string name = exportName(*elements[i], text(instance->getID())); !name.empty())
-            return name;
+        for (std::string_view name :
+             {givenName(elements[i]->getRevisionView()), givenName(elements[i]->getRevision()),
+              givenName(elements[i]->getMaster())})
+            if (!name.empty())
+                return name;
+        if (elements[i]->getRevisionView() && !elements[i]->getRevisionView()->getID().isEmpty())
+            return view(elements[i]->getRevisionView()->getID());
+        if (!instance->getID().isEmpty())
+            return view(instance->getID());
         break;
     }
-    const std::string id = occurrence ? text(occurrence->getID()) : std::string();
-    return id.empty() ? text(component.getName()) : id;
+    if (occurrence && !occurrence->getID().isEmpty())
+        return view(occurrence->getID());
+    return view(component.getName());
 }
 
-std::string exportName(const TELMUR_MechanismConstraint& constraint) {
-    const std::string name = givenName(constraint.getConstraintInstance());
-    return name.empty() ? text(constraint.getID()) : name;
+std::string_view exportName(const TELMUR_MechanismConstraint& constraint) {
+    const std::string_view name = givenName(constraint.getConstraintInstance());
+    return name.empty() ? view(constraint.getID()) : name;
 }
 
 std::string exportName(const TELMUR_MechanismDefinition& mechanism, const std::string& fallback) {
-    for (const std::string& name :
+    for (std::string_view name :
          {givenName(mechanism.getRevisionView()), givenName(mechanism.getRevision()),
           givenName(mechanism.getMaster())})
         if (!name.empty())
-            return name;
+            return std::string(name);
     const std::string id =
         mechanism.getRevisionView() ? text(mechanism.getRevisionView()->getID()) : std::string();
     return id.empty() ? fallback : id;
@@ -338,9 +350,9 @@ std::string exportName(const TELMUR_MechanismDefinition& mechanism, const std::s
 ExportLink describeLink(const TELMUR_MechanismLink& source) {
     ExportLink link;
     link.source = &source;
-    link.name = source.getComponent() ? exportName(*source.getComponent()) : text(source.getName());
+    link.name = source.getComponent() ? exportName(*source.getComponent()) : view(source.getName());
     if (const TELMUR_MechanismConstraint* constraint = source.getConstraint()) {
-        link.jointName = exportName(*constraint);
+        link.jointName = std::string(exportName(*constraint));
         link.jointId = text(constraint->getID());
         // A child made from the joint's second marker has the first as its binding marker.
         link.reversed = !source.isRoot() && constraint->getNumMarkers() == 2 &&

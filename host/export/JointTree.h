@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TELMUR_MechanismComponent;
@@ -32,8 +33,10 @@ struct ExportLink {
     const TELMUR_MechanismLink* source = nullptr;
     int parent = -1; // index into JointTree::links, -1 for a root
     int depth = 0;   // 0 for a root
-    // The document's name of the link's component (see exportName).
-    std::string name;
+    // The document's name of the link's component (see exportName): a view of the document's
+    // text (or the library's), which outlives the tree, so that a long name shared by many
+    // links is held once.
+    std::string_view name;
     // The constraint instance's name, or its identifier when it has none; empty for a root
     // without a constraint.
     std::string jointName;
@@ -82,8 +85,8 @@ struct ExportLink {
 };
 
 struct ExportTree {
-    std::string name; // the root link's name (ExportLink::name)
-    int first = 0;    // the tree's links are [first, end) in JointTree::links, root first
+    std::string_view name; // the root link's name (ExportLink::name)
+    int first = 0;         // the tree's links are [first, end) in JointTree::links, root first
     int end = 0;
 };
 
@@ -98,9 +101,10 @@ struct JointTree {
 // The names the exports write, as the document gives them (the library's names follow the
 // host's naming rule, which binds only the library's objects):
 // a component's occurrence's name, else the occurrence's identifier, else the library's name;
-std::string exportName(const TELMUR_MechanismComponent& component);
-// a constraint instance's name, else the constraint's identifier;
-std::string exportName(const TELMUR_MechanismConstraint& constraint);
+// a constraint instance's name, else the constraint's identifier (both views of texts that live
+// as long as the document and the root);
+std::string_view exportName(const TELMUR_MechanismComponent& component);
+std::string_view exportName(const TELMUR_MechanismConstraint& constraint);
 // the first name given among the mechanism's revision view, revision and master, else the
 // view's identifier; `fallback` when there is none.
 std::string exportName(const TELMUR_MechanismDefinition& mechanism, const std::string& fallback);

@@ -67,7 +67,7 @@ std::optional<Refusal> mjcfRefusal(const JointTree& tree) {
         for (int i = exportTree.first; i < exportTree.end; ++i)
             deepest = std::max(deepest, tree.links[i].depth);
         if (deepest + 1 > kMujocoMaxBodyNesting)
-            return Refusal{exportTree.name, deepest + 1, kMujocoMaxBodyNesting};
+            return Refusal{std::string(exportTree.name), deepest + 1, kMujocoMaxBodyNesting};
     }
     return std::nullopt;
 }

@@ -115,7 +115,15 @@ std::string escaped(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + validXmlText(text) + "\"";
+    // Messages stay short whatever the document holds: a long text is cut at a character.
+    constexpr std::size_t kShown = 120;
+    if (text.size() <= 2 * kShown)
+        return "\"" + validXmlText(text) + "\"";
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "\"" + validXmlText(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) +
+           " bytes)";
 }
 
 void XmlWriter::line(std::string_view text) {

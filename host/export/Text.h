@@ -85,7 +85,8 @@ private:
     std::unordered_map<std::string, int> m_nextSuffix;
 };
 
-// "deg" and similar for messages: the text quoted, made valid.
+// "deg" and similar for messages: the text quoted, made valid; a text of more than 240 bytes
+// shows its first 120 and its length ("AAA..." (1048576 bytes)).
 std::string quoted(std::string_view text);
 
 } // namespace telmur_export

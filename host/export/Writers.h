@@ -29,7 +29,7 @@ struct ExportSettings {
 
 // The name of hierarchy `index` as a URDF robot or an SDF model: the mechanism's name when it is
 // the only one, else its root link's name (as the library names hierarchies).
-const std::string& modelName(const JointTree& tree, int index);
+std::string_view modelName(const JointTree& tree, int index);
 
 // The mesh file for a JT file label: its extension replaced, the prefix in front.
 std::string meshFileOf(const std::string& label, const ExportSettings& settings);

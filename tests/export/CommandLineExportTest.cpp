@@ -336,4 +336,46 @@ TEST(ExportNumbers, FiniteTransformsWhoseProductOverflowsReachNoFile) {
     }
 }
 
+TEST(ExportMemory, ALongNameSharedByManyLinksIsHeldOnce) {
+    // 1 000 occurrences without names place one instance whose name is 1 MiB long: the links
+    // are named by it. Each export would write it 1 000 times, past the limit: refused at
+    // once, holding the name once, and every message shows only its start.
+    if (runShell("test -x /usr/bin/time").status != 0)
+        GTEST_SKIP() << "/usr/bin/time is not installed";
+    std::string body = "<DocumentHeader id=\"h\" traverseRootRefs=\"#v\"/><Constraint id=\"rev\" "
+                       "type=\"joint\"><JointData type=\"revolute\"/></Constraint><Constraint "
+                       "id=\"fix\" type=\"joint\"><JointData type=\"fixed\"/></Constraint>"
+                       "<MechanismInstance id=\"ins\" name=\"" +
+                       std::string(1 << 20, 'A') +
+                       "\"/><MechanismRevisionView id=\"v\" "
+                       "gdeInstanceRefs=\"#f";
+    for (int i = 0; i + 1 < 1000; ++i)
+        body += " #j" + std::to_string(i);
+    body += "\">";
+    for (int i = 0; i < 1000; ++i)
+        body += "<MechanismOccurrence id=\"c" + std::to_string(i) +
+                "\" instanceRefs=\"#ins\"><Marker id=\"a" + std::to_string(i) +
+                "\"/><Marker id=\"b" + std::to_string(i) + "\"/></MechanismOccurrence>";
+    body += "</MechanismRevisionView><ConstraintInstance id=\"f\" instancedRef=\"#fix\">"
+            "<ConstraintTargetRef targetRef=\"#a0\"/></ConstraintInstance>";
+    for (int i = 0; i + 1 < 1000; ++i)
+        body += "<ConstraintInstance id=\"j" + std::to_string(i) +
+                "\" instancedRef=\"#rev\"><ConstraintTargetRef targetRef=\"#b" + std::to_string(i) +
+                "\"/><ConstraintTargetRef targetRef=\"#a" + std::to_string(i + 1) +
+                "\"/></ConstraintInstance>";
+    const telmur_test::TempFile file(telmur_test::document(body));
+    const TempDir dir;
+    const Ran ran = runShell("/usr/bin/time -f 'peak %M' " + std::string(TELMUR_BIN_DIR) +
+                             "/telmur-import --no-document --no-mechanism -o /dev/null --urdf " +
+                             dir / "urdf" + " --sdf " + dir / "m.sdf " + file.path());
+    EXPECT_EQ(ran.status, 5);
+    EXPECT_NE(ran.err.find("the output would pass its limit of 256 MiB"), std::string::npos)
+        << ran.err.substr(0, 2000);
+    EXPECT_LT(ran.err.size(), 2000u); // no message repeats the name
+    const std::size_t peak = ran.err.rfind("peak ");
+    ASSERT_NE(peak, std::string::npos);
+    EXPECT_LT(std::stol(ran.err.substr(peak + 5)), 200 * 1024) << "KiB at most";
+    EXPECT_EQ(TempDir::namesIn(dir.path()), std::set<std::string>{});
+}
+
 } // namespace

@@ -24,6 +24,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace telmur_test {
@@ -78,9 +79,9 @@ public:
     // positions, by name (those not given at 0): the poses of KDL's segments (each its joint
     // moved, then its tip) composed from the link up to the root. Joints are found by name, not
     // by KDL's joint numbers, which change when a tree is copied.
-    WorldPose pose(const std::string& link, const std::map<std::string, double>& q) const {
+    WorldPose pose(std::string_view link, const std::map<std::string, double>& q) const {
         WorldPose pose;
-        auto element = m_tree.getSegment(link);
+        auto element = m_tree.getSegment(std::string(link));
         if (element == m_tree.getSegments().end()) {
             ADD_FAILURE() << "KDL has no segment " << link;
             return pose;
@@ -217,8 +218,8 @@ public:
         return all;
     }
     // The world pose of a body after setJoints; false when there is no such body.
-    bool bodyPose(const std::string& body, WorldPose& pose) const {
-        const int id = mj_name2id(m_model, mjOBJ_BODY, body.c_str());
+    bool bodyPose(std::string_view body, WorldPose& pose) const {
+        const int id = mj_name2id(m_model, mjOBJ_BODY, std::string(body).c_str());
         if (id < 0)
             return false;
         for (int i = 0; i < 3; ++i)

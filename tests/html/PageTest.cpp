@@ -283,7 +283,7 @@ TEST_P(PageInBrowser, EveryLinkWhereKdlPutsIt) {
     // The page's joints and links are the URDFs', under the same names.
     std::map<std::string, int> treeIndex;
     for (std::size_t t = 0; t < tree.trees.size(); ++t)
-        treeIndex[tree.trees[t].name] = static_cast<int>(t);
+        treeIndex[std::string(tree.trees[t].name)] = static_cast<int>(t);
     std::set<std::pair<std::string, std::string>> pageJoints, urdfJoints, pageLinks, urdfLinks;
     for (const rapidjson::Value& joint : result["joints"].GetArray())
         pageJoints.emplace(joint["tree"].GetString(), joint["name"].GetString());
