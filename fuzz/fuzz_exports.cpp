@@ -33,11 +33,11 @@ const char* const kTarget = "telmur-fuzz-exports";
 
 // Attributes and elements whose values are names or references, not numbers.
 bool holdsNames(const char* name) {
-    static const char* const names[] = {"name",   "link",     "joint", "mesh",  "file",
-                                        "filename", "model",  "relative_to", "attached_to",
-                                        "id",     "class",    "meshdir", "parent", "child",
-                                        "uri",    "text",     "title", "tspan", "font-family",
-                                        "type",   "version", "encoding"};
+    static const char* const names[] = {"name",     "link",    "joint",       "mesh",        "file",
+                                        "filename", "model",   "relative_to", "attached_to", "id",
+                                        "class",    "meshdir", "parent",      "child",       "uri",
+                                        "text",     "title",   "tspan",       "font-family", "type",
+                                        "version",  "encoding"};
     for (const char* n : names)
         if (std::strcmp(n, name) == 0)
             return true;
@@ -82,7 +82,8 @@ void checkXml(const std::string& text, const char* what) {
         stack.pop_back();
         if (node.type() == pugi::node_comment) {
             const std::string_view comment = node.value();
-            if (comment.find("--") != std::string_view::npos || (!comment.empty() && comment.back() == '-'))
+            if (comment.find("--") != std::string_view::npos ||
+                (!comment.empty() && comment.back() == '-'))
                 fail(std::string(what) + " has \"--\" inside a comment", text);
             continue;
         }
@@ -114,10 +115,9 @@ void exportAll(const telmur_export::JointTree& tree, bool floating) {
                      telmur_export::writeUrdf(out, tree, i, settings, warnings);
                  }),
                  "the URDF");
-    checkXml(written([&](std::ostream& out) {
-                 telmur_export::writeSdf(out, tree, settings, warnings);
-             }),
-             "the SDF");
+    checkXml(
+        written([&](std::ostream& out) { telmur_export::writeSdf(out, tree, settings, warnings); }),
+        "the SDF");
     if (!telmur_export::mjcfRefusal(tree))
         checkXml(written([&](std::ostream& out) {
                      telmur_export::writeMjcf(out, tree, settings, warnings);
