@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libpugixml-dev rapidjson-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev libhighwayhash-dev libcli11-dev unicode-data graphviz clang-format
           python3 python3-pytest python3-jsonschema pkgconf help2man bash-completion liburdfdom-dev liburdfdom-tools
-          liborocos-kdl-dev libsdformat-dev libmujoco-dev librsvg2-bin libmimalloc-dev nodejs chromium libpng-dev
+          liborocos-kdl-dev libsdformat-dev libmujoco-dev libeigen3-dev librsvg2-bin libmimalloc-dev nodejs chromium libpng-dev
           parallel pybind11-dev python3-numpy python3-pykdl)
 
 missing=()
