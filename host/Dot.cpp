@@ -2,6 +2,7 @@
 // walked in output order with the links' walk, so that deep trees need no recursion.
 #include "Dot.h"
 
+#include "Loops.h"
 #include "export/JointTree.h"
 
 #include <ostream>
@@ -129,6 +130,7 @@ void writeDot(std::ostream& out, const MechanismAnalysis& analysis) {
         << "  node [shape=box, style=rounded, fontname=\"Helvetica\"];\n"
         << "  edge [fontname=\"Helvetica\", fontsize=10];\n";
     if (!root) {
+        writeLoopDot(out, analysis, {}, 0, 0);
         out << "}\n";
         return;
     }
@@ -136,6 +138,7 @@ void writeDot(std::ostream& out, const MechanismAnalysis& analysis) {
     // written at depth d, the parent of the links of depth d + 1 that follow it.
     long next = 0;
     std::vector<long> ids;
+    std::vector<std::pair<const TELMUR_MechanismComponent*, long>> drawn; // for the cut joints
     const int count = root->getHierarchies().size();
     for (int h = 0; h < count; ++h) {
         const TELMUR_MechanismLink& top = *root->getHierarchies()[h];
@@ -144,6 +147,7 @@ void writeDot(std::ostream& out, const MechanismAnalysis& analysis) {
             << "\";\n";
         top.walk([&](const TELMUR_MechanismLink& link, int depth) {
             const long id = next++;
+            drawn.push_back({link.getComponent(), id});
             ids.resize(static_cast<std::size_t>(depth));
             out << "    n" << id << " [label=\"" << nodeLabel(link) << "\"];\n";
             if (depth > 0) {
@@ -158,6 +162,7 @@ void writeDot(std::ostream& out, const MechanismAnalysis& analysis) {
         });
         out << "  }\n";
     }
+    writeLoopDot(out, analysis, drawn, next, count);
     out << "}\n";
 }
 

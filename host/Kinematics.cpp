@@ -121,10 +121,13 @@ const TELMUR_MechanismRoot* MechanismAnalysis::root() const {
 MechanismAnalysis analyseMechanism(const TELMUR_Document& document,
                                    const std::vector<Reordering>& reorderings,
                                    const std::string& view) {
+    MechanismAnalysis analysis;
     const TELMUR_MechanismRoot::Callback callback = [&](TELMUR_MechanismRoot& root) {
         applyReorderings(root, reorderings);
+        for (const TELMUR_MechanismLink* candidate : root.getHierarchies())
+            analysis.candidateOrder.push_back(
+                {candidate->getComponent(), candidate->getConstraint()});
     };
-    MechanismAnalysis analysis;
     TELMUR_MechanismAnalysis::getMechanismViews(document, analysis.documentViews);
     if (view.empty()) {
         analysis.library = std::make_unique<TELMUR_MechanismAnalysis>(document, callback);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Options.h"
+#include "export/LoopView.h"
 
 #include <telmur/TELMUR.h>
 
@@ -15,6 +16,8 @@ class JsonObj;
 
 namespace telmur_import {
 
+struct LoopAnalysis;
+
 // What telmur-import keeps of one analysis. The analysis points into the document, which must
 // outlive it; reset() deletes it.
 struct MechanismAnalysis {
@@ -23,10 +26,16 @@ struct MechanismAnalysis {
     TELMUR_MechanismAnalysis::Views documentViews;
     // The view asked for with --view when the document has no such view (library is then null).
     std::string missingView;
+    // The candidates in the order the reordering left them (empty when the callback did not
+    // run: there were fewer than two), for the loop view.
+    std::vector<telmur_export::CandidateRef> candidateOrder;
+    // The loop view and mobility, made by loopAnalysis() when an output first needs them.
+    mutable std::shared_ptr<const LoopAnalysis> loops;
 
     // The root create would answer: the analysis's root when it was built, else null.
     const TELMUR_MechanismRoot* root() const;
     void reset() {
+        loops.reset();
         library.reset();
         documentViews.removeAll();
     }

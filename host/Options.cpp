@@ -126,6 +126,10 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
         app.add_option("--html", options.htmlFile,
                        "also write the hierarchies as a 3D page with a slider per joint")
             ->option_text("FILE");
+    CLI::Option* mobilityOpt =
+        app.add_option("--mobility", options.mobilityFile,
+                       "also write the mobility of the mechanism, with its loops, as JSON")
+            ->option_text("FILE");
     CLI::Option* meshExt =
         app.add_option("--mesh-ext", options.meshExtension,
                        "in the exports, reference each JT file as a mesh file with extension EXT")
@@ -200,6 +204,7 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
                                      {mjcfOpt, &options.mjcfFile},
                                      {svgOpt, &options.svgFile},
                                      {htmlOpt, &options.htmlFile},
+                                     {mobilityOpt, &options.mobilityFile},
                                      {relativeOpt, &options.relativeTo}})
         if (opt->count() && value->empty())
             return usageError(opt->get_name() + " needs a name, not an empty one");
@@ -207,9 +212,10 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
         return usageError("--urdf takes a folder for its files, not standard output");
     const bool exports = urdfOpt->count() || sdfOpt->count() || mjcfOpt->count() ||
                          svgOpt->count() || htmlOpt->count();
-    if (options.check && (outputOpt->count() || dotOpt->count() || treeOpt->count() || exports))
+    if (options.check && (outputOpt->count() || dotOpt->count() || treeOpt->count() || exports ||
+                          mobilityOpt->count()))
         return usageError("--check writes no output: leave out -o, --dot, --tree, --urdf, --sdf, "
-                          "--mjcf, --svg and --html");
+                          "--mjcf, --svg, --html and --mobility");
     if (maxOutputOpt->count()) {
         options.maxOutput = parseSize(maxOutput);
         if (!options.maxOutput)
@@ -244,6 +250,8 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
         return usageError("--dot and --dump take one file");
     if (exports)
         return usageError("--urdf, --sdf, --mjcf, --svg and --html take one file");
+    if (!options.mobilityFile.empty())
+        return usageError("--mobility takes one file");
     for (const std::string& file : options.files)
         if (file == "-")
             return usageError("- (standard input) cannot be one of several files");

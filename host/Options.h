@@ -67,6 +67,7 @@ struct Options {
     std::string mjcfFile;
     std::string svgFile;
     std::string htmlFile;      // the 3D page
+    std::string mobilityFile;  // the mobility as JSON; empty: not written
     std::string meshExtension; // empty: no meshes referenced
     std::string meshPrefix;    // URDF and SDF
     std::string mjcfMeshDir;   // MJCF's mesh folder

@@ -5,6 +5,7 @@
 #include "Diagnostics.h"
 #include "Dot.h"
 #include "Kinematics.h"
+#include "Loops.h"
 #include "OutputNames.h"
 #include "OutputSet.h"
 #include "Signals.h"
@@ -222,6 +223,10 @@ ExitStatus writeOutputs(const Options& options, const Input& input, OutputSet& o
         });
     if (!outputs.failed())
         writeExports(options, mechanism, outputs);
+    if (!options.mobilityFile.empty() && !outputs.failed())
+        outputs.writeWith(outputs.add(options.mobilityFile), [&](std::ostream& out) {
+            out << mobilityJson(options.file, mechanism, options.compact);
+        });
     if (outputs.failed() || !outputs.install())
         return notWritten(options, input, outputs);
     return ExitStatus::Imported;
@@ -291,7 +296,8 @@ ExitStatus run(const Options& options) {
 
     // The mechanism analysis; its root points into the document.
     MechanismAnalysis mechanism;
-    if (document && (!options.noMechanism || wantsExports(options)))
+    if (document &&
+        (!options.noMechanism || wantsExports(options) || !options.mobilityFile.empty()))
         mechanism = analyseMechanism(*document, options.reorderings, options.view);
     const std::vector<Diagnostic> diagnostics = importDiagnostics(
         loadResult, *data, document ? &documentResult : nullptr, mechanism, options.reorderings);
@@ -303,6 +309,9 @@ ExitStatus run(const Options& options) {
         written = writeOutputs(options, input, outputs, loadResult, *data, diagnostics,
                                document.get(), mechanism);
     }
+    // The loop view's warnings, when an output made it, as the exports print theirs.
+    if (!options.quiet)
+        printLoopWarnings(std::cerr, input.displayName(), mechanism);
     if (!options.quiet) {
         const std::string lines = diagnosticLines(input.displayName(), diagnostics);
         std::cerr << lines << std::flush;

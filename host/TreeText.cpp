@@ -3,6 +3,7 @@
 // past kMaxTreeIndent levels, without growing its indentation.
 #include "TreeText.h"
 
+#include "Loops.h"
 #include "export/JointTree.h"
 
 #include <charconv>
@@ -290,6 +291,7 @@ void printTree(std::ostream& out, const MechanismAnalysis& analysis) {
         }
     }
     printLeftovers(out, root, placed, used);
+    printMobility(out, analysis);
 }
 
 } // namespace telmur_import

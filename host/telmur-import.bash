@@ -32,6 +32,10 @@ _telmur_import() {
             _filedir html
             return
             ;;
+        --mobility)
+            _filedir json
+            return
+            ;;
     esac
 
     if [[ $cur == -* ]]; then

@@ -337,7 +337,8 @@ TEST(HostTree, LinksWithTheirJointsThenWhatTookNoPart) {
         "  LeftStand (occ-left), held by fixed joint fix-left\n"
         "Components that no hierarchy placed:\n"
         "  Hoist (occ-hoist)\n";
-    EXPECT_EQ(run.out, expected);
+    // The mobility paragraph follows.
+    EXPECT_EQ(run.out.substr(0, run.out.find("\nMobility of ")), expected);
 
     const CommandOutput arm = runImport("--tree", examplePath("gripper-arm.xml"));
     EXPECT_NE(arm.out.find("      └─ Wrist (occ-wrist): revolute j-wrist exported as \"Wrist "
@@ -447,9 +448,10 @@ TEST(HostDot, GraphvizRendersTheTrees) {
     const CommandOutput rendered = runCommand("dot -Tsvg " + graph + " -o " + svg + " 2>&1");
     ASSERT_EQ(rendered.status, 0) << rendered.out;
     const std::string picture = readFile(svg);
-    // Three links and the ground point the right stand is fixed to; three edges.
-    EXPECT_EQ(count(picture, "class=\"node\""), 4u) << picture;
-    EXPECT_EQ(count(picture, "class=\"edge\""), 3u);
+    // Three links, the ground point the right stand is fixed to and the one the cut joint fix-left
+    // holds the left stand to; three edges and the dashed cut joint.
+    EXPECT_EQ(count(picture, "class=\"node\""), 5u) << picture;
+    EXPECT_EQ(count(picture, "class=\"edge\""), 4u);
     EXPECT_EQ(count(picture, "class=\"cluster\""), 1u);
     for (const char* text :
          {">RightStand</text>", ">Bridge</text>", ">LeftStand</text>", ">occ&#45;bridge</text>",
@@ -458,7 +460,7 @@ TEST(HostDot, GraphvizRendersTheTrees) {
           ">fixed fix&#45;right exported as Right stand to floor</text>",
           ">at mk&#45;right&#45;floor</text>", ">origin 0 0 3 rpy 0 0 0</text>",
           ">axis 0 0 &#45;1</text>", ">origin &#45;6 0 0 rpy 0 0 0</text>",
-          ">Hierarchy 1: RightStand</text>"})
+          ">Hierarchy 1: RightStand</text>", ">cut fixed fix&#45;left</text>"})
         EXPECT_NE(picture.find(text), std::string::npos) << text;
 
     // Names that need escaping, and a document without root, still make valid graphs.
