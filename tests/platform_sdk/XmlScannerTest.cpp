@@ -180,3 +180,17 @@ TEST(XmlScanner, RefusesWhatPugixmlRefusesAndReadsTheRestAlike) {
     EXPECT_GT(refused, 1000);
     EXPECT_GT(placedAlike, 500);
 }
+
+// The '<' that ends a text is overwritten by the scanner; an error found at it later (a document
+// type declaration inside an element) is that error, not a NUL of the input.
+TEST(XmlScanner, AnErrorAtTheLtThatEndsATextIsItsOwn) {
+    for (const std::string text :
+         {"<a>x<!DOCTYPE y></a>", "<a>x <!DOCTYPE y [ <!ENTITY z 'w'> ]>"}) {
+        SCOPED_TRACE(text);
+        const Parse reference = withPugixml(text);
+        const Parse scanned = withScanner(text);
+        ASSERT_FALSE(reference.ok);
+        EXPECT_EQ(scanned.error, reference.error);
+        EXPECT_EQ(scanned.errorAt, reference.errorAt);
+    }
+}

@@ -65,7 +65,8 @@ XmlScanner::XmlScanner(char* text, std::size_t size) : begin_(text), end_(text +
 }
 
 XmlScanner::Event XmlScanner::fail(const char* at, const char* what) {
-    const bool nul = at < end_ && *at == '\0';
+    // A '<' overwritten to end the text before it is no NUL of the input.
+    const bool nul = at < end_ && *at == '\0' && at != writtenLt_;
     if (at > end_)
         at = end_;
     errorAt_ = static_cast<std::size_t>(at - begin_);
@@ -115,6 +116,7 @@ XmlScanner::Event XmlScanner::next() {
         cdata_ = false;
         if (q != end_) {
             *q = '\0';
+            writtenLt_ = q;
             p_ = q + 1;
             afterLt_ = true;
         }

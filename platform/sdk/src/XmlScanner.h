@@ -64,8 +64,9 @@ private:
     char* const begin_;
     char* const end_;
     char* p_;
-    bool afterLt_ = false;    // the '<' at p_ - 1 was overwritten to end a text
-    std::vector<char*> open_; // names of the open elements, innermost last
+    bool afterLt_ = false;            // the '<' at p_ - 1 was overwritten to end a text
+    const char* writtenLt_ = nullptr; // the last '<' overwritten so
+    std::vector<char*> open_;         // names of the open elements, innermost last
     std::vector<Attribute> attributes_;
     char* name_ = nullptr;
     char* text_ = nullptr;
