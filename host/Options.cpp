@@ -17,7 +17,8 @@
 
 namespace telmur_import {
 
-static const char* const s_version = "telmur-import 0.1.0";
+// The project's version, as the build names it (one number for the libraries and the host).
+static const char* const s_version = "telmur-import " TELMUR_IMPORT_VERSION;
 
 namespace {
 
