@@ -14,10 +14,12 @@ class TELMURWrapper_IdObject;
 // The identity map: from SDK element to its identified wrappers, one entry per registered
 // wrapper. Several wrappers of one element keep the order in which they registered, and
 // lookups answer the first of them still registered. The entries are kept in one array in
-// registration order (which is also the order of forEach) and indexed by an open-addressing
-// table that grows with them, so registration, lookup and removal take constant time on
-// average however many wrappers there are. All memory comes from the host allocator; when it
-// runs out, insert answers false and the map is unchanged.
+// registration order (which is also the order of forEach). An element of a loaded file finds
+// its chain of entries by its number in the file, in an array of slots per file (the SDK
+// numbers a file's objects densely, in document order); an element that was not loaded, by its
+// address in an open-addressing table. Registration, lookup and removal take constant time
+// however many wrappers there are. All memory comes from the host allocator; when it runs out,
+// insert answers false and the map is unchanged.
 class TELMUR_IdentityMap {
 public:
     constexpr TELMUR_IdentityMap() noexcept = default;
@@ -46,18 +48,31 @@ private:
         TELMURWrapper_IdObject* value; // null once removed
         std::uint32_t next;            // the next entry of the same key, or kNone
     };
-    // One per key: the key's chain of entries. The key itself is the hash the slot is filed
-    // under (its address), so the slot does not hold it again. A key whose last entry was
-    // removed keeps its slot, with an empty chain, until the slots are filed again: taking a
-    // slot out of the table moves those after it in its run back, and the runs of addresses
-    // that neighbour each other are long.
+    // One per key: the key's chain of entries. In the table, the key itself is the hash the
+    // slot is filed under (its address), so the slot does not hold it again; a key whose last
+    // entry was removed keeps its slot, with an empty chain, until the slots are filed again:
+    // taking a slot out of the table moves those after it in its run back, and the runs of
+    // addresses that neighbour each other are long.
     struct Slot {
         std::uint32_t head; // first and last entry of the key's chain; kNone when it is empty
         std::uint32_t tail;
     };
+    // The slots of one loaded file's elements, by number; freed with the file's last entry.
+    struct FileSlots {
+        const void* file;
+        Slot* slots; // count of them, from the host allocator
+        std::uint32_t count;
+        std::uint32_t entries; // the file's entries in m_entries that are not removed
+    };
 
     // The slot of key, or null.
     Slot* findSlot(const telmur60::IdObject* key) const noexcept;
+    // The slots of the file, or null.
+    FileSlots* findFile(const void* file) const noexcept;
+    // The same, added (every chain empty) when missing; null when memory ran out.
+    FileSlots* addFile(const void* file, std::uint32_t count) noexcept;
+    // Frees the slots of the file at index (no entry of it is left).
+    void dropFile(std::uint32_t index) noexcept;
     // Places the entry at index, of key, into the key's chain (a new slot for a new key, for
     // which room must have been reserved).
     void link(std::uint32_t index, const telmur60::IdObject* key) noexcept;
@@ -67,8 +82,11 @@ private:
     void release() noexcept;
 
     ACL_ScalarVector<Entry> m_entries; // registration order, removed entries included
-    // The keys by address, kept at most three quarters full.
+    // The keys that were not loaded, by address, kept at most three quarters full.
     ACL_FlatHashMap<Slot, ACL_AddressHome, 3, 4> m_index;
+    // The loaded files that have entries (few: a linear search, from the last one found).
+    ACL_ScalarVector<FileSlots> m_files;
+    mutable std::uint32_t m_lastFile = 0; // an index into m_files
     std::uint32_t m_live = 0;
     std::uint32_t m_walks = 0; // forEach calls running: entries must not move
 };

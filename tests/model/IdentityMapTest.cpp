@@ -2,6 +2,7 @@
 // compaction that keep the order of entries of one element, and the resolution pass.
 #include "Fixture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,48 @@ TEST_F(IdentityMapTest, LookupFindsTheFirstRegisteredWrapperStillAlive) {
     delete other;
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(elements[1]), nullptr);
     EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(nullptr), nullptr);
+}
+
+// Elements are found by their number in their file: the same numbers in two files stay apart,
+// a file's slots go with its last wrapper (and its address may then be another file's), and
+// slots that cannot be had leave the wrapper unregistered and the map as it was.
+TEST_F(IdentityMapTest, ElementsOfSeveralFilesStayApartAndEachFileGoesWithItsLastWrapper) {
+    auto a = std::make_unique<LoadedData>(document(structures(3)));
+    LoadedData b(document(structures(3)));
+    std::vector<Probe*> inA, inB;
+    for (telmur60::Structure* s : a->structures())
+        inA.push_back(new Probe(*s));
+    for (telmur60::Structure* s : b.structures())
+        inB.push_back(new Probe(*s));
+    ASSERT_EQ(inA.size(), 3u);
+    ASSERT_EQ(inB.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(a->structures()[i]), inA[i]);
+        EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(b.structures()[i]), inB[i]);
+    }
+    for (Probe* p : inA)
+        delete p;
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(a->structures()[i]), nullptr);
+        EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(b.structures()[i]), inB[i]);
+    }
+    a.reset();
+    LoadedData c(document(structures(5)));
+    const auto inC = c.structures();
+    {
+        telmur_test::FailingAllocations failing(1, 1); // the id's copy first, then the slots
+        Probe unregistered(*inC[4]);
+        EXPECT_EQ(unregistered.getID(), ACL_String("s4"));
+        EXPECT_EQ(failing.fired(), 1);
+        EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(inC[4]), nullptr);
+        EXPECT_EQ(TELMURWrapper_IdObject::registeredCount(), 3u);
+    }
+    Probe registered(*inC[4]);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(inC[4]), &registered);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(inC[0]), nullptr);
+    EXPECT_EQ(TELMURWrapper_IdObject::lookupTELMURIdObject(b.structures()[0]), inB[0]);
+    for (Probe* p : inB)
+        delete p;
 }
 
 TEST_F(IdentityMapTest, GrowthAndRemovalKeepTheOrderOfEntriesOfOneElement) {

@@ -216,6 +216,13 @@ public:
     const char* GetClassName() const;
     // The line of the element in its file (from 1), or 0 when not loaded.
     int GetLine() const;
+    // The loaded file the object belongs to, alive as long as the object (null when it was
+    // not loaded), and the object's number in it: from 0, in document order, and below
+    // GetFileObjectCount(), so that an array by number can stand for a map of its objects.
+    const void* GetFile() const { return tree_; }
+    std::uint32_t GetNumber() const { return number_; }
+    // How many objects the object's loaded file has (0 when it was not loaded).
+    std::uint32_t GetFileObjectCount() const;
 
 protected:
     Object() = default;
@@ -233,6 +240,7 @@ private:
     std::uint32_t nextSibling_ = 0;
     ClassToken token_ = 0;
     std::uint8_t enums_[2] = {0, 0}; // enumeration attributes, decoded (0 unknown)
+    std::uint32_t number_ = 0;       // in document order among the file's objects
 };
 
 // The load options; the default is what the loader uses.

@@ -173,6 +173,7 @@ struct LoadedTree {
     std::vector<Object*> roots;
     std::vector<bool> rootAlive;
     std::size_t liveRoots = 0;
+    std::uint32_t objectCount = 0; // the objects built, numbered from 0 in document order
 
     // The text content of the elements that have one, by object (few elements
     // have text, so it is kept aside rather than in every object).
@@ -198,6 +199,7 @@ struct ObjectBuilder {
     // name is where the element's name starts in the tree's buffer.
     static void init(Object& obj, LoadedTree* tree, const char* name, ClassToken token) {
         obj.tree_ = tree;
+        obj.number_ = tree->objectCount++;
         obj.name_ = offsetIn(*tree, name);
         obj.token_ = token;
     }

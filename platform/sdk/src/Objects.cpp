@@ -121,6 +121,10 @@ String Object::GetId() const {
     return IsSubClass(telmur60::telmurClassIdObject) ? text(*this, kId) : String();
 }
 
+std::uint32_t Object::GetFileObjectCount() const {
+    return tree_ ? tree_->objectCount : 0;
+}
+
 const char* Object::GetClassName() const {
     return classInfo(token_).name;
 }
