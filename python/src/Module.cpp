@@ -12,6 +12,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -513,11 +515,48 @@ PYBIND11_MODULE(_core, m) {
         .def(
             "json",
             [](const Document& d, bool compact) {
+                // Streamed into a buffer of the size the load measured, never held as nodes: for
+                // ASCII text the str's own characters, else a buffer decoded into the str.
                 const DocumentState& state = d.open();
-                if (state.json->overLimit())
+                if (state.jsonOverLimit)
                     throw std::length_error("the JSON of '" + state.file +
                                             "' would pass telmur-import's output limit");
-                return state.json->toString(!compact) + "\n";
+                const std::size_t size = state.jsonSize[compact ? 1 : 0] + 1; // and the '\n'
+                std::string buffer;
+                PyObject* text = nullptr;
+                char* target = nullptr;
+                if (state.jsonAscii) {
+                    text = PyUnicode_New(static_cast<Py_ssize_t>(size), 127);
+                    if (!text)
+                        throw py::error_already_set();
+                    target = static_cast<char*>(PyUnicode_DATA(text));
+                } else {
+                    buffer.assign(size + 1, '\0');
+                    target = buffer.data();
+                }
+                const py::object owner = py::reinterpret_steal<py::object>(text);
+                // fmemopen keeps the last byte for a zero after the text: both have one more.
+                std::FILE* out = ::fmemopen(target, size + 1, "w");
+                if (!out)
+                    throw std::bad_alloc();
+                try {
+                    state.writeJson(out, !compact);
+                } catch (...) {
+                    std::fclose(out);
+                    throw;
+                }
+                std::fflush(out);
+                const long written = std::ftell(out);
+                std::fclose(out);
+                if (written != static_cast<long>(size))
+                    throw std::runtime_error("the JSON of '" + state.file +
+                                             "' is not the size it had when loaded");
+                if (text)
+                    return py::reinterpret_borrow<py::str>(owner);
+                text = PyUnicode_DecodeUTF8(buffer.data(), static_cast<Py_ssize_t>(size), "strict");
+                if (!text)
+                    throw py::error_already_set();
+                return py::reinterpret_steal<py::str>(text);
             },
             py::arg("compact") = false)
         .def(

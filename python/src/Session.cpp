@@ -7,6 +7,8 @@
 #include <telmur/mechanism/Naming.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -25,7 +27,27 @@ std::uint64_t jsonLimit(const std::string& file) {
     return std::max(telmur_import::kMinOutputLimit, size * telmur_import::kOutputPerInputByte);
 }
 
+// Writes the document's JSON into json, as telmur-import does.
+void buildJson(const DocumentState& state, Halvoran::JsonDocument& json) {
+    telmur_import::Options options;
+    options.file = state.file;
+    telmur_import::buildJson(json, options, state.loadResult, state.diagnostics,
+                             state.document.get(), state.defaultAnalysis->analysis);
+}
+
 } // namespace
+
+void DocumentState::writeJson(std::FILE* out, bool indented) const {
+    check();
+    if (jsonOverLimit)
+        throw std::length_error("the JSON of '" + file +
+                                "' would pass telmur-import's output limit");
+    Halvoran::JsonDocument json;
+    const bool streamed = json.stream(out, indented);
+    buildJson(*this, json);
+    if (!streamed || !json.finish() || std::fputc('\n', out) == EOF)
+        throw std::runtime_error("the JSON of '" + file + "' could not be written");
+}
 
 void AnalysisState::close() {
     if (closed)
@@ -74,7 +96,6 @@ void DocumentState::close(const std::string& why) {
     analyses.clear();
     if (defaultAnalysis)
         defaultAnalysis->close();
-    json.reset();
     document.reset();
     data.reset();
 }
@@ -100,12 +121,26 @@ std::shared_ptr<DocumentState> load(const std::string& file) {
         state->loadResult, *state->data, state->document ? &state->documentResult : nullptr,
         state->defaultAnalysis->analysis, {});
 
-    telmur_import::Options options;
-    options.file = file;
-    state->json = std::make_unique<Halvoran::JsonDocument>();
-    state->json->setLimit(jsonLimit(file), true);
-    telmur_import::buildJson(*state->json, options, state->loadResult, state->diagnostics,
-                             state->document.get(), state->defaultAnalysis->analysis);
+    // The text goes nowhere; only whether it is ASCII is kept (then json() writes it straight
+    // into its str).
+    cookie_io_functions_t sink{};
+    sink.write = [](void* ascii, const char* bytes, std::size_t size) -> ssize_t {
+        for (std::size_t i = 0; i < size; ++i)
+            if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+                *static_cast<bool*>(ascii) = false;
+        return static_cast<ssize_t>(size);
+    };
+    if (std::FILE* nowhere = ::fopencookie(&state->jsonAscii, "w", sink)) {
+        Halvoran::JsonDocument json;
+        json.setLimit(jsonLimit(file), true);
+        json.stream(nowhere, true);
+        buildJson(*state, json);
+        state->jsonOverLimit = json.overLimit();
+        state->jsonSize[0] = json.size(true);
+        state->jsonSize[1] = json.size(false);
+        json.finish();
+        std::fclose(nowhere);
+    }
     s_open = state;
     return state;
 }

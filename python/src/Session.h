@@ -18,6 +18,7 @@
 
 #include <Halvoran/HostAPI.h>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -61,8 +62,11 @@ struct DocumentState {
     std::shared_ptr<AnalysisState> defaultAnalysis; // as telmur-import runs it
     std::vector<std::weak_ptr<AnalysisState>> analyses;
     std::vector<telmur_import::Diagnostic> diagnostics;
-    // The JSON as telmur-import writes it, built at load (names are asked in its order).
-    std::unique_ptr<Halvoran::JsonDocument> json;
+    // Set at load, when the JSON would pass telmur-import's output limit.
+    bool jsonOverLimit = false;
+    // The sizes of the JSON's text, indented and compact, without the line end.
+    std::uint64_t jsonSize[2] = {0, 0};
+    bool jsonAscii = true; // the text holds ASCII only (both forms hold the same strings)
 
     ~DocumentState() { close("it was deleted"); }
     bool isOpen() const { return closure.empty(); }
@@ -70,6 +74,11 @@ struct DocumentState {
     void check() const;
     // Closes every analysis, then deletes the document and the data.
     void close(const std::string& why);
+    // Writes the JSON as telmur-import writes it, with its line end, as it is built. Load
+    // writes it once to nowhere, so that the names are asked first in the JSON's order, as
+    // telmur-import asks them; the name cache then answers the same names whenever it is
+    // written again.
+    void writeJson(std::FILE* out, bool indented) const;
 };
 
 // Loads a file: the document and the analysis as telmur-import makes them. Closes the document

@@ -67,3 +67,13 @@ def test_exports_as_telmur_import(name, view, tmp_path):
     warned = [str(w.message).split(": ", 1)[1] for w in caught
               if issubclass(w.category, telmur.ExportWarning) and str(w.message).startswith("sdf: ")]
     assert warned == said
+
+
+def test_json_of_names_beyond_ascii(write):
+    from conftest import MECHANISM
+    path = write(MECHANISM.replace("NAME", "Gelenk-\u00fc \U0001f916"))
+    with telmur.load(path) as doc:
+        for options, compact in ((["-q"], False), (["-q", "--compact"], True)):
+            _, expected, _ = run_import(*options, path)
+            assert "\u00fc" in expected
+            assert doc.json(compact=compact) == expected
