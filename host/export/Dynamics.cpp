@@ -319,4 +319,26 @@ std::optional<double> readVelocity(const TELMURWrapper_AttribOwner& instance, bo
         {{"rad/s", 1}, {"deg/s", std::numbers::pi / 180}, {"rpm", std::numbers::pi / 30}}, lost);
 }
 
+MeshPlacement readMeshPlacement(const TELMURWrapper_AttribOwner& reference,
+                                std::vector<std::string>& lost) {
+    MeshPlacement placement;
+    const std::string where = " of the mesh " + quoted(text(reference.getID()));
+    if (const TELMURWrapper_UserValue* origin = userValue(reference, "origin"))
+        if (const auto numbers =
+                readNumbers(*origin, ("the origin" + where).c_str(), 6, "metres and radians",
+                            {{"m", 1}}, "the mesh is placed at its component's origin", lost))
+            placement.origin = fromRollPitchYaw({(*numbers)[0], (*numbers)[1], (*numbers)[2]},
+                                                {(*numbers)[3], (*numbers)[4], (*numbers)[5]});
+    if (const TELMURWrapper_UserValue* scale = userValue(reference, "scale")) {
+        const auto numbers = readNumbers(*scale, ("the scale" + where).c_str(), 3, "factors", {},
+                                         "the mesh is not scaled", lost);
+        if (numbers && ((*numbers)[0] <= 0 || (*numbers)[1] <= 0 || (*numbers)[2] <= 0))
+            lost.push_back("the scale" + where + " " + quoted(valueText(*scale)) +
+                           " is not positive: the mesh is not scaled");
+        else if (numbers)
+            placement.scale = {(*numbers)[0], (*numbers)[1], (*numbers)[2]};
+    }
+    return placement;
+}
+
 } // namespace telmur_export

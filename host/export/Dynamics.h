@@ -2,7 +2,8 @@
 // centre of mass and inertia and of a joint's effort and velocity limits, in SI units, checked
 // for what the simulators refuse (a mass that is not positive, an inertia that is not positive
 // definite or breaks the triangle inequality, numbers that are not finite), and the stated
-// defaults that stand in where the document says nothing or says something unusable.
+// defaults that stand in where the document says nothing or says something unusable; and where a
+// mesh lies in its component.
 #pragma once
 
 #include "Geometry.h"
@@ -65,5 +66,15 @@ std::optional<double> readEffort(const TELMURWrapper_AttribOwner& instance, bool
                                  std::vector<std::string>& lost);
 std::optional<double> readVelocity(const TELMURWrapper_AttribOwner& instance, bool translational,
                                    std::vector<std::string>& lost);
+
+// A mesh's placement in its component by its external reference's user data: "origin" (x y z
+// in metres, then roll pitch yaw in radians about the fixed axes) and "scale" (sx sy sz); the
+// identity and 1 1 1 where not given or unusable (with a sentence in lost).
+struct MeshPlacement {
+    Frame origin;
+    Vec3 scale{1, 1, 1};
+};
+MeshPlacement readMeshPlacement(const TELMURWrapper_AttribOwner& reference,
+                                std::vector<std::string>& lost);
 
 } // namespace telmur_export

@@ -61,6 +61,18 @@ Vec3 apply(const Frame& f, const Vec3& v) {
     return out;
 }
 
+Frame fromRollPitchYaw(const Vec3& translation, const Vec3& rpy) {
+    const double cr = std::cos(rpy[0]), sr = std::sin(rpy[0]);
+    const double cp = std::cos(rpy[1]), sp = std::sin(rpy[1]);
+    const double cy = std::cos(rpy[2]), sy = std::sin(rpy[2]);
+    Frame f;
+    f.r = {{{cy * cp, cy * sp * sr - sy * cr, cy * sp * cr + sy * sr},
+            {sy * cp, sy * sp * sr + cy * cr, sy * sp * cr - cy * sr},
+            {-sp, cp * sr, cp * cr}}};
+    f.t = translation;
+    return f;
+}
+
 Vec3 rollPitchYaw(const Frame& f) {
     const auto& r = f.r;
     // The yaw turns the first column into the x-z plane; what is left is Ry(pitch) Rx(roll),

@@ -36,6 +36,8 @@ Vec3 apply(const Frame& f, const Vec3& v);
 // and SDF read them. Computed so that every angle comes from well-conditioned elements, also
 // near pitch +-pi/2.
 Vec3 rollPitchYaw(const Frame& f);
+// The rotation of roll, pitch and yaw about the fixed x, y and z axes, at the translation.
+Frame fromRollPitchYaw(const Vec3& translation, const Vec3& rpy);
 // The unit quaternion w, x, y, z of the rotation (w >= 0).
 std::array<double, 4> quaternion(const Frame& f);
 

@@ -86,11 +86,31 @@ std::optional<Frame> frameOfTransform(const TELMURWrapper_Transform* transform, 
 }
 
 // The labels of the component's own JT reference paths, in order, each held once in the
-// tree's table (absent entries left out).
+// tree's table (absent entries left out), with where each mesh lies: the placement the user
+// data of its external reference gives (found through the occurrence's references), in the
+// link's frame.
 void readMeshes(const TELMUR_MechanismComponent& component,
                 std::unordered_map<std::string, int>& labels, JointTree& tree, ExportLink& link) {
     TELMUR_ApplicationRefPathVector paths;
     component.addJtReferencePaths(paths);
+    if (paths.isEmpty())
+        return;
+    std::unordered_map<const TELMURWrapper_ApplicationRef*, const TELMURWrapper_ExternalReference*>
+        owners;
+    if (const TELMURWrapper_MechanismOccurrence* occurrence = component.getOccurrence())
+        for (const TELMURWrapper_GDEReference* reference : occurrence->getReferences())
+            if (reference)
+                for (const CrossReference<TELMURWrapper_AttribOwner>& entry :
+                     reference->getPathRefs()) {
+                    const TELMURWrapper_AttribOwner* target = entry.target();
+                    if (!target || !target->isKindOf(TELMURWrapper_ExternalReference::Class()))
+                        continue;
+                    const auto* external =
+                        static_cast<const TELMURWrapper_ExternalReference*>(target);
+                    for (const TELMURWrapper_ApplicationRef& application :
+                         external->getApplicationRefs())
+                        owners.emplace(&application, external);
+                }
     for (const TELMUR_ApplicationRefPath& path : paths)
         for (const TELMURWrapper_ApplicationRef* reference : path)
             if (reference && reference->hasLabel() && !reference->getLabel().isEmpty()) {
@@ -99,6 +119,20 @@ void readMeshes(const TELMUR_MechanismComponent& component,
                 if (added)
                     tree.meshes.push_back(entry->first);
                 link.meshes.push_back(entry->second);
+                ExportLink::MeshPlace& place = link.meshPlaces.emplace_back();
+                place.pose = link.contents;
+                const auto owner = owners.find(reference);
+                if (owner == owners.end())
+                    continue;
+                const MeshPlacement placement = readMeshPlacement(*owner->second, link.lost);
+                place.pose = compose(link.contents, placement.origin);
+                place.scale = placement.scale;
+                if (!place.pose.isFinite()) {
+                    link.lost.push_back("the mesh " + quoted(entry->first) +
+                                        " lies beyond the range of numbers in the link's frame: "
+                                        "it is placed at the component's origin");
+                    place.pose = link.contents;
+                }
             }
 }
 

@@ -70,6 +70,14 @@ struct ExportLink {
     // The JT file labels of the component's parts, in order, as indexes into JointTree::meshes
     // (each label is held once, however many links share it). Left empty by describeLink.
     std::vector<int> meshes;
+    // Where each of them lies, in the same order: the link's contents, times the placement its
+    // external reference's user data gives ("origin": x y z roll pitch yaw; "scale": sx sy sz).
+    struct MeshPlace {
+        Frame pose; // in the link's frame
+        Vec3 scale{1, 1, 1};
+        bool scaled() const { return scale[0] != 1 || scale[1] != 1 || scale[2] != 1; }
+    };
+    std::vector<MeshPlace> meshPlaces;
     // The markers of the component that no joint uses, each exported as a frame of the link.
     struct Marker {
         const TELMURWrapper_Marker* source = nullptr;

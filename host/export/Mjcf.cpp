@@ -114,27 +114,35 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
         compiler += " meshdir=\"" + escaped(settings.mjcfMeshDir) + "\"";
     xml.line(compiler + "/>");
 
-    // Mesh assets first: one per distinct mesh file, named after it.
-    std::vector<std::string> meshNames(tree.meshes.size());
+    // Mesh assets first: one per distinct mesh file and scale (MuJoCo scales an asset), named
+    // after the file; meshNames[i][k] is the asset of link i's k-th mesh.
+    std::vector<std::vector<std::string>> meshNames(tree.links.size());
     if (!settings.meshExtension.empty() && !tree.meshes.empty()) {
         ExportSettings files = settings;
         files.meshPrefix.clear(); // MuJoCo reads files, relative to meshdir: no URI prefix
         NameScope meshes("mesh", "mesh");
         std::vector<std::string> quiet; // asset names are ours, not the document's
-        std::unordered_map<std::string, std::string> byFile;
+        std::unordered_map<std::string, std::string> byFile; // file and scale: the asset
         xml.open("<asset>");
-        for (std::size_t m = 0; m < tree.meshes.size(); ++m) {
-            const std::string file = meshFileOf(tree.meshes[m], files);
-            auto [entry, added] = byFile.try_emplace(file);
-            if (added) {
-                std::string stem = file.substr(file.find_last_of("/\\") + 1);
-                stem = stem.substr(0, stem.rfind('.'));
-                entry->second = meshes.claim(stem, quiet);
-                xml.line("<mesh name=\"" + escaped(entry->second) + "\" file=\"" + escaped(file) +
-                         "\"/>");
+        for (std::size_t i = 0; i < tree.links.size(); ++i)
+            for (std::size_t k = 0; k < tree.links[i].meshes.size(); ++k) {
+                const ExportLink::MeshPlace& place = tree.links[i].meshPlaces[k];
+                const std::string file = meshFileOf(tree.meshes[tree.links[i].meshes[k]], files);
+                const std::string scale =
+                    place.scaled()
+                        ? " scale=\"" + numbers({place.scale[0], place.scale[1], place.scale[2]}) +
+                              "\""
+                        : std::string();
+                auto [entry, added] = byFile.try_emplace(file + "\n" + scale);
+                if (added) {
+                    std::string stem = file.substr(file.find_last_of("/\\") + 1);
+                    stem = stem.substr(0, stem.rfind('.'));
+                    entry->second = meshes.claim(stem, quiet);
+                    xml.line("<mesh name=\"" + escaped(entry->second) + "\" file=\"" +
+                             escaped(file) + "\"" + scale + "/>");
+                }
+                meshNames[i].push_back(entry->second);
             }
-            meshNames[m] = entry->second;
-        }
         xml.close("</asset>");
     }
 
@@ -202,8 +210,8 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
                     xml.comment("JT file " + tree.meshes[link.meshes[k]]);
                     continue;
                 }
-                xml.line("<geom type=\"mesh\" mesh=\"" + escaped(meshNames[link.meshes[k]]) + "\"" +
-                         placement(link.contents) + " contype=\"0\" conaffinity=\"0\"/>");
+                xml.line("<geom type=\"mesh\" mesh=\"" + escaped(meshNames[i][k]) + "\"" +
+                         placement(link.meshPlaces[k].pose) + " contype=\"0\" conaffinity=\"0\"/>");
             }
             for (const ExportLink::Marker& frame : link.frames)
                 xml.line("<site name=\"" + escaped(sites.claim(frame.name, warnings)) + "\"" +

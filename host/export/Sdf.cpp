@@ -37,7 +37,6 @@ void note(XmlWriter& xml, const std::string& subject, const std::string& text,
 void writeLink(XmlWriter& xml, const JointTree& tree, const ExportLink& link,
                const std::string& name, const std::string* parentName,
                const ExportSettings& settings) {
-    const bool placed = !link.contents.isIdentity();
     const bool comments = settings.meshExtension.empty() && !link.meshes.empty();
     if (!parentName && !link.inertial && link.meshes.empty()) {
         xml.line("<link name=\"" + escaped(name) + "\"/>");
@@ -61,17 +60,22 @@ void writeLink(XmlWriter& xml, const JointTree& tree, const ExportLink& link,
         xml.close("</inertial>");
     }
     int visual = 0;
-    for (const int mesh : link.meshes) {
-        const std::string& label = tree.meshes[mesh];
+    for (std::size_t k = 0; k < link.meshes.size(); ++k) {
+        const std::string& label = tree.meshes[link.meshes[k]];
         if (comments) {
             xml.comment("JT file " + label);
             continue;
         }
+        const ExportLink::MeshPlace& place = link.meshPlaces[k];
         xml.open("<visual name=\"visual_" + std::to_string(++visual) + "\">");
-        if (placed)
-            xml.line("<pose>" + poseText(link.contents) + "</pose>");
-        xml.line("<geometry><mesh><uri>" + escaped(meshFileOf(label, settings)) +
-                 "</uri></mesh></geometry>");
+        if (!place.pose.isIdentity())
+            xml.line("<pose>" + poseText(place.pose) + "</pose>");
+        xml.line("<geometry><mesh><uri>" + escaped(meshFileOf(label, settings)) + "</uri>" +
+                 (place.scaled()
+                      ? "<scale>" + numbers({place.scale[0], place.scale[1], place.scale[2]}) +
+                            "</scale>"
+                      : std::string()) +
+                 "</mesh></geometry>");
         xml.close("</visual>");
     }
     xml.close("</link>");

@@ -51,18 +51,23 @@ void writeLinkBody(XmlWriter& xml, const JointTree& tree, const ExportLink& link
     xml.open("<link name=\"" + escaped(name) + "\">");
     if (link.inertial)
         writeInertial(xml, *link.inertial);
-    const bool placed = !link.contents.isIdentity();
-    for (const int mesh : link.meshes) {
-        const std::string& label = tree.meshes[mesh];
+    for (std::size_t k = 0; k < link.meshes.size(); ++k) {
+        const std::string& label = tree.meshes[link.meshes[k]];
         if (settings.meshExtension.empty()) {
             xml.comment("JT file " + label);
             continue;
         }
+        const ExportLink::MeshPlace& place = link.meshPlaces[k];
         xml.open("<visual>");
-        if (placed)
-            xml.line(originElement(link.contents));
+        if (!place.pose.isIdentity())
+            xml.line(originElement(place.pose));
         xml.open("<geometry>");
-        xml.line("<mesh filename=\"" + escaped(meshFileOf(label, settings)) + "\"/>");
+        xml.line(
+            "<mesh filename=\"" + escaped(meshFileOf(label, settings)) + "\"" +
+            (place.scaled()
+                 ? " scale=\"" + numbers({place.scale[0], place.scale[1], place.scale[2]}) + "\""
+                 : std::string()) +
+            "/>");
         xml.close("</geometry>");
         xml.close("</visual>");
     }

@@ -378,4 +378,57 @@ TEST(ExportMemory, ALongNameSharedByManyLinksIsHeldOnce) {
     EXPECT_EQ(TempDir::namesIn(dir.path()), std::set<std::string>{});
 }
 
+TEST(ExportMeshes, PlacedAndScaledAsTheirExternalReferencesSay) {
+    // The converter's user data on an external reference: the mesh a quarter turn about z and
+    // 0.1 up in its component (whose link frame is its binding marker's, 0.5 along x), in
+    // millimetres. Each format places it there; MuJoCo loads it.
+    const TempDir dir;
+    std::filesystem::create_directories(dir / "meshes");
+    telmur_test::writeFile(dir / "meshes/arm.stl", triangleStl());
+    const telmur_test::TempFile file(telmur_test::document(R"(
+<DocumentHeader id="h" traverseRootRefs="#v"/>
+<Constraint id="rev" type="joint"><JointData type="revolute"/></Constraint>
+<Constraint id="fix" type="joint"><JointData type="fixed"/></Constraint>
+<MechanismRevisionView id="v" name="Placed" gdeInstanceRefs="#f #j">
+  <MechanismOccurrence id="b" name="base"><Marker id="w"/><Marker id="b1"/></MechanismOccurrence>
+  <MechanismOccurrence id="a" name="arm"><Marker id="a0"><Transform type="translate">0.5 0 0</Transform></Marker>
+    <GDEReference id="impl" type="implementation" pathRefs="#ext"/></MechanismOccurrence>
+</MechanismRevisionView>
+<ExternalReference id="ext" location="arm.jt" format="JT">
+  <ApplicationRef application="JT_property" label="arm.jt"/>
+  <UserData><UserValue title="origin" value="0 0 0.1 0 0 1.5707963267948966"/>
+    <UserValue title="scale" value="0.001 0.001 0.001"/></UserData>
+</ExternalReference>
+<ConstraintInstance id="f" instancedRef="#fix"><ConstraintTargetRef targetRef="#w"/></ConstraintInstance>
+<ConstraintInstance id="j" instancedRef="#rev"><ConstraintTargetRef targetRef="#b1"/><ConstraintTargetRef targetRef="#a0"/></ConstraintInstance>
+)"));
+    const Ran ran =
+        runTool("-o /dev/null --urdf " + dir / "urdf" + " --sdf " + dir / "m.sdf" + " --mjcf " +
+                dir / "m.xml --mesh-ext stl --mjcf-mesh-dir meshes " + file.path());
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string urdf = readFile(dir / "urdf/base.urdf");
+    EXPECT_NE(
+        urdf.find("<visual>\n      <origin xyz=\"-0.5 0 0.1\" rpy=\"0 0 1.5707963267948966\"/>"
+                  "\n      <geometry>\n        <mesh filename=\"arm.stl\" scale=\"0.001 "
+                  "0.001 0.001\"/>"),
+        std::string::npos)
+        << urdf;
+    const std::string sdf = readFile(dir / "m.sdf");
+    EXPECT_NE(sdf.find("<pose>-0.5 0 0.1 0 0 1.5707963267948966</pose>"), std::string::npos) << sdf;
+    EXPECT_NE(sdf.find("<scale>0.001 0.001 0.001</scale>"), std::string::npos) << sdf;
+    EXPECT_EQ(telmur_test::SdfWorld(sdf).errors, "");
+    const std::string mjcf = readFile(dir / "m.xml");
+    EXPECT_NE(mjcf.find("<mesh name=\"arm\" file=\"arm.stl\" scale=\"0.001 0.001 0.001\"/>"),
+              std::string::npos)
+        << mjcf;
+    EXPECT_NE(
+        mjcf.find("<geom type=\"mesh\" mesh=\"arm\" pos=\"-0.5 0 0.1\" quat=\"0.7071067811865476 0 "
+                  "0 0.7071067811865475\""),
+        std::string::npos)
+        << mjcf;
+    const telmur_test::MujocoModel mujoco(dir / "m.xml");
+    EXPECT_TRUE(mujoco.ok()) << mujoco.error();
+    EXPECT_TRUE(telmur_test::KdlRobot::fromText(urdf).ok());
+}
+
 } // namespace
