@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -21,9 +22,25 @@ using telmur_test::runShell;
 using telmur_test::runTool;
 using telmur_test::TempDir;
 
-const char* const kExamples[] = {"closed-loop.xml", "competing-roots.xml",   "free-chain.xml",
-                                 "gripper-arm.xml", "product-structure.xml", "robot-arm.xml",
-                                 "welding-cell.xml"};
+// Each example with what --urdf writes: the URDF files of its hierarchies, or no folder at all
+// without a mechanism root (no mechanism, or several views and no --view).
+struct ExampleCase {
+    const char* file;
+    bool root;                   // a mechanism root is exported
+    std::set<std::string> urdfs; // the URDF folder's files
+};
+const ExampleCase kExamples[] = {
+    {"closed-loop.xml", true, {}}, // a loop: no hierarchy, the folder is empty
+    {"competing-roots.xml", true, {"RightStand.urdf"}},
+    {"free-chain.xml", true, {"Tool.urdf"}},
+    {"gripper-arm.xml", true, {"Pedestal.urdf"}},
+    {"product-structure.xml", false, {}},
+    {"robot-arm.xml", true, {"Base.urdf"}},
+    {"welding-cell.xml", false, {}},
+};
+void PrintTo(const ExampleCase& c, std::ostream* out) {
+    *out << c.file;
+}
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -43,20 +60,19 @@ std::pair<unsigned, unsigned> pngSize(const std::string& png) {
     return {word(16), word(20)};
 }
 
-class ExampleExports : public ::testing::TestWithParam<const char*> {};
+class ExampleExports : public ::testing::TestWithParam<ExampleCase> {};
 
 TEST_P(ExampleExports, LoadInTheToolsOfTheirFormatsAndLeaveTheJsonAsItWas) {
-    const std::string example = examplePath(GetParam());
+    const ExampleCase& c = GetParam();
+    const std::string example = examplePath(c.file);
     const TempDir dir;
     const Ran plain = runTool("--compact " + example);
     const Ran ran = runTool("--compact --urdf " + dir / "urdf" + " --sdf " + dir / "m.sdf" +
                             " --mjcf " + dir / "m.xml" + " --svg " + dir / "m.svg" + " " + example);
     EXPECT_EQ(ran.status, plain.status) << ran.err;
     EXPECT_EQ(ran.out, plain.out);
-    // Without a mechanism root (no mechanism, or several views and no --view) nothing is
-    // exported, and standard error says so.
-    if (std::string(GetParam()) == "product-structure.xml" ||
-        std::string(GetParam()) == "welding-cell.xml") {
+    // Without a mechanism root nothing is exported, and standard error says so.
+    if (!c.root) {
         EXPECT_NE(ran.err.find(": no mechanism root to export (--tree says why); nothing written "
                                "to --urdf '" +
                                dir / "urdf" + "', --sdf '"),
@@ -66,11 +82,13 @@ TEST_P(ExampleExports, LoadInTheToolsOfTheirFormatsAndLeaveTheJsonAsItWas) {
         return;
     }
 
-    if (std::filesystem::is_directory(dir / "urdf"))
-        for (const std::string& name : TempDir::namesIn(dir / "urdf")) {
-            const Ran check = runShell("check_urdf " + dir / ("urdf/" + name));
-            EXPECT_EQ(check.status, 0) << name << "\n" << check.out << check.err;
-        }
+    // Every hierarchy's URDF is written, and check_urdf takes each.
+    ASSERT_TRUE(std::filesystem::is_directory(dir / "urdf")) << ran.err;
+    EXPECT_EQ(TempDir::namesIn(dir / "urdf"), c.urdfs) << ran.err;
+    for (const std::string& name : c.urdfs) {
+        const Ran check = runShell("check_urdf " + dir / ("urdf/" + name));
+        EXPECT_EQ(check.status, 0) << name << "\n" << check.out << check.err;
+    }
     EXPECT_EQ(telmur_test::SdfWorld(readFile(dir / "m.sdf")).errors, "");
     const telmur_test::MujocoModel mujoco(dir / "m.xml");
     EXPECT_TRUE(mujoco.ok()) << mujoco.error();
@@ -88,7 +106,7 @@ TEST_P(ExampleExports, LoadInTheToolsOfTheirFormatsAndLeaveTheJsonAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleExports, ::testing::ValuesIn(kExamples),
                          [](const auto& info) {
-                             std::string name = info.param;
+                             std::string name = info.param.file;
                              name = name.substr(0, name.find('.'));
                              for (char& c : name)
                                  if (c == '-')
