@@ -303,6 +303,7 @@ document.getElementById('zero').addEventListener('click', setZero);
 // Names on hover.
 const tip = document.getElementById('tip');
 const raycaster = new Raycaster();
+raycaster.params.Line.threshold = radius; // lines (axes, arrow shafts) within a rod's width
 canvas.addEventListener('pointermove', (event) => {
     const box = canvas.getBoundingClientRect();
     const at = new Vector2(((event.clientX - box.left) / box.width) * 2 - 1,
@@ -356,6 +357,14 @@ window.telmur = {
         link.node.updateWorldMatrix(true, false);
         const e = link.node.matrixWorld.elements; // column-major
         return [0, 1, 2, 3].map((r) => [0, 1, 2, 3].map((c) => e[4 * c + r]));
+    },
+    // Where the link's origin is drawn: [x, y] in CSS pixels of the page.
+    screenPosition(name, tree) {
+        const link = find([...links, ...frames], 'link', name, tree);
+        link.node.updateWorldMatrix(true, false);
+        const at = new Vector3().setFromMatrixPosition(link.node.matrixWorld).project(camera);
+        const box = canvas.getBoundingClientRect();
+        return [box.left + ((at.x + 1) / 2) * box.width, box.top + ((1 - at.y) / 2) * box.height];
     },
     // The mesh files drawn: link, file and number of triangles.
     meshes: () => drawnMeshes.map((m) => ({ ...m })),

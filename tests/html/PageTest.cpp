@@ -301,6 +301,15 @@ TEST_P(PageInBrowser, EveryLinkWhereKdlPutsIt) {
     }
     EXPECT_EQ(pageJoints, urdfJoints);
     EXPECT_EQ(pageLinks, urdfLinks);
+    // Names on hover: a link's tip names it, or a link or joint drawn in front of it.
+    unsigned named = 0;
+    for (const rapidjson::Value& hover : result["hover"].GetArray()) {
+        const std::string tip = hover["tip"].GetString();
+        EXPECT_FALSE(tip.empty()) << "no name shown over " << hover["name"].GetString();
+        named += tip.rfind(hover["name"].GetString(), 0) == 0;
+    }
+    // In a crowded hand a link in front hides some; a quarter is named in any drawing here.
+    EXPECT_GE(4 * named, result["hover"].Size()) << named << " links named on hover";
 
     int mismatches = 0;
     const rapidjson::Value& poses = result["rounds"];

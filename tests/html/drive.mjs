@@ -6,6 +6,7 @@
 //
 // REQUEST: {"rounds": [[{"joint": NAME, "tree": TREE, "value": Q}, ...], ...]}
 // RESULT: {"webgl", "errors": [console errors and uncaught exceptions], "joints", "links", "meshes",
+//          "hover": [{"name", "tree", "tip"}] (the tip shown with the pointer on a link),
 //          "rounds": [[{"name", "tree", "pose": 4x4}, ...]], "drawing": {"colours", "covered"}}
 // Chromium is the one named by TELMUR_CHROMIUM, else `chromium` on PATH.
 import { execFileSync } from 'node:child_process';
@@ -82,6 +83,18 @@ try {
         }
         return { colours: colours.size, covered: covered / (pixels.length / 4) };
     });
+    // Names on hover: the pointer over each link's origin shows the link's name.
+    result.hover = [];
+    for (const link of result.links.filter((l) => !l.frame).slice(0, 12)) {
+        const [x, y] = await tab.evaluate((l) => window.telmur.screenPosition(l.name, l.tree), link);
+        await tab.mouse.move(x, y);
+        const tip = await tab.evaluate(() => {
+            const box = document.getElementById('tip');
+            return box.hidden ? '' : box.textContent;
+        });
+        result.hover.push({ name: link.name, tree: link.tree, tip });
+    }
+    await tab.mouse.move(1, 1);
     if (screenshot) await tab.screenshot({ path: screenshot });
     result.errors = errors;
     writeFileSync(resultFile, JSON.stringify(result));
