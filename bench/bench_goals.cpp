@@ -12,7 +12,7 @@
 //   VsUrdfdom    telmur-import on 100 copies of Romeo (urdf2telmur.py --copies) over urdfdom's
 //                check_urdf reading the same robot as URDF (bench/urdf_copies.py) (goal 0.5);
 //   PerElement   telmur-import's time per element on a tree of 1 000 000 elements over that on
-//                one of 10 000 (goal 1.15).
+//                one of 10 000, each less the time of a run on one occurrence (goal 1.15).
 //
 // The documents are made on first use in a scratch folder removed at exit; the humanoid needs
 // python3 and the source tree's tools, the urdfdom figure Debian's liburdfdom-tools.
@@ -233,19 +233,26 @@ void VsUrdfdom(benchmark::State& state) {
 }
 
 void PerElement(benchmark::State& state) {
+    const Document& empty = documents().tree(1, false);
     const Document& small = documents().tree(10000, true);
     const Document& large = documents().tree(1000000, true);
-    if (small.path.empty() || large.path.empty())
+    if (empty.path.empty() || small.path.empty() || large.path.empty())
         return state.SkipWithError("cannot make the documents");
     const std::string out = documents().output();
+    // A run's own start and end (a document of one occurrence) are no element's time.
+    auto timeOf = [&](const Document& document, int runs) {
+        std::vector<double> times;
+        for (int j = 0; j < runs; ++j)
+            times.push_back(runProcess(import(document, out), "").seconds);
+        return median(times);
+    };
     std::vector<double> ratios;
     runProcess(import(large, out), "");
     for (int i = 0; i < 5; ++i) {
-        std::vector<double> smallTimes;
-        for (int j = 0; j < 5; ++j)
-            smallTimes.push_back(runProcess(import(small, out), "").seconds);
-        const double largeTime = runProcess(import(large, out), "").seconds;
-        ratios.push_back((largeTime / large.elements) / (median(smallTimes) / small.elements));
+        const double start = timeOf(empty, 5);
+        const double smallTime = timeOf(small, 5) - start;
+        const double largeTime = timeOf(large, 1) - start;
+        ratios.push_back((largeTime / large.elements) / (smallTime / small.elements));
     }
     for (auto _ : state)
         state.SetIterationTime(median(ratios));
