@@ -24,14 +24,14 @@ bool blank(char c) {
 }
 
 // A value of user data: numbers separated by blanks, then optionally a unit (the rest).
-struct Quantity {
+struct Parsed {
     std::vector<double> numbers;
     std::string unit;
     bool finite = true;
 };
 
-Quantity parseQuantity(std::string_view value) {
-    Quantity q;
+Parsed parseQuantity(std::string_view value) {
+    Parsed q;
     std::size_t i = 0;
     while (true) {
         while (i < value.size() && blank(value[i]))
@@ -99,25 +99,39 @@ std::string valueText(const TELMURWrapper_UserValue& value) {
     return value.hasValue() ? text(value.getValue()) : std::string();
 }
 
+// What is wrong with a value of user data, with its parts.
+struct ValueOf {
+    Quantity quantity;
+    Fallback fallback;
+    std::string mesh; // the external reference's identifier, for the meshes' values
+    double mass = 0;  // for the default inertia
+};
+
+Problem valueProblem(Problem::Kind kind, const ValueOf& of, std::string value,
+                     std::vector<double> numbers = {}) {
+    Problem p{kind, {std::move(value)}, std::move(numbers), of.quantity, of.fallback};
+    if (!of.mesh.empty())
+        p.texts.push_back(of.mesh);
+    if (of.fallback == Fallback::DefaultInertia)
+        p.numbers.push_back(of.mass);
+    return p;
+}
+
 // The numbers of a user value in SI units: `count` finite numbers (and finite once converted),
-// else nullopt with a sentence in lost. An unknown unit is said and the numbers taken as SI.
+// else nullopt with a problem in lost. An unknown unit is a problem, the numbers taken as SI.
 std::optional<std::vector<double>> readNumbers(const TELMURWrapper_UserValue& value,
-                                               const char* what, std::size_t count, const char* si,
+                                               const ValueOf& of, std::size_t count,
                                                std::initializer_list<UnitFactor> units,
-                                               const std::string& instead,
-                                               std::vector<std::string>& lost) {
-    const Quantity q = parseQuantity(valueText(value));
-    const std::string given = std::string(what) + " " + quoted(valueText(value));
+                                               std::vector<Problem>& lost) {
+    const Parsed q = parseQuantity(valueText(value));
     if (q.numbers.size() != count) {
-        lost.push_back(given + " is not " +
-                       (count == 1 ? std::string("a number") : std::to_string(count) + " numbers") +
-                       " of " + si + ": " + instead);
+        lost.push_back(valueProblem(Problem::Kind::ValueNotNumbers, of, valueText(value),
+                                    {static_cast<double>(count)}));
         return std::nullopt;
     }
     std::optional<double> factor = factorOf(q.unit, units);
     if (!factor) {
-        lost.push_back(std::string(what) + " unit " + quoted(q.unit) +
-                       " is unknown: the numbers are taken as " + si);
+        lost.push_back(valueProblem(Problem::Kind::ValueUnitUnknown, of, q.unit));
         factor = 1;
     }
     std::vector<double> numbers = q.numbers;
@@ -127,7 +141,7 @@ std::optional<std::vector<double>> readNumbers(const TELMURWrapper_UserValue& va
         finite = finite && std::isfinite(n);
     }
     if (!finite) {
-        lost.push_back(given + " holds numbers that are not finite: " + instead);
+        lost.push_back(valueProblem(Problem::Kind::ValueNotFinite, of, valueText(value)));
         return std::nullopt;
     }
     return numbers;
@@ -170,17 +184,16 @@ void diagonalise(double a[3][3], double v[3][3]) {
     }
 }
 
-// Why a tensor cannot stand for a body (empty when it can): its principal moments must be
-// positive and each at most the sum of the other two (within rounding).
-std::string inertiaFault(const Inertia& inertia) {
-    const PrincipalInertia principal = principalInertia(inertia);
-    const auto& m = principal.moments; // ascending
+// Why a tensor cannot stand for a body, with its principal moments; nullopt when it can: its
+// principal moments must be positive and each at most the sum of the other two (within
+// rounding).
+std::optional<Problem::Kind> inertiaFault(const Inertia& inertia, std::array<double, 3>& m) {
+    m = principalInertia(inertia).moments; // ascending
     if (!(m[0] > 0))
-        return "is not positive definite (principal moments " + numbers({m[0], m[1], m[2]}) + ")";
+        return Problem::Kind::InertiaNotPositiveDefinite;
     if (m[0] + m[1] < m[2] * (1 - 1e-9))
-        return "breaks the triangle inequality (principal moments " + numbers({m[0], m[1], m[2]}) +
-               ")";
-    return {};
+        return Problem::Kind::InertiaTriangle;
+    return std::nullopt;
 }
 
 } // namespace
@@ -228,51 +241,50 @@ const TELMURWrapper_UserValue* userValue(const TELMURWrapper_AttribOwner& owner,
 }
 
 std::optional<Inertial> readInertial(const TELMURWrapper_AttribOwner& occurrence,
-                                     std::vector<std::string>& lost) {
+                                     std::vector<Problem>& lost) {
     const TELMURWrapper_UserValue* massValue = userValue(occurrence, "mass");
     const TELMURWrapper_UserValue* comValue = userValue(occurrence, "com");
     const TELMURWrapper_UserValue* inertiaValue = userValue(occurrence, "inertia");
-    const std::string notGiven = "the export takes the mass as not given";
     if (!massValue) {
         if (comValue || inertiaValue)
-            lost.push_back("a centre of mass or inertia without a mass is left out");
+            lost.push_back({Problem::Kind::InertiaWithoutMass});
         return std::nullopt;
     }
-    const auto mass = readNumbers(*massValue, "the mass", 1, "kilograms",
-                                  {{"kg", 1}, {"g", 1e-3}, {"t", 1e3}}, notGiven, lost);
+    const ValueOf massOf{Quantity::Mass, Fallback::NotGiven, {}, 0};
+    const auto mass =
+        readNumbers(*massValue, massOf, 1, {{"kg", 1}, {"g", 1e-3}, {"t", 1e3}}, lost);
     if (!mass)
         return std::nullopt;
     if (!((*mass)[0] > 0)) {
-        lost.push_back("the mass " + quoted(valueText(*massValue)) +
-                       " is not positive: " + notGiven);
+        lost.push_back(
+            valueProblem(Problem::Kind::ValueNotPositive, massOf, valueText(*massValue)));
         return std::nullopt;
     }
     Inertial inertial;
     inertial.mass = (*mass)[0];
     if (comValue) {
-        if (const auto com = readNumbers(*comValue, "the centre of mass", 3, "metres",
-                                         {{"m", 1}, {"cm", 1e-2}, {"mm", 1e-3}},
-                                         "the component's origin is used", lost))
+        if (const auto com =
+                readNumbers(*comValue, {Quantity::CentreOfMass, Fallback::ComponentOrigin, {}, 0},
+                            3, {{"m", 1}, {"cm", 1e-2}, {"mm", 1e-3}}, lost))
             inertial.pose.t = {(*com)[0], (*com)[1], (*com)[2]};
     }
-    const std::string defaultText =
-        "the default for " + number(inertial.mass) + " kg (a sphere of water) is used";
+    const ValueOf inertiaOf{Quantity::Inertia, Fallback::DefaultInertia, {}, inertial.mass};
     std::optional<std::vector<double>> tensor;
     if (inertiaValue)
         tensor = readNumbers(
-            *inertiaValue, "the inertia", 6, "kg m^2",
-            {{"kgm2", 1}, {"kgcm2", 1e-4}, {"kgmm2", 1e-6}, {"gcm2", 1e-7}, {"gmm2", 1e-9}},
-            defaultText, lost);
+            *inertiaValue, inertiaOf, 6,
+            {{"kgm2", 1}, {"kgcm2", 1e-4}, {"kgmm2", 1e-6}, {"gcm2", 1e-7}, {"gmm2", 1e-9}}, lost);
     if (tensor) {
         const Inertia given{(*tensor)[0], (*tensor)[1], (*tensor)[2],
                             (*tensor)[3], (*tensor)[4], (*tensor)[5]};
-        const std::string fault = inertiaFault(given);
-        if (fault.empty()) {
+        std::array<double, 3> moments;
+        const std::optional<Problem::Kind> fault = inertiaFault(given, moments);
+        if (!fault) {
             inertial.inertia = given;
             return inertial;
         }
-        lost.push_back("the inertia " + quoted(valueText(*inertiaValue)) + " " + fault + ": " +
-                       defaultText);
+        lost.push_back(valueProblem(*fault, inertiaOf, valueText(*inertiaValue),
+                                    {moments[0], moments[1], moments[2]}));
     }
     inertial.inertia = defaultInertia(inertial.mass);
     inertial.defaultInertia = true;
@@ -282,18 +294,17 @@ std::optional<Inertial> readInertial(const TELMURWrapper_AttribOwner& occurrence
 namespace {
 
 std::optional<double> readLimit(const TELMURWrapper_AttribOwner& instance, const char* title,
-                                const char* what, const char* si,
-                                std::initializer_list<UnitFactor> units,
-                                std::vector<std::string>& lost) {
+                                Quantity quantity, std::initializer_list<UnitFactor> units,
+                                std::vector<Problem>& lost) {
     const TELMURWrapper_UserValue* value = userValue(instance, title);
     if (!value)
         return std::nullopt;
-    const auto limit = readNumbers(*value, what, 1, si, units, "left out", lost);
+    const ValueOf of{quantity, Fallback::LeftOut, {}, 0};
+    const auto limit = readNumbers(*value, of, 1, units, lost);
     if (!limit)
         return std::nullopt;
     if ((*limit)[0] < 0) {
-        lost.push_back(std::string(what) + " " + quoted(valueText(*value)) +
-                       " is negative: left out");
+        lost.push_back(valueProblem(Problem::Kind::ValueNegative, of, valueText(*value)));
         return std::nullopt;
     }
     return (*limit)[0];
@@ -302,39 +313,39 @@ std::optional<double> readLimit(const TELMURWrapper_AttribOwner& instance, const
 } // namespace
 
 std::optional<double> readEffort(const TELMURWrapper_AttribOwner& instance, bool translational,
-                                 std::vector<std::string>& lost) {
+                                 std::vector<Problem>& lost) {
     if (translational)
-        return readLimit(instance, "effort", "the effort", "N", {{"N", 1}, {"kN", 1e3}}, lost);
-    return readLimit(instance, "effort", "the effort", "N m",
+        return readLimit(instance, "effort", Quantity::TranslationalEffort, {{"N", 1}, {"kN", 1e3}},
+                         lost);
+    return readLimit(instance, "effort", Quantity::RevoluteEffort,
                      {{"Nm", 1}, {"Nmm", 1e-3}, {"kNm", 1e3}}, lost);
 }
 
 std::optional<double> readVelocity(const TELMURWrapper_AttribOwner& instance, bool translational,
-                                   std::vector<std::string>& lost) {
+                                   std::vector<Problem>& lost) {
     if (translational)
-        return readLimit(instance, "velocity", "the velocity", "m/s", {{"m/s", 1}, {"mm/s", 1e-3}},
-                         lost);
+        return readLimit(instance, "velocity", Quantity::TranslationalVelocity,
+                         {{"m/s", 1}, {"mm/s", 1e-3}}, lost);
     return readLimit(
-        instance, "velocity", "the velocity", "rad/s",
+        instance, "velocity", Quantity::RevoluteVelocity,
         {{"rad/s", 1}, {"deg/s", std::numbers::pi / 180}, {"rpm", std::numbers::pi / 30}}, lost);
 }
 
 MeshPlacement readMeshPlacement(const TELMURWrapper_AttribOwner& reference,
-                                std::vector<std::string>& lost) {
+                                std::vector<Problem>& lost) {
     MeshPlacement placement;
-    const std::string where = " of the mesh " + quoted(text(reference.getID()));
+    const std::string mesh = text(reference.getID());
     if (const TELMURWrapper_UserValue* origin = userValue(reference, "origin"))
         if (const auto numbers =
-                readNumbers(*origin, ("the origin" + where).c_str(), 6, "metres and radians",
-                            {{"m", 1}}, "the mesh is placed at its component's origin", lost))
+                readNumbers(*origin, {Quantity::MeshOrigin, Fallback::MeshAtOrigin, mesh, 0}, 6,
+                            {{"m", 1}}, lost))
             placement.origin = fromRollPitchYaw({(*numbers)[0], (*numbers)[1], (*numbers)[2]},
                                                 {(*numbers)[3], (*numbers)[4], (*numbers)[5]});
     if (const TELMURWrapper_UserValue* scale = userValue(reference, "scale")) {
-        const auto numbers = readNumbers(*scale, ("the scale" + where).c_str(), 3, "factors", {},
-                                         "the mesh is not scaled", lost);
+        const ValueOf of{Quantity::MeshScale, Fallback::MeshNotScaled, mesh, 0};
+        const auto numbers = readNumbers(*scale, of, 3, {}, lost);
         if (numbers && ((*numbers)[0] <= 0 || (*numbers)[1] <= 0 || (*numbers)[2] <= 0))
-            lost.push_back("the scale" + where + " " + quoted(valueText(*scale)) +
-                           " is not positive: the mesh is not scaled");
+            lost.push_back(valueProblem(Problem::Kind::ValueNotPositive, of, valueText(*scale)));
         else if (numbers)
             placement.scale = {(*numbers)[0], (*numbers)[1], (*numbers)[2]};
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Geometry.h"
+#include "Problems.h"
 
 #include <array>
 #include <optional>
@@ -56,25 +57,25 @@ const TELMURWrapper_UserValue* userValue(const TELMURWrapper_AttribOwner& owner,
 
 // The mass properties given by an occurrence's user data ("mass", "com", "inertia"), in the
 // component's frame; nullopt without a usable mass. Every value that cannot be used is a
-// sentence in lost, naming what is used instead.
+// problem in lost, naming what is used instead.
 std::optional<Inertial> readInertial(const TELMURWrapper_AttribOwner& occurrence,
-                                     std::vector<std::string>& lost);
+                                     std::vector<Problem>& lost);
 
 // A joint's limit given by a constraint instance's user data ("effort" or "velocity"), in N m
-// or N, rad/s or m/s; nullopt when not given or unusable (with a sentence in lost).
+// or N, rad/s or m/s; nullopt when not given or unusable (with a problem in lost).
 std::optional<double> readEffort(const TELMURWrapper_AttribOwner& instance, bool translational,
-                                 std::vector<std::string>& lost);
+                                 std::vector<Problem>& lost);
 std::optional<double> readVelocity(const TELMURWrapper_AttribOwner& instance, bool translational,
-                                   std::vector<std::string>& lost);
+                                   std::vector<Problem>& lost);
 
 // A mesh's placement in its component by its external reference's user data: "origin" (x y z
 // in metres, then roll pitch yaw in radians about the fixed axes) and "scale" (sx sy sz); the
-// identity and 1 1 1 where not given or unusable (with a sentence in lost).
+// identity and 1 1 1 where not given or unusable (with a problem in lost).
 struct MeshPlacement {
     Frame origin;
     Vec3 scale{1, 1, 1};
 };
 MeshPlacement readMeshPlacement(const TELMURWrapper_AttribOwner& reference,
-                                std::vector<std::string>& lost);
+                                std::vector<Problem>& lost);
 
 } // namespace telmur_export

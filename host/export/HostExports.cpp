@@ -97,14 +97,14 @@ bool writeExports(const Options& options, const MechanismAnalysis& analysis, Out
 
     // Each writer streams into its output; the warnings are printed once it is done.
     auto add = [&](const std::string& path, auto write) {
-        std::vector<std::string> warnings = tree.lost;
+        std::vector<std::string> warnings = telmur_export::describeAll(tree.lost);
         const bool written =
             outputs.writeWith(outputs.add(path), [&](std::ostream& out) { write(out, warnings); });
         printWarnings(path, warnings, options.quiet);
         return written;
     };
     if (!options.urdfDir.empty()) {
-        std::vector<std::string> warnings = tree.lost;
+        std::vector<std::string> warnings = telmur_export::describeAll(tree.lost);
         if (tree.trees.empty())
             warnings.push_back("the mechanism has no hierarchy: no URDF is written");
         const std::vector<std::string> names = telmur_export::urdfFileNames(tree, warnings);

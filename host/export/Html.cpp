@@ -169,7 +169,7 @@ std::string pageData(const JointTree& tree, const ExportSettings& settings, cons
     json.Key("source");
     writeString(json, settings.source);
 
-    std::vector<std::string> lost = tree.lost;
+    std::vector<std::string> lost = describeAll(tree.lost);
     json.Key("trees");
     json.StartArray();
     std::vector<UrdfNames> names;
@@ -195,8 +195,8 @@ std::string pageData(const JointTree& tree, const ExportSettings& settings, cons
                 (link.parent < 0
                      ? ""
                      : " (joint " + telmur_export::quoted(names[t].joints[local]) + ")");
-            for (const std::string& sentence : link.lost)
-                lost.push_back(subject + ": " + sentence);
+            for (const Problem& problem : link.lost)
+                lost.push_back(subject + ": " + describe(problem));
             json.StartObject();
             json.Key("name");
             writeString(json, names[t].links[local]);

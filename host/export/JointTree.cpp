@@ -57,29 +57,28 @@ template <class T> std::string_view givenName(const T* element) {
 // what was dropped. Non-finite numbers give nullopt (the caller places the link at identity).
 std::optional<Frame> frameOfTransform(const TELMURWrapper_Transform* transform, const char* role,
                                       const TELMURWrapper_Marker* marker,
-                                      std::vector<std::string>& lost) {
+                                      std::vector<Problem>& lost) {
     if (!transform)
         return Frame{};
     Conversion conversion;
     const Frame frame = frameOf(transform->getAsTrafoMatrix(), conversion);
-    const std::string where = std::string("the ") + role + " marker " +
-                              quoted(marker ? text(marker->getID()) : std::string()) + " ";
+    auto problem = [&](Problem::Kind kind) {
+        lost.push_back({kind, {role, marker ? text(marker->getID()) : std::string()}});
+    };
     switch (conversion) {
     case Conversion::Rigid:
         break;
     case Conversion::NotFinite:
-        lost.push_back(where + "has numbers that are not finite: " +
-                       (std::string(role) == "frame" ? "the frame is left out"
-                                                     : "the link is placed at identity"));
+        problem(Problem::Kind::TransformNotFinite);
         return std::nullopt;
     case Conversion::Scaled:
-        lost.push_back(where + "scales or shears: only its nearest rotation is kept");
+        problem(Problem::Kind::TransformScaled);
         break;
     case Conversion::Mirrored:
-        lost.push_back(where + "mirrors: its rotation is left out");
+        problem(Problem::Kind::TransformMirrored);
         break;
     case Conversion::Projective:
-        lost.push_back(where + "has a perspective part: it is left out");
+        problem(Problem::Kind::TransformProjective);
         break;
     }
     return frame;
@@ -128,9 +127,7 @@ void readMeshes(const TELMUR_MechanismComponent& component,
                 place.pose = compose(link.contents, placement.origin);
                 place.scale = placement.scale;
                 if (!place.pose.isFinite()) {
-                    link.lost.push_back("the mesh " + quoted(entry->first) +
-                                        " lies beyond the range of numbers in the link's frame: "
-                                        "it is placed at the component's origin");
+                    link.lost.push_back({Problem::Kind::MeshOutOfRange, {entry->first}});
                     place.pose = link.contents;
                 }
             }
@@ -151,8 +148,7 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
     const bool translational = type == JointType::Translational;
     if (type != JointType::Revolute && !translational) {
         link.kind = JointKind::Fixed;
-        link.lost.push_back(std::string("the joint type ") + TELMUR_nameOf(type) +
-                            " is neither revolute nor translational: written as fixed");
+        link.lost.push_back({Problem::Kind::JointTypeUnsupported, {TELMUR_nameOf(type)}});
         return;
     }
     auto fits = [&](DegreeOfFreedom dof) {
@@ -170,23 +166,19 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
             dof = limits->getDegreeOfFreedom();
             dofFromLimits = true;
         } else {
-            link.lost.push_back(std::string("the limits of degree of freedom ") +
-                                TELMUR_nameOf(limits->getDegreeOfFreedom()) + " do not fit a " +
-                                kindWord + " joint: left out");
+            link.lost.push_back({Problem::Kind::LimitsDoNotFit,
+                                 {TELMUR_nameOf(limits->getDegreeOfFreedom()), kindWord}});
             useLimits = false;
         }
     }
     if (driver && driver->getDegreeOfFreedom() != DegreeOfFreedom::Unset) {
         const DegreeOfFreedom driven = driver->getDegreeOfFreedom();
         if (!fits(driven))
-            link.lost.push_back(std::string("the driver's degree of freedom ") +
-                                TELMUR_nameOf(driven) + " does not fit a " + kindWord +
-                                " joint: left out");
+            link.lost.push_back(
+                {Problem::Kind::DriverDoesNotFit, {TELMUR_nameOf(driven), kindWord}});
         else if (dofFromLimits && driven != dof)
-            link.lost.push_back(std::string("the driver moves ") + TELMUR_nameOf(driven) +
-                                " but the limits name " + TELMUR_nameOf(dof) +
-                                ": the joint moves " + TELMUR_nameOf(dof) +
-                                ", the driver's second degree of freedom is lost");
+            link.lost.push_back(
+                {Problem::Kind::DriverSecondDof, {TELMUR_nameOf(driven), TELMUR_nameOf(dof)}});
         else
             dof = driven;
     }
@@ -203,18 +195,17 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
         else if (unit == "mm" && translational)
             factor = 0.001;
         else if (!unit.empty() && unit != (translational ? "m" : "rad"))
-            link.lost.push_back("the limit unit " + quoted(unit) + " is unknown for a " + kindWord +
-                                " joint: the numbers are kept as they are");
+            link.lost.push_back({Problem::Kind::LimitUnitUnknown, {unit, kindWord}});
         link.limitUnit = unit;
         const double low = lower ? limits->getLowerLimit() * factor : 0;
         const double high = upper ? limits->getUpperLimit() * factor : 0;
         if (lower && upper && limits->getLowerLimit() > limits->getUpperLimit()) {
             // No format takes an empty range (MuJoCo refuses the model).
-            link.lost.push_back("the lower limit " + number(limits->getLowerLimit()) +
-                                " lies above the upper limit " + number(limits->getUpperLimit()) +
-                                ": the limits are left out");
+            link.lost.push_back({Problem::Kind::LowerAboveUpper,
+                                 {},
+                                 {limits->getLowerLimit(), limits->getUpperLimit()}});
         } else if (!std::isfinite(low) || !std::isfinite(high)) {
-            link.lost.push_back("the limits are not finite in radians or metres: left out");
+            link.lost.push_back({Problem::Kind::LimitsNotFinite});
         } else {
             link.hasLimits = true;
             if (lower)
@@ -236,18 +227,18 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
         if (driver->hasVelocity() && !link.velocity)
             link.velocity = std::fabs(driver->getVelocity());
         if (driver->hasAcceleration())
-            link.lost.push_back("the driver's acceleration " + number(driver->getAcceleration()) +
-                                " is left out");
-        link.lost.push_back("the driver type constant is left out");
+            link.lost.push_back(
+                {Problem::Kind::DriverAcceleration, {}, {driver->getAcceleration()}});
+        link.lost.push_back({Problem::Kind::DriverType, {TELMUR_nameOf(driver->getDriverType())}});
     }
     // Drivers the analysis does not take (of other types, or a second constant one).
     if (instance && instance->getDriverData())
         for (const TELMURWrapper_DriverComponent* other :
              instance->getDriverData()->getDriverComponents())
             if (other && other != driver)
-                link.lost.push_back("the driver " + quoted(text(other->getID())) + " of type " +
-                                    TELMUR_nameOf(other->getDriverType()) + " (" +
-                                    TELMUR_nameOf(other->getDegreeOfFreedom()) + ") is left out");
+                link.lost.push_back({Problem::Kind::OtherDriver,
+                                     {text(other->getID()), TELMUR_nameOf(other->getDriverType()),
+                                      TELMUR_nameOf(other->getDegreeOfFreedom())}});
 }
 
 // The frames of the link's entrance and binding markers in their components; nullopt when a
@@ -257,7 +248,7 @@ struct MarkerFrames {
     bool finite() const { return entrance && binding; }
 };
 
-MarkerFrames markerFrames(const TELMUR_MechanismLink& source, std::vector<std::string>& lost) {
+MarkerFrames markerFrames(const TELMUR_MechanismLink& source, std::vector<Problem>& lost) {
     TELMURWrapper_Transform* entrance = nullptr;
     TELMURWrapper_Transform* binding = nullptr;
     source.getTransformations(entrance, binding);
@@ -322,9 +313,7 @@ void addFrames(const TELMUR_MechanismComponent& component,
                 continue; // said: its numbers are not finite
             frame.pose = compose(link.contents, *pose);
             if (!frame.pose.isFinite()) {
-                link.lost.push_back("the frame marker " + quoted(text(marker->getID())) +
-                                    " lies beyond the range of numbers in the link's frame: "
-                                    "left out");
+                link.lost.push_back({Problem::Kind::FrameOutOfRange, {text(marker->getID())}});
                 continue;
             }
             if (sharedList)
@@ -410,8 +399,7 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
         if (inertial->pose.isFinite())
             link.inertial = inertial;
         else
-            link.lost.push_back("the centre of mass lies beyond the range of numbers in the "
-                                "link's frame: the mass is left out");
+            link.lost.push_back({Problem::Kind::CentreOfMassOutOfRange});
     };
     if (!frames.finite()) {
         placeInertial();
@@ -425,7 +413,7 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
     placeInertial();
     if (!parent)
         return link;
-    std::vector<std::string> parentLost; // reported with the parent
+    std::vector<Problem> parentLost; // reported with the parent
     const Frame parentContents = inverse(linkFrame(*parent, markerFrames(*parent, parentLost)));
     // Parent link <- parent component <- entrance marker (the joint frame) <- binding marker
     // (the child component) <- the link's frame.
@@ -435,8 +423,7 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
     link.axis = rotate(compose(link.contents, *frames.binding), link.axis);
     if (!link.origin.isFinite()) {
         // Finite transforms whose product is not: no format can hold the joint's place.
-        link.lost.push_back("the joint's origin, the product of the markers' transforms, lies "
-                            "beyond the range of numbers: the link is placed at identity");
+        link.lost.push_back({Problem::Kind::OriginOutOfRange});
         link.origin = Frame{};
     }
     if (link.reversed)
@@ -539,10 +526,9 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
 
     for (const SharedMarkers& markers : shared.lists)
         if (markers.laterHolders > 0 && markers.markers > 0)
-            tree.lost.push_back(std::to_string(markers.markers) + " frame markers of a part that " +
-                                std::to_string(markers.laterHolders + 1) +
-                                " components place are written once, with " +
-                                quoted(markers.firstLink));
+            tree.lost.push_back({Problem::Kind::SharedFrames,
+                                 {std::string(markers.firstLink)},
+                                 {double(markers.markers), double(markers.laterHolders + 1)}});
 
     // A candidate whose tree failed is lost only when no other tree took its root component
     // (the other end of a free chain takes it, for one).
@@ -552,36 +538,32 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
         if (candidate.outcome == Outcome::Built || placed.count(candidate.component) ||
             named.count(candidate.component))
             continue;
-        tree.lost.push_back("the hierarchy rooted at " + quoted(exportName(*candidate.component)) +
-                            (candidate.outcome == Outcome::OutOfMemory
-                                 ? " could not be built for want of memory"
-                                 : " could not be built (a loop, or a joint to a component of "
-                                   "another hierarchy)") +
-                            " and is left out");
+        tree.lost.push_back({Problem::Kind::HierarchyNotBuilt,
+                             {std::string(exportName(*candidate.component))},
+                             {candidate.outcome == Outcome::OutOfMemory ? 1.0 : 0.0}});
         named.insert(candidate.component);
     }
     for (const TELMUR_MechanismComponent* component : root->getComponents())
-        if (component && !placed.count(component) && !named.count(component))
-            tree.lost.push_back(
-                "the component " + quoted(exportName(*component)) +
-                (component->getOccurrence()
-                     ? " (occurrence " + quoted(text(component->getOccurrence()->getID())) + ")"
-                     : std::string()) +
-                " is in no hierarchy and is left out");
+        if (component && !placed.count(component) && !named.count(component)) {
+            Problem problem{Problem::Kind::ComponentUnplaced,
+                            {std::string(exportName(*component))}};
+            if (component->getOccurrence())
+                problem.texts.push_back(text(component->getOccurrence()->getID()));
+            tree.lost.push_back(std::move(problem));
+        }
     for (const TELMUR_MechanismConstraint* constraint : root->getConstraints()) {
         if (!constraint || used.count(constraint))
             continue;
         const JointType type = constraint->getJointType();
-        std::string why;
+        const std::string name(exportName(*constraint));
         if (!constraint->isValidSupportedJoint())
-            why = std::string("a joint of type ") + TELMUR_nameOf(type) + " with " +
-                  std::to_string(constraint->getNumMarkers()) + " markers, which no tree follows";
+            tree.lost.push_back({Problem::Kind::JointNotSupported,
+                                 {name, TELMUR_nameOf(type)},
+                                 {double(constraint->getNumMarkers())}});
         else if (type == JointType::Fixed)
-            why = "a fixed joint that holds no tree's root";
+            tree.lost.push_back({Problem::Kind::FixedJointUnused, {name}});
         else
-            why = "a joint that no tree follows: it closes a loop or joins a tree left out";
-        tree.lost.push_back("the joint " + quoted(exportName(*constraint)) + " (" + why +
-                            ") is left out");
+            tree.lost.push_back({Problem::Kind::JointUnfollowed, {name}});
     }
     return tree;
 }

@@ -88,8 +88,8 @@ struct ExportLink {
         Frame pose; // in the link's frame
     };
     std::vector<Marker> frames;
-    // What none of the formats can say about the link or its joint, one sentence each.
-    std::vector<std::string> lost;
+    // What none of the formats can say about the link or its joint.
+    std::vector<Problem> lost;
 };
 
 struct ExportTree {
@@ -103,7 +103,7 @@ struct JointTree {
     std::vector<ExportLink> links; // every tree in depth-first order, parents first
     std::vector<ExportTree> trees;
     std::vector<std::string> meshes; // every JT file label of the links, once, in first use
-    std::vector<std::string> lost;   // what belongs to no tree, one sentence each
+    std::vector<Problem> lost;       // what belongs to no tree
 };
 
 // The names the exports write, as the document gives them (the library's names follow the

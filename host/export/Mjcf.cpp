@@ -107,8 +107,8 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
                     number(kMotorAcceleration) + " rad/s^2 or m/s^2.");
     if (tree.trees.empty())
         xml.comment("The mechanism has no hierarchy: the world body is empty.");
-    for (const std::string& lost : tree.lost)
-        xml.comment(lost);
+    for (const Problem& lost : tree.lost)
+        xml.comment(describe(lost));
     std::string compiler = "<compiler angle=\"radian\" inertiafromgeom=\"false\"";
     if (!settings.mjcfMeshDir.empty())
         compiler += " meshdir=\"" + escaped(settings.mjcfMeshDir) + "\"";
@@ -169,8 +169,8 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
             };
             xml.open("<body name=\"" + escaped(name) + "\"" + placement(link.origin) + ">");
             ++open;
-            for (const std::string& lost : link.lost)
-                note(lost);
+            for (const Problem& lost : link.lost)
+                note(describe(lost));
             if (link.parent < 0 && settings.floating)
                 xml.line("<freejoint/>");
             if (link.parent >= 0 && link.kind != JointKind::Fixed) {

@@ -103,8 +103,8 @@ void writeSdf(std::ostream& out, const JointTree& tree, const ExportSettings& se
         xml.comment("Floating: no joint holds a model's root link in the world.");
     if (tree.trees.empty())
         xml.comment("The mechanism has no hierarchy: the world is empty.");
-    for (const std::string& lost : tree.lost)
-        xml.comment(lost);
+    for (const Problem& lost : tree.lost)
+        xml.comment(describe(lost));
     xml.open("<sdf version=\"1.8\">");
     NameScope worlds = sdfScope("world", "mechanism");
     xml.open("<world name=\"" + escaped(worlds.claim(tree.name, warnings)) + "\">");
@@ -139,8 +139,8 @@ void writeSdf(std::ostream& out, const JointTree& tree, const ExportSettings& se
             const std::string subject =
                 "link " + quoted(link.name) +
                 (link.jointName.empty() ? "" : " (joint " + quoted(link.jointName) + ")");
-            for (const std::string& lost : link.lost)
-                note(xml, subject, lost, warnings);
+            for (const Problem& lost : link.lost)
+                note(xml, subject, describe(lost), warnings);
             const std::string* parentName =
                 link.parent < 0 ? nullptr : &names[link.parent - exportTree.first];
             writeLink(xml, tree, link, name, parentName, settings);

@@ -466,8 +466,8 @@ void writeSvg(std::ostream& out, const JointTree& tree, const ExportSettings& se
                 quoted(tree.name) + " at zero, " + std::to_string(tree.trees.size()) +
                 " hierarchies, " + std::to_string(joints) + " joints, " +
                 shortNumber(layout.scale) + " pixels per metre.");
-    for (const std::string& lost : tree.lost)
-        xml.comment(lost);
+    for (const Problem& lost : tree.lost)
+        xml.comment(describe(lost));
     if (!layout.labelled) {
         const std::string sentence =
             "more than " + std::to_string(kSvgMaxLabels) +

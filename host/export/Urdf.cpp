@@ -160,8 +160,8 @@ void writeUrdf(std::ostream& out, const JointTree& tree, int index, const Export
         xml.comment("Markers that no joint uses are links of their own on fixed joints.");
     // What took part in no hierarchy is said once, in the first file.
     if (index == 0) {
-        for (const std::string& lost : tree.lost)
-            xml.comment(lost);
+        for (const Problem& lost : tree.lost)
+            xml.comment(describe(lost));
     } else if (!tree.lost.empty()) {
         xml.comment(std::to_string(tree.lost.size()) +
                     " things of the mechanism took part in no hierarchy: the URDF of " +
@@ -188,13 +188,13 @@ void writeUrdf(std::ostream& out, const JointTree& tree, int index, const Export
         const std::size_t at = static_cast<std::size_t>(i - exportTree.first);
         const std::string& name = names[at];
         if (link.parent < 0) {
-            for (const std::string& lost : link.lost)
-                note(xml, link, lost, warnings);
+            for (const Problem& lost : link.lost)
+                note(xml, link, describe(lost), warnings);
         } else {
             const char* type = kindName(link.kind);
             xml.open("<joint name=\"" + escaped(jointNames[at]) + "\" type=\"" + type + "\">");
-            for (const std::string& lost : link.lost)
-                note(xml, link, lost, warnings);
+            for (const Problem& lost : link.lost)
+                note(xml, link, describe(lost), warnings);
             if (link.kind == JointKind::Prismatic && !link.hasLimits)
                 note(xml, link,
                      "the joint has no limits; URDF requires them and reads the missing ones as 0",
