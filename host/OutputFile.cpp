@@ -246,11 +246,16 @@ bool OutputFile::open() {
         ::close(probe);
     const std::string base = baseOf(m_target);
     std::string pattern = folderOf(m_target) + "/." + base.substr(0, kMaxTemporaryStem) + ".XXXXXX";
-    m_sink.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    {
+        const StopSignalsBlocked blocked; // the file is made and registered together
+        m_sink.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_sink.fd >= 0) {
+            m_temporary = pattern;
+            m_slot = removeOnSignal(m_temporary);
+        }
+    }
     if (m_sink.fd < 0)
         return fail(errno);
-    m_temporary = pattern;
-    m_slot = removeOnSignal(m_temporary);
     m_mode = Mode::Replaced;
     // The new file gets the old one's permission bits (never set-user-ID, set-group-ID or
     // sticky: it is data), or those a new file would get.

@@ -110,10 +110,14 @@ bool OutputSet::writeWith(OutputFile& file, const std::function<void(std::ostrea
 bool OutputSet::makeFolder(const std::string& folder) {
     if (m_failed)
         return false;
-    const std::size_t before = m_madeFolders.size();
-    const std::string reason = makeFolders(folder, &m_madeFolders);
-    for (std::size_t i = before; i < m_madeFolders.size(); ++i)
-        m_folderSlots.push_back(removeFolderOnSignal(m_madeFolders[i]));
+    std::string reason;
+    {
+        const StopSignalsBlocked blocked; // the folders are made and registered together
+        const std::size_t before = m_madeFolders.size();
+        reason = makeFolders(folder, &m_madeFolders);
+        for (std::size_t i = before; i < m_madeFolders.size(); ++i)
+            m_folderSlots.push_back(removeFolderOnSignal(m_madeFolders[i]));
+    }
     if (reason.empty())
         return true;
     fail("cannot make the folder '" + folder + "': " + reason);

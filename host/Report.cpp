@@ -85,11 +85,17 @@ public:
             return true;
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/telmur-stdin.XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        int fd = -1;
+        {
+            const StopSignalsBlocked blocked; // the file is made and registered together
+            fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (fd >= 0) {
+                m_copy = pattern;
+                m_slot = removeOnSignal(m_copy);
+            }
+        }
         if (fd < 0)
             return failed("cannot copy standard input to '" + pattern + "'");
-        m_copy = pattern;
-        m_slot = removeOnSignal(m_copy);
         std::vector<char> buffer(64 * 1024);
         bool ok = true;
         for (;;) {

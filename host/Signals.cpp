@@ -39,25 +39,6 @@ std::array<CutBack, 8> s_cutBacks{};
 
 mode_t s_umask = 022;
 
-// Blocks the stop signals for its lifetime, so that the handlers cannot run while a list
-// changes.
-class BlockStopSignals {
-public:
-    BlockStopSignals() {
-        sigset_t set;
-        ::sigemptyset(&set);
-        for (int signal : s_signals)
-            ::sigaddset(&set, signal);
-        ::sigprocmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~BlockStopSignals() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-    BlockStopSignals(const BlockStopSignals&) = delete;
-    BlockStopSignals& operator=(const BlockStopSignals&) = delete;
-
-private:
-    sigset_t m_old;
-};
-
 void onStopSignal(int signal) {
     const int saved = errno;
     for (const Removal& removal : s_removals)
@@ -85,6 +66,20 @@ void onStopSignal(int signal) {
 }
 
 } // namespace
+
+StopSignalsBlocked::StopSignalsBlocked() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int signal : s_signals)
+        ::sigaddset(&set, signal);
+    ::sigprocmask(SIG_BLOCK, &set, &m_old);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked() {
+    const int saved = errno;
+    ::sigprocmask(SIG_SETMASK, &m_old, nullptr);
+    errno = saved;
+}
 
 void prepareProcess() {
     // A closed descriptor among 0, 1 and 2 would be given to the next file opened, and the
@@ -128,7 +123,7 @@ int registerRemoval(const std::string& path, bool folder) {
     char* copy = ::strdup(path.c_str());
     if (!copy)
         return -1;
-    const BlockStopSignals blocked;
+    const StopSignalsBlocked blocked;
     // A folder goes at the end, after the files and folders made before it, so that the
     // handlers remove the deepest first; a file may take a free slot anywhere.
     if (!folder && !s_freeRemovals.empty()) {
@@ -156,7 +151,7 @@ void forgetOnSignal(int slot) {
         return;
     char* path = nullptr;
     {
-        const BlockStopSignals blocked;
+        const StopSignalsBlocked blocked;
         path = s_removals[static_cast<std::size_t>(slot)].path;
         s_removals[static_cast<std::size_t>(slot)] = {nullptr, false};
         s_freeRemovals.push_back(slot);

@@ -2,6 +2,7 @@
 // to remove, a standard output to cut back, and the child processes to pass a signal on to.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 
@@ -20,6 +21,20 @@ mode_t startingUmask();
 
 // True when standard error is a terminal.
 bool stderrIsTerminal();
+
+// Holds off SIGINT, SIGTERM, SIGHUP and SIGPIPE for its lifetime (they are delivered when it
+// ends), so that a file or folder made for the run and its registration below happen together:
+// a signal between the two would leave the file behind.
+class StopSignalsBlocked {
+public:
+    StopSignalsBlocked();
+    ~StopSignalsBlocked();
+    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_old;
+};
 
 // Registers a path that the signal handlers remove (a temporary file), however many there are;
 // answers its slot. forgetOnSignal(slot) takes it off without removing the file; -1 is no slot.
