@@ -12,6 +12,8 @@ import {
     AxesHelper,
     Box3,
     BufferGeometry,
+    Line,
+    LineDashedMaterial,
     Color,
     CylinderGeometry,
     DirectionalLight,
@@ -76,6 +78,13 @@ for (const link of links) {
     zero[link.index] = link.parent < 0 ? local : zero[link.parent].clone().multiply(local);
     extent.expandByPoint(new Vector3().setFromMatrixPosition(zero[link.index]));
 }
+const loops = data.loops || [];
+const cuts = data.cuts || [];
+for (const loop of loops)
+    for (const body of loop.bodies) {
+        extent.expandByPoint(new Vector3().setFromMatrixPosition(matrixOf(body.pose)));
+        for (const p of body.points) extent.expandByPoint(new Vector3(...p));
+    }
 const size = Math.max(extent.getSize(new Vector3()).length(), 0.2);
 
 for (const joint of joints) {
@@ -188,12 +197,43 @@ function place(link) {
     link.node.matrixWorldNeedsUpdate = true;
 }
 
+// The closed loops the hierarchies cannot hold, at the document's pose (no sliders): each body a
+// hub with rods to where its joints hold it, each cut joint a dashed line between its ends.
+const loopMaterial = new MeshStandardMaterial({ color: 0x7a6aa6, metalness: 0.1, roughness: 0.6 });
+for (const loop of loops)
+    for (const body of loop.bodies) {
+        const at = new Vector3().setFromMatrixPosition(matrixOf(body.pose));
+        const title = `${body.name} (closed loop of ${loop.name})` +
+            (body.joint ? `, ${body.type} joint ${body.joint}` : '');
+        const hub = new Mesh(sphere, loopMaterial);
+        hub.position.copy(at);
+        label(hub, title);
+        mechanism.add(hub);
+        for (const p of body.points) {
+            const to = new Vector3(...p).sub(at);
+            if (to.length() <= radius) continue;
+            const mesh = rod(to);
+            mesh.material = loopMaterial;
+            mesh.position.add(at);
+            label(mesh, title);
+            mechanism.add(mesh);
+        }
+    }
+for (const cut of cuts) {
+    const geometry = new BufferGeometry().setFromPoints(cut.ends.map((p) => new Vector3(...p)));
+    const line = new Line(geometry, new LineDashedMaterial({ color: cut.closed ? 0x39475a : 0xc0392b,
+        dashSize: size * 0.02, gapSize: size * 0.01 }));
+    line.computeLineDistances();
+    label(line, `cut joint ${cut.name} (closes the loop${cut.closed ? '' : '; open at this pose'})`);
+    mechanism.add(line);
+}
+
 // A grid on the floor of the mechanism, for depth.
-if (links.length) {
+if (links.length || loops.length) {
     const grid = new GridHelper(size * 2, 20, 0xc3c8d0, 0xdde0e6);
     grid.rotation.x = Math.PI / 2; // in the x-y plane
     const center = extent.getCenter(new Vector3());
-    grid.position.set(center.x, center.y, extent.min.z);
+    grid.position.set(center.x, center.y, extent.min.z - size * 0.02); // just below it
     scene.add(grid);
 }
 
@@ -366,6 +406,9 @@ window.telmur = {
         const box = canvas.getBoundingClientRect();
         return [box.left + ((at.x + 1) / 2) * box.width, box.top + ((1 - at.y) / 2) * box.height];
     },
+    // The closed loops drawn at the document's pose: their bodies and the cut joints.
+    loops: () => ({ loops: loops.map((l) => ({ name: l.name, bodies: l.bodies.map((b) => b.name) })),
+        cuts: cuts.map((c) => ({ name: c.name, closed: c.closed })) }),
     // The mesh files drawn: link, file and number of triangles.
     meshes: () => drawnMeshes.map((m) => ({ ...m })),
     zero: setZero,

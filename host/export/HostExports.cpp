@@ -2,6 +2,7 @@
 // format written into its output, and the warnings printed.
 #include "HostExports.h"
 
+#include "../Loops.h"
 #include "../OutputFile.h"
 #include "../OutputSet.h"
 #include "Html.h"
@@ -144,7 +145,8 @@ bool writeExports(const Options& options, const MechanismAnalysis& analysis, Out
                 std::filesystem::path(options.htmlFile).parent_path().string();
             const telmur_export::MeshFiles meshes =
                 telmur_export::readMeshFiles(tree, settings, folder, warnings);
-            telmur_export::writeHtml(out, tree, settings, meshes, warnings);
+            telmur_export::writeHtml(out, tree, settings, meshes, warnings,
+                                     &loopAnalysis(analysis).view);
         }))
         return false;
     return true;

@@ -158,9 +158,90 @@ void writeFrames(JsonWriter& json, const ExportLink& link,
     json.EndArray();
 }
 
+// A point as three numbers.
+void writePoint(JsonWriter& json, const Vec3& p) {
+    json.StartArray();
+    for (double v : p)
+        json.Double(v);
+    json.EndArray();
+}
+
+// The trees the loop view built for closed loops (those that are no hierarchy of the analysis),
+// at the document's pose: each body's frame in the world and the world points of its joints'
+// markers, the tree joints that hang it on its parent, and the cut joints with both ends.
+void writeLoops(JsonWriter& json, const LoopView* view, std::vector<std::string>& lost) {
+    json.Key("loops");
+    json.StartArray();
+    if (!view || !view->hasLoops()) {
+        json.EndArray();
+        return;
+    }
+    auto end = [&](const LoopJoint& joint, int side) {
+        const Frame& body = view->bodies[static_cast<std::size_t>(joint.body[side])].pose;
+        return apply(body, joint.frame[side].t);
+    };
+    for (const LoopTree& loopTree : view->trees) {
+        if (loopTree.hierarchy >= 0)
+            continue;
+        json.StartObject();
+        json.Key("name");
+        writeString(json, view->bodies[static_cast<std::size_t>(loopTree.root)].name);
+        json.Key("bodies");
+        json.StartArray();
+        for (int b : loopTree.bodies) {
+            const LoopBody& body = view->bodies[static_cast<std::size_t>(b)];
+            json.StartObject();
+            json.Key("name");
+            writeString(json, body.name);
+            json.Key("pose");
+            writeFrame(json, body.pose);
+            // Where its joints hold it, in the world: the rods of the body run there.
+            json.Key("points");
+            json.StartArray();
+            for (const LoopJoint& joint : view->joints)
+                for (int side = 0; side < 2; ++side)
+                    if (joint.body[side] == b && joint.marker[side])
+                        writePoint(json, end(joint, side));
+            json.EndArray();
+            if (body.joint >= 0) {
+                const LoopJoint& joint = view->joints[static_cast<std::size_t>(body.joint)];
+                json.Key("joint");
+                writeString(json, joint.name);
+                json.Key("type");
+                json.String(loopJointTypeName(joint.type));
+            }
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+        lost.push_back(
+            "the closed loop of " +
+            telmur_export::quoted(view->bodies[static_cast<std::size_t>(loopTree.root)].name) +
+            " is drawn at the document's pose: its joints have no sliders");
+    }
+    json.EndArray();
+    json.Key("cuts");
+    json.StartArray();
+    for (std::size_t c = 0; c < view->cuts.size(); ++c) {
+        const LoopJoint& joint = view->joints[static_cast<std::size_t>(view->cuts[c])];
+        json.StartObject();
+        json.Key("name");
+        writeString(json, joint.name);
+        json.Key("ends");
+        json.StartArray();
+        for (int side = 0; side < 2; ++side)
+            writePoint(json, joint.body[side] >= 0 ? end(joint, side) : Vec3{0, 0, 0});
+        json.EndArray();
+        json.Key("closed");
+        json.Bool(c < view->gaps.size() && view->gaps[c].closed());
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 // The page's data: the title, what is left out, the trees and every link in tree order.
 std::string pageData(const JointTree& tree, const ExportSettings& settings, const MeshFiles& meshes,
-                     std::vector<std::string>& warnings) {
+                     std::vector<std::string>& warnings, const LoopView* loops) {
     rapidjson::StringBuffer buffer;
     JsonWriter json(buffer);
     json.StartObject();
@@ -250,11 +331,15 @@ std::string pageData(const JointTree& tree, const ExportSettings& settings, cons
     }
     json.EndArray();
 
+    const std::size_t before = lost.size();
+    writeLoops(json, loops, lost);
+    const bool drawsLoops = lost.size() > before;
     json.Key("message");
-    writeString(json, tree.trees.empty() ? "The mechanism " + telmur_export::quoted(tree.name) +
-                                               " has no hierarchy to draw." +
-                                               (lost.empty() ? "" : " " + lost.front())
-                                         : std::string());
+    writeString(json, tree.trees.empty() && !drawsLoops
+                          ? "The mechanism " + telmur_export::quoted(tree.name) +
+                                " has no hierarchy to draw." +
+                                (lost.empty() ? "" : " " + lost.front())
+                          : std::string());
     json.Key("lost");
     json.StartArray();
     for (const std::string& sentence : lost)
@@ -352,8 +437,8 @@ MeshFiles readMeshFiles(const JointTree& tree, const ExportSettings& settings,
 }
 
 void writeHtml(std::ostream& out, const JointTree& tree, const ExportSettings& settings,
-               const MeshFiles& meshes, std::vector<std::string>& warnings) {
-    const std::string data = pageData(tree, settings, meshes, warnings);
+               const MeshFiles& meshes, std::vector<std::string>& warnings, const LoopView* loops) {
+    const std::string data = pageData(tree, settings, meshes, warnings, loops);
     const std::string title = htmlEscaped(tree.name) + " - telmur";
     // Each marker once, in the template's order; what is put in is never searched again.
     const std::string_view page = kHtmlTemplate;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "JointTree.h"
+#include "LoopView.h"
 #include "Writers.h"
 
 #include <map>
@@ -30,7 +31,10 @@ MeshFiles readMeshFiles(const JointTree& tree, const ExportSettings& settings,
 
 // The page. What the joint tree leaves out is listed on the page; what it leaves out of links
 // is also appended to the warnings (the tree's own sentences are the caller's).
+// With the loop view of the same root, the trees it built for closed loops are drawn too, at
+// the document's pose, with their cut joints; they have no sliders.
 void writeHtml(std::ostream& out, const JointTree& tree, const ExportSettings& settings,
-               const MeshFiles& meshes, std::vector<std::string>& warnings);
+               const MeshFiles& meshes, std::vector<std::string>& warnings,
+               const LoopView* loops = nullptr);
 
 } // namespace telmur_export

@@ -3,6 +3,7 @@
 // diagnostics, limits, drivers and markers are plain values copied out while it is.
 #include "Session.h"
 
+#include "../../host/Loops.h"
 #include "../../host/Report.h"
 #include "Html.h"
 #include "Text.h"
@@ -482,7 +483,8 @@ PYBIND11_MODULE(_core, m) {
             else
                 telmur_export::writeHtml(
                     out, tree, settings,
-                    telmur_export::readMeshFiles(tree, settings, folder, warnings), warnings);
+                    telmur_export::readMeshFiles(tree, settings, folder, warnings), warnings,
+                    &telmur_import::loopAnalysis(mech.analysis()).view);
             warn(exportWarning, name, warnings);
             return out.str();
         };

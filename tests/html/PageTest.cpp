@@ -271,6 +271,19 @@ TEST_P(PageInBrowser, EveryLinkWhereKdlPutsIt) {
     ASSERT_TRUE(result["webgl"].GetBool());
     if (tree.trees.empty()) {
         EXPECT_EQ(result["links"].Size(), 0u);
+        // The four-bar linkage has no hierarchy: its loop is drawn at the document's pose.
+        if (std::strcmp(c.name, "closed_loop") == 0) {
+            const rapidjson::Value& loops = result["loops"]["loops"];
+            ASSERT_EQ(loops.Size(), 1u);
+            std::vector<std::string> bodies;
+            for (const rapidjson::Value& body : loops[0]["bodies"].GetArray())
+                bodies.push_back(body.GetString());
+            EXPECT_EQ(bodies, (std::vector<std::string>{"Ground", "Crank", "Coupler", "Rocker"}));
+            ASSERT_EQ(result["loops"]["cuts"].Size(), 1u);
+            EXPECT_STREQ(result["loops"]["cuts"][0]["name"].GetString(), "j-close");
+            EXPECT_TRUE(result["loops"]["cuts"][0]["closed"].GetBool());
+            EXPECT_GT(result["drawing"]["covered"].GetDouble(), 0.001);
+        }
         return;
     }
     // Not blank: the mechanism covers pixels, in more than one colour.

@@ -7,6 +7,7 @@
 // REQUEST: {"rounds": [[{"joint": NAME, "tree": TREE, "value": Q}, ...], ...]}
 // RESULT: {"webgl", "errors": [console errors and uncaught exceptions], "joints", "links", "meshes",
 //          "hover": [{"name", "tree", "tip"}] (the tip shown with the pointer on a link),
+//          "loops": window.telmur.loops(),
 //          "rounds": [[{"name", "tree", "pose": 4x4}, ...]], "drawing": {"colours", "covered"}}
 // Chromium is the one named by TELMUR_CHROMIUM, else `chromium` on PATH.
 import { execFileSync } from 'node:child_process';
@@ -65,6 +66,7 @@ try {
     }, request.rounds);
 
     // The drawing at zero: how many pixels differ from the background, in how many colours.
+    result.loops = await tab.evaluate(() => window.telmur.loops());
     result.drawing = await tab.evaluate(() => {
         window.telmur.render();
         const view = document.getElementById('view');
