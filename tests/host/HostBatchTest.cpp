@@ -181,13 +181,15 @@ TEST(HostBatch, AChildKilledByASignal) {
     telmur_test::writeFile(stuck, readFile(examplePath("gripper-arm.xml")));
     std::filesystem::create_directory(dir / "out");
     // The output of stuck.xml is a FIFO: its child waits for a reader until it is killed, by
-    // its process id.
+    // its process id. The other child may end while the loop looks at it: its /proc entry is
+    // then gone, which is no failure.
     ASSERT_EQ(::mkfifo((dir / "out/stuck.json").c_str(), 0600), 0);
     const std::string good = examplePath("free-chain.xml");
     const Ran run = runShell(
         std::string(TELMUR_BIN_DIR) + "/telmur-import -j 2 -o " + (dir / "out") + " " + good + " " +
         stuck + " & batch=$!; for i in $(seq 400); do for child in $(pgrep -P $batch); do " +
-        "if tr '\\0' ' ' < /proc/$child/cmdline | grep -q stuck; then tr '\\0' '\\n' < " +
+        "if (tr '\\0' ' ' < /proc/$child/cmdline) 2>/dev/null | grep -q stuck; then " +
+        "tr '\\0' '\\n' < " +
         "/proc/$child/cmdline | grep -c '\\.xml$'; kill -KILL $child; break 2; fi; done; " +
         "sleep 0.05; done; wait $batch; echo $?");
     EXPECT_EQ(run.out, "1\n7\n");
