@@ -195,27 +195,23 @@ const LossCase kCases[] = {
                {Every, Place::Mechanism,
                 "the joint \"ball\" (a joint of type spherical with 2 markers, which no tree "
                 "follows) is left out"}}},
-    // Post's hierarchy holds a loop, Post to Left and Right and Left to Right: it fails.
+    // Post's hierarchy fails at Mid, whose joint l leads to a marker of no component (the view's
+    // own): no loop, which a loop view would close.
     {.name = "HierarchyNotBuilt",
      .more =
-         R"(<MechanismOccurrence id="p" name="Post"><Marker id="p0"/><Marker id="p1"/><Marker id="p2"/></MechanismOccurrence><MechanismOccurrence id="l" name="Left"><Marker id="l0"/><Marker id="l1"/></MechanismOccurrence><MechanismOccurrence id="r" name="Right"><Marker id="r0"/><Marker id="r1"/></MechanismOccurrence>|<ConstraintInstance id="f2" instancedRef="#fix"><ConstraintTargetRef targetRef="#p0"/></ConstraintInstance><ConstraintInstance id="kl" instancedRef="#rev"><ConstraintTargetRef targetRef="#p1"/><ConstraintTargetRef targetRef="#l0"/></ConstraintInstance><ConstraintInstance id="kr" instancedRef="#rev"><ConstraintTargetRef targetRef="#p2"/><ConstraintTargetRef targetRef="#r0"/></ConstraintInstance><ConstraintInstance id="lr" instancedRef="#rev"><ConstraintTargetRef targetRef="#l1"/><ConstraintTargetRef targetRef="#r1"/></ConstraintInstance>)",
+         R"(<Marker id="vz"/><MechanismOccurrence id="p" name="Post"><Marker id="p0"/><Marker id="p1"/></MechanismOccurrence><MechanismOccurrence id="m" name="Mid"><Marker id="m0"/><Marker id="m1"/></MechanismOccurrence>|<ConstraintInstance id="f2" instancedRef="#fix"><ConstraintTargetRef targetRef="#p0"/></ConstraintInstance><ConstraintInstance id="k" instancedRef="#rev"><ConstraintTargetRef targetRef="#p1"/><ConstraintTargetRef targetRef="#m0"/></ConstraintInstance><ConstraintInstance id="l" instancedRef="#rev"><ConstraintTargetRef targetRef="#m1"/><ConstraintTargetRef targetRef="#vz"/></ConstraintInstance>)",
      .notes = {{Every, Place::Mechanism,
                 "the hierarchy rooted at \"Post\" could not be built (a loop, or a joint to a "
                 "component of another hierarchy) and is left out"},
                {Every, Place::Mechanism,
-                "the component \"Left\" (occurrence \"l\") is in no hierarchy and is left out"},
-               {Every, Place::Mechanism,
-                "the component \"Right\" (occurrence \"r\") is in no hierarchy and is left out"},
+                "the component \"Mid\" (occurrence \"m\") is in no hierarchy and is left out"},
                {Every, Place::Mechanism,
                 "the joint \"f2\" (a fixed joint that holds no tree's root) is left out"},
                {Every, Place::Mechanism,
-                "the joint \"kl\" (a joint that no tree follows: it closes a loop or joins a tree "
+                "the joint \"k\" (a joint that no tree follows: it closes a loop or joins a tree "
                 "left out) is left out"},
                {Every, Place::Mechanism,
-                "the joint \"kr\" (a joint that no tree follows: it closes a loop or joins a tree "
-                "left out) is left out"},
-               {Every, Place::Mechanism,
-                "the joint \"lr\" (a joint that no tree follows: it closes a loop or joins a tree "
+                "the joint \"l\" (a joint that no tree follows: it closes a loop or joins a tree "
                 "left out) is left out"}}},
     // Arm and Hand both place the part Finger, whose marker tip is written once, with the first
     // in the tree's order: Hand (it takes the slot of Base's fixed marker).
@@ -375,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportLossTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A second URDF does not repeat what took part in no hierarchy: it says where it is listed.
-TEST(ExportLosses, TheFirstUrdfListsWhatNoHierarchyTookAndTheOthersSayWhere) {
+TEST(ExportLossesUrdfFiles, TheFirstListsWhatNoHierarchyTookAndTheOthersSayWhere) {
     LossCase c{.name = "TwoHierarchies"};
     std::string more =
         std::string(kLooseComponent) +
