@@ -332,8 +332,11 @@ std::vector<Frame> bodyPoses(const LoopView& view, const std::vector<double>& q)
                 continue; // a root without fixed joint: at the world's origin
             const LoopJoint& joint = view.joints[body.joint];
             const int entrance = joint.body[0] == body.parent ? 0 : 1;
-            const double value =
-                joint.type == LoopJointType::Fixed ? 0.0 : q[static_cast<std::size_t>(body.joint)];
+            // The document's value moves end 1 against end 0: the other way when the child is
+            // end 0.
+            const double value = joint.type == LoopJointType::Fixed ? 0.0
+                                 : entrance == 0 ? q[static_cast<std::size_t>(body.joint)]
+                                                 : -q[static_cast<std::size_t>(body.joint)];
             poses[b] = compose(compose(poses[body.parent], joint.frame[entrance]),
                                compose(joint.type == LoopJointType::Fixed
                                            ? Frame{}

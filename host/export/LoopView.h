@@ -143,7 +143,8 @@ LoopView buildLoopView(const TELMUR_MechanismRoot* root, const std::vector<Candi
                        const std::string& name);
 
 // The frame of a body in the world with the tree joints at q (one value per joint of the view,
-// radians or metres; cut joints' values unused), as the view's trees place it.
+// radians or metres, each as the document reads it: the turn or shift of the joint's end 1
+// against its end 0, whichever end the tree reaches first; cut joints' values unused).
 std::vector<Frame> bodyPoses(const LoopView& view, const std::vector<double>& q);
 
 // The motion of a joint moved by q in its frame: a turn about, or a shift along, its direction.

@@ -86,7 +86,10 @@ JointAxes jointAxes(const LoopView& view, const std::vector<Frame>& poses) {
                 continue;
             const int entrance = joint.body[0] == body.parent ? 0 : 1;
             const Frame frame = compose(poses[body.parent], joint.frame[entrance]);
-            axes.axis[body.joint] = column(frame, joint.direction % 3);
+            // A joint's value moves end 1 against end 0: the child turns the other way when it
+            // is end 0.
+            const Vec3 axis = column(frame, joint.direction % 3);
+            axes.axis[body.joint] = entrance == 0 ? axis : Vec3{-axis[0], -axis[1], -axis[2]};
             axes.point[body.joint] = frame.t;
         }
     return axes;

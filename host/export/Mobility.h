@@ -75,7 +75,8 @@ struct LoopSolution {
 };
 
 // The positions of the passive tree joints that close every ranked loop, with every other
-// joint at its value in q (radians or metres; q.size() is the number of the view's joints),
+// joint at its value in q (radians or metres, as bodyPoses reads them; q.size() is the number
+// of the view's joints),
 // by Newton's method on the closure errors from the passive values in q; converged when every
 // error is at most 1e-12 within 100 steps.
 LoopSolution closeLoops(const LoopView& view, const Mobility& mobility, std::vector<double> q);

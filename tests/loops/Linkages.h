@@ -261,7 +261,9 @@ private:
 
 // A planar four-bar: ground pivots 0.4 apart, crank 0.1 at 60 degrees, coupler 0.35, rocker 0.3.
 // gap moves the ground's marker of the joint that closes the loop.
-inline Linkage fourBar(double crankAngle = std::numbers::pi / 3, Vec3 gap = {0, 0, 0}) {
+// reversed: the coupler's joint names the coupler's marker first.
+inline Linkage fourBar(double crankAngle = std::numbers::pi / 3, Vec3 gap = {0, 0, 0},
+                       bool reversed = false) {
     const double bx = 0.1 * std::cos(crankAngle), by = 0.1 * std::sin(crankAngle);
     const double dx = 0.4 - bx, dy = -by, d = std::hypot(dx, dy);
     const double a = (0.35 * 0.35 - 0.3 * 0.3 + d * d) / (2 * d);
@@ -274,7 +276,10 @@ inline Linkage fourBar(double crankAngle = std::numbers::pi / 3, Vec3 gap = {0, 
     const int rocker = l.body("Rocker", planar(cx, cy, std::atan2(-cy, 0.4 - cx)));
     l.fixed("fix", ground);
     l.revolute("crank", ground, crank, at(0, 0, 0));
-    l.revolute("coupler", crank, coupler, at(bx, by, 0));
+    if (reversed)
+        l.revolute("coupler", coupler, crank, at(bx, by, 0));
+    else
+        l.revolute("coupler", crank, coupler, at(bx, by, 0));
     l.revolute("rocker", coupler, rocker, at(cx, cy, 0));
     l.revolute("close", rocker, ground, at(0.4, 0, 0), named("Ground pin", gap));
     return l;

@@ -158,31 +158,36 @@ TEST(LoopView, KeepsTheHierarchyBuiltAndBuildsTheLoopBeside) {
 }
 
 TEST(LoopView, ClosesTheFourBarAsItsGeometrySays) {
-    const LoadedLinkage l(telmur_test::fourBar().document());
-    const int crank = l.joint("crank"), coupler = l.joint("coupler"), rocker = l.joint("rocker");
-    std::vector<double> q(l.view.joints.size(), 0.0);
-    for (int step = 1; step <= 20; ++step) {
-        // From 60 degrees to 150 (a crank-rocker: the crank turns all the way).
-        const double start = std::numbers::pi / 3,
-                     angle = start + step * 4.5 * std::numbers::pi / 180;
-        q[crank] = angle - start;
-        const telmur_export::LoopSolution s = telmur_export::closeLoops(l.view, l.mobility, q);
-        ASSERT_TRUE(s.converged) << step << ": " << s.residual;
-        q = s.q;
-        // The same linkage assembled at that crank angle gives the coupler's and rocker's angles.
-        const LoadedLinkage moved(telmur_test::fourBar(angle).document());
-        const auto& b = moved.view.bodies;
-        const double couplerAngle = std::atan2(b[3].pose.r[1][0], b[3].pose.r[0][0]);
-        const double rockerAngle = std::atan2(b[4].pose.r[1][0], b[4].pose.r[0][0]);
-        const double couplerStart =
-            std::atan2(l.view.bodies[3].pose.r[1][0], l.view.bodies[3].pose.r[0][0]);
-        const double rockerStart =
-            std::atan2(l.view.bodies[4].pose.r[1][0], l.view.bodies[4].pose.r[0][0]);
-        // Joint angles are relative to the parent: the coupler's to the crank, the rocker's to
-        // the coupler.
-        EXPECT_NEAR(q[coupler], (couplerAngle - couplerStart) - (angle - start), 1e-9) << step;
-        EXPECT_NEAR(q[rocker], (rockerAngle - rockerStart) - (couplerAngle - couplerStart), 1e-9)
-            << step;
+    // A joint's value turns its second marker's body against its first's, whichever the tree
+    // reaches first: the reversed coupler joint turns the other way.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "as built");
+        const LoadedLinkage l(
+            telmur_test::fourBar(std::numbers::pi / 3, {0, 0, 0}, reversed).document());
+        const int crank = l.joint("crank"), coupler = l.joint("coupler"),
+                  rocker = l.joint("rocker");
+        const double sign = reversed ? -1 : 1;
+        std::vector<double> q(l.view.joints.size(), 0.0);
+        for (int step = 1; step <= 20; ++step) {
+            // From 60 degrees to 150 (a crank-rocker: the crank turns all the way).
+            const double start = std::numbers::pi / 3,
+                         angle = start + step * 4.5 * std::numbers::pi / 180;
+            q[crank] = angle - start;
+            const telmur_export::LoopSolution s = telmur_export::closeLoops(l.view, l.mobility, q);
+            ASSERT_TRUE(s.converged) << step << ": " << s.residual;
+            q = s.q;
+            // The same linkage assembled at that crank angle gives the coupler's and rocker's
+            // angles.
+            const LoadedLinkage moved(telmur_test::fourBar(angle).document());
+            auto angleOf = [](const telmur_export::LoopBody& body) {
+                return std::atan2(body.pose.r[1][0], body.pose.r[0][0]);
+            };
+            const double couplerTurn = angleOf(moved.view.bodies[3]) - angleOf(l.view.bodies[3]);
+            const double rockerTurn = angleOf(moved.view.bodies[4]) - angleOf(l.view.bodies[4]);
+            // The coupler turns against the crank, the rocker against the coupler.
+            EXPECT_NEAR(q[coupler], sign * (couplerTurn - (angle - start)), 1e-9) << step;
+            EXPECT_NEAR(q[rocker], rockerTurn - couplerTurn, 1e-9) << step;
+        }
     }
 }
 
