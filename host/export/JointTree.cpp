@@ -143,8 +143,9 @@ std::string unitOf(const TELMURWrapper_JointLimits& limits) {
 }
 
 // The joint kind, degree of freedom and limits of a child link, in the link's frame.
-void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
-    const JointType type = source.getJointType();
+void readJoint(const LinkPieces& source, ExportLink& link) {
+    const TELMUR_MechanismConstraint* constraint = source.constraint;
+    const JointType type = constraint ? constraint->getJointType() : JointType::Fixed;
     const bool translational = type == JointType::Translational;
     if (type != JointType::Revolute && !translational) {
         link.kind = JointKind::Fixed;
@@ -156,8 +157,9 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
     };
     const char* kindWord = translational ? "translational" : "revolute";
 
-    const TELMURWrapper_JointLimits* limits = source.getJointLimits();
-    const TELMURWrapper_DriverComponent* driver = source.getDriverComponent();
+    const TELMURWrapper_JointLimits* limits = constraint ? constraint->getJointLimits() : nullptr;
+    const TELMURWrapper_DriverComponent* driver =
+        constraint ? constraint->getDriverComponent() : nullptr;
     DegreeOfFreedom dof = translational ? DegreeOfFreedom::Z : DegreeOfFreedom::Rz;
     bool dofFromLimits = false;
     bool useLimits = limits != nullptr;
@@ -216,7 +218,6 @@ void readJoint(const TELMUR_MechanismLink& source, ExportLink& link) {
                 link.kind = JointKind::Revolute;
         }
     }
-    const TELMUR_MechanismConstraint* constraint = source.getConstraint();
     const TELMURWrapper_ConstraintInstance* instance =
         constraint ? constraint->getConstraintInstance() : nullptr;
     if (instance) {
@@ -248,22 +249,21 @@ struct MarkerFrames {
     bool finite() const { return entrance && binding; }
 };
 
-MarkerFrames markerFrames(const TELMUR_MechanismLink& source, std::vector<Problem>& lost) {
-    TELMURWrapper_Transform* entrance = nullptr;
-    TELMURWrapper_Transform* binding = nullptr;
-    source.getTransformations(entrance, binding);
-    return {frameOfTransform(entrance, "entrance", source.getEntranceMarker(), lost),
-            frameOfTransform(binding, "binding", source.getBindingMarker(), lost)};
+MarkerFrames markerFrames(const TELMURWrapper_Marker* entrance, const TELMURWrapper_Marker* binding,
+                          std::vector<Problem>& lost) {
+    return {
+        frameOfTransform(entrance ? entrance->getTransform() : nullptr, "entrance", entrance, lost),
+        frameOfTransform(binding ? binding->getTransform() : nullptr, "binding", binding, lost)};
 }
 
 // The link's frame in its component: the binding marker's when the joint lies away from the
 // component's origin (a joint turns about the link's origin), and for a root held by a rotated
 // or moved marker (the marker is where the world is); otherwise the component's.
-Frame linkFrame(const TELMUR_MechanismLink& source, const MarkerFrames& frames) {
+Frame linkFrame(bool root, const MarkerFrames& frames) {
     if (!frames.finite())
         return Frame{};
     const Frame& b = *frames.binding;
-    return (source.isRoot() ? !b.isIdentity() : b.hasTranslation()) ? b : Frame{};
+    return (root ? !b.isIdentity() : b.hasTranslation()) ? b : Frame{};
 }
 
 // The markers of shared lists (a part's instance or view, placed by several components) are
@@ -370,25 +370,47 @@ std::string exportName(const TELMUR_MechanismDefinition& mechanism, const std::s
     return id.empty() ? fallback : id;
 }
 
+LinkPieces piecesOf(const TELMUR_MechanismLink& link) {
+    LinkPieces pieces;
+    pieces.source = &link;
+    pieces.component = link.getComponent();
+    pieces.constraint = link.getConstraint();
+    pieces.entrance = link.getEntranceMarker();
+    pieces.binding = link.getBindingMarker();
+    pieces.root = link.isRoot();
+    if (const TELMUR_MechanismLink* parent = link.getParent()) {
+        pieces.parentEntrance = parent->getEntranceMarker();
+        pieces.parentBinding = parent->getBindingMarker();
+        pieces.parentRoot = parent->isRoot();
+    }
+    return pieces;
+}
+
 ExportLink describeLink(const TELMUR_MechanismLink& source) {
+    return describeLink(piecesOf(source));
+}
+
+ExportLink describeLink(const LinkPieces& source) {
     ExportLink link;
-    link.source = &source;
-    link.name = source.getComponent() ? exportName(*source.getComponent()) : view(source.getName());
-    if (const TELMUR_MechanismConstraint* constraint = source.getConstraint()) {
+    link.source = source.source;
+    link.name = source.component ? exportName(*source.component)
+                : source.source  ? view(source.source->getName())
+                                 : std::string_view("O");
+    if (const TELMUR_MechanismConstraint* constraint = source.constraint) {
         link.jointName = std::string(exportName(*constraint));
         link.jointId = text(constraint->getID());
         // A child made from the joint's second marker has the first as its binding marker.
-        link.reversed = !source.isRoot() && constraint->getNumMarkers() == 2 &&
-                        source.getEntranceMarker() == constraint->getMarker(1) &&
-                        source.getEntranceMarker() != constraint->getMarker(0);
+        link.reversed = !source.root && constraint->getNumMarkers() == 2 &&
+                        source.entrance == constraint->getMarker(1) &&
+                        source.entrance != constraint->getMarker(0);
     }
     std::optional<Inertial> inertial;
-    if (const TELMUR_MechanismComponent* component = source.getComponent()) {
+    if (const TELMUR_MechanismComponent* component = source.component) {
         if (component->getOccurrence())
             inertial = readInertial(*component->getOccurrence(), link.lost);
     }
-    const MarkerFrames frames = markerFrames(source, link.lost);
-    const TELMUR_MechanismLink* parent = source.getParent();
+    const MarkerFrames frames = markerFrames(source.entrance, source.binding, link.lost);
+    const bool parent = !source.root;
     if (parent)
         readJoint(source, link);
     // The mass properties, given in the component's frame, in the link's.
@@ -406,7 +428,7 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
         return link; // at identity: origin, frame and contents stay identities
     }
 
-    const Frame frame = linkFrame(source, frames);
+    const Frame frame = linkFrame(source.root, frames);
     link.contents = inverse(frame);
     if (!link.contents.isFinite())
         link.contents = Frame{};
@@ -414,7 +436,8 @@ ExportLink describeLink(const TELMUR_MechanismLink& source) {
     if (!parent)
         return link;
     std::vector<Problem> parentLost; // reported with the parent
-    const Frame parentContents = inverse(linkFrame(*parent, markerFrames(*parent, parentLost)));
+    const Frame parentContents = inverse(linkFrame(
+        source.parentRoot, markerFrames(source.parentEntrance, source.parentBinding, parentLost)));
     // Parent link <- parent component <- entrance marker (the joint frame) <- binding marker
     // (the child component) <- the link's frame.
     link.origin = compose(compose(parentContents, *frames.entrance),
@@ -472,6 +495,38 @@ const char* kindName(JointKind kind) {
 }
 
 JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& name) {
+    // The analysis' trees, depth first.
+    std::vector<std::vector<PlacedLink>> trees;
+    if (root) {
+        ACL_PointerVector<const TELMUR_MechanismLink> roots;
+        root->getChildren(roots);
+        struct Pending {
+            const TELMUR_MechanismLink* link;
+            int parent;
+        };
+        std::vector<Pending> stack;
+        ACL_PointerVector<const TELMUR_MechanismLink> children;
+        for (const TELMUR_MechanismLink* rootLink : roots) {
+            std::vector<PlacedLink>& links = trees.emplace_back();
+            stack.push_back({rootLink, -1});
+            while (!stack.empty()) {
+                const Pending next = stack.back();
+                stack.pop_back();
+                const int index = static_cast<int>(links.size());
+                links.push_back({piecesOf(*next.link), next.parent});
+                children.removeAll();
+                next.link->getChildren(children);
+                for (int i = children.size() - 1; i >= 0; --i)
+                    stack.push_back({children[i], index});
+            }
+        }
+    }
+    return buildJointTree(root, name, trees, {});
+}
+
+JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& name,
+                         const std::vector<std::vector<PlacedLink>>& trees,
+                         const std::vector<const TELMUR_MechanismConstraint*>& elsewhere) {
     JointTree tree;
     tree.name = root ? exportName(*root, name) : name;
     if (!root)
@@ -487,41 +542,28 @@ JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& na
     SharedLists shared;
     std::unordered_map<std::string, int> labels; // index of each label in tree.meshes
 
-    {
-        ACL_PointerVector<const TELMUR_MechanismLink> roots;
-        root->getChildren(roots);
-        struct Pending {
-            const TELMUR_MechanismLink* link;
-            int parent;
-        };
-        std::vector<Pending> stack;
-        ACL_PointerVector<const TELMUR_MechanismLink> children;
-        for (const TELMUR_MechanismLink* rootLink : roots) {
-            ExportTree exportTree;
-            exportTree.first = static_cast<int>(tree.links.size());
-            stack.push_back({rootLink, -1});
-            while (!stack.empty()) {
-                const Pending next = stack.back();
-                stack.pop_back();
-                const int index = static_cast<int>(tree.links.size());
-                ExportLink& link = tree.links.emplace_back(describeLink(*next.link));
-                link.parent = next.parent;
-                link.depth = next.parent < 0 ? 0 : tree.links[next.parent].depth + 1;
-                if (next.link->getComponent()) {
-                    addFrames(*next.link->getComponent(), jointMarkers, shared, link);
-                    readMeshes(*next.link->getComponent(), labels, tree, link);
-                }
-                placed.insert(next.link->getComponent());
-                used.insert(next.link->getConstraint());
-                children.removeAll();
-                next.link->getChildren(children);
-                for (int i = children.size() - 1; i >= 0; --i)
-                    stack.push_back({children[i], index});
+    for (const TELMUR_MechanismConstraint* constraint : elsewhere)
+        used.insert(constraint);
+    for (const std::vector<PlacedLink>& links : trees) {
+        ExportTree exportTree;
+        exportTree.first = static_cast<int>(tree.links.size());
+        for (const PlacedLink& placedLink : links) {
+            const LinkPieces& pieces = placedLink.pieces;
+            ExportLink& link = tree.links.emplace_back(describeLink(pieces));
+            link.parent = placedLink.parent < 0 ? -1 : exportTree.first + placedLink.parent;
+            link.depth = link.parent < 0 ? 0 : tree.links[link.parent].depth + 1;
+            if (pieces.component) {
+                addFrames(*pieces.component, jointMarkers, shared, link);
+                readMeshes(*pieces.component, labels, tree, link);
             }
-            exportTree.end = static_cast<int>(tree.links.size());
-            exportTree.name = tree.links[exportTree.first].name;
-            tree.trees.push_back(std::move(exportTree));
+            placed.insert(pieces.component);
+            used.insert(pieces.constraint);
         }
+        if (links.empty())
+            continue;
+        exportTree.end = static_cast<int>(tree.links.size());
+        exportTree.name = tree.links[exportTree.first].name;
+        tree.trees.push_back(std::move(exportTree));
     }
 
     for (const SharedMarkers& markers : shared.lists)

@@ -98,13 +98,61 @@ struct ExportTree {
     int end = 0;
 };
 
+// A joint that closes a loop of the mechanism (a cut joint of the loop view): in no tree, each
+// format holds it as it can (see LoopExport.h).
+struct ClosureJoint {
+    std::string jointName; // as ExportLink::jointName
+    std::string jointId;
+    JointKind kind = JointKind::Fixed; // Continuous for a revolute joint, Prismatic, or Fixed
+    // The links of its two ends (indexes into JointTree::links): those of its markers 0 and 1;
+    // -1 for the world, which a fixed joint holds at end 0.
+    int link[2] = {-1, -1};
+    // Each end's marker in its link's frame (in the world at the world's end): the joint's
+    // frame, seen from either side; at the document's pose the two coincide but for the turn
+    // or shift the joint allows (and the gap, when the loop does not close).
+    Frame frame[2];
+    Vec3 axis{0, 0, 1}; // the axis in the joint frame (a unit vector)
+    std::string dof = "rz";
+    double size = 1; // the size of its loop (metres), for constraints that take two points
+    // How far apart the markers lie at the document's pose ("0.35 m and 0 rad apart"); empty
+    // when the loop closes.
+    std::string gap;
+    std::vector<std::string> lost; // what no format can say about it, one sentence each
+};
+
 struct JointTree {
     std::string name;              // the mechanism's name as the document writes it
     std::vector<ExportLink> links; // every tree in depth-first order, parents first
     std::vector<ExportTree> trees;
     std::vector<std::string> meshes; // every JT file label of the links, once, in first use
     std::vector<Problem> lost;       // what belongs to no tree
+    // The joints that close loops (empty for the analysis' trees: see buildLoopJointTree).
+    std::vector<ClosureJoint> closures;
 };
+
+// What describeLink reads of a link: a link of the analysis' trees answers it (piecesOf), and
+// so does a link of the loop view's trees.
+struct LinkPieces {
+    const TELMUR_MechanismLink* source = nullptr; // the analysis' link, or null
+    const TELMUR_MechanismComponent* component = nullptr;
+    // The joint to the parent; for a root, the fixed joint holding it, or null.
+    const TELMUR_MechanismConstraint* constraint = nullptr;
+    const TELMURWrapper_Marker* entrance = nullptr; // the parent's marker of the joint
+    const TELMURWrapper_Marker* binding = nullptr;  // the joint's marker on the component
+    bool root = true;
+    // The parent's own entrance and binding markers, and whether it is a root.
+    const TELMURWrapper_Marker* parentEntrance = nullptr;
+    const TELMURWrapper_Marker* parentBinding = nullptr;
+    bool parentRoot = true;
+};
+// A link of a tree to build: its pieces and its parent's index in the tree (-1 for the root).
+struct PlacedLink {
+    LinkPieces pieces;
+    int parent = -1;
+};
+
+// The pieces of a link of the analysis' trees.
+LinkPieces piecesOf(const TELMUR_MechanismLink& link);
 
 // The names the exports write, as the document gives them (the library's names follow the
 // host's naming rule, which binds only the library's objects):
@@ -120,6 +168,7 @@ std::string exportName(const TELMUR_MechanismDefinition& mechanism, const std::s
 // One link of a finished tree: its joint in its parent link's frame (parent and depth are left
 // at -1 and 0, frames and meshes empty), with what no format can say about it.
 ExportLink describeLink(const TELMUR_MechanismLink& link);
+ExportLink describeLink(const LinkPieces& link);
 // The joint's geometry for people: "origin X Y Z rpy R P Y, axis X Y Z" (no axis for a fixed
 // joint).
 std::string jointGeometryText(const ExportLink& link);
@@ -133,5 +182,10 @@ std::string limitsText(const TELMURWrapper_JointLimits& limits);
 // mechanism to analyse) gives an empty tree. The mechanism is named by exportName of the root,
 // or `name` when there is no root or it has no name.
 JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& name);
+// The same for the given trees (each depth first, parents first), of the root's components and
+// constraints; the constraints in `elsewhere` are exported otherwise (as closures), not lost.
+JointTree buildJointTree(const TELMUR_MechanismRoot* root, const std::string& name,
+                         const std::vector<std::vector<PlacedLink>>& trees,
+                         const std::vector<const TELMUR_MechanismConstraint*>& elsewhere);
 
 } // namespace telmur_export
