@@ -6,6 +6,7 @@
 #include "../OutputFile.h"
 #include "../OutputSet.h"
 #include "Html.h"
+#include "LoopExport.h"
 #include "Writers.h"
 
 #include <telmur/Mechanism.h>
@@ -66,8 +67,10 @@ bool writeExports(const Options& options, const MechanismAnalysis& analysis, Out
                   << exportsAskedFor(options) << std::endl;
         return true;
     }
-    const telmur_export::JointTree tree =
-        telmur_export::buildJointTree(root, std::filesystem::path(options.file).stem().string());
+    // The loop view's trees and closures when the mechanism has loops, else the analysis's.
+    const LoopAnalysis& loops = loopAnalysis(analysis);
+    const telmur_export::JointTree tree = telmur_export::buildLoopJointTree(
+        root, loops.view, loops.mobility, std::filesystem::path(options.file).stem().string());
     // Every export writes each link's, joint's and frame's name at least once: when they alone
     // pass what the budget has left, so will each export, and nothing is built for it (the
     // names a writer makes unique would otherwise be held before the budget could say no).

@@ -117,7 +117,9 @@ struct ClosureJoint {
     // How far apart the markers lie at the document's pose ("0.35 m and 0 rad apart"); empty
     // when the loop closes.
     std::string gap;
-    std::vector<std::string> lost; // what no format can say about it, one sentence each
+    // What no format can say about it: the document gives it limits, or a driver (it is held
+    // closed, neither limited nor driven).
+    bool limits = false, driver = false;
 };
 
 struct JointTree {

@@ -5,6 +5,7 @@
 // effort limit has a motor that can give no more.
 #include "Writers.h"
 
+#include "LoopExport.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -113,6 +114,7 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
     if (!settings.mjcfMeshDir.empty())
         compiler += " meshdir=\"" + escaped(settings.mjcfMeshDir) + "\"";
     xml.line(compiler + "/>");
+    writeMjcfLoopSettings(xml, tree);
 
     // Mesh assets first: one per distinct mesh file and scale (MuJoCo scales an asset), named
     // after the file; meshNames[i][k] is the asset of link i's k-th mesh.
@@ -151,6 +153,8 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
     // The motors: each joint with an effort limit, by its written name.
     std::vector<std::pair<std::string, double>> motors;
     const Inertia massDefault = telmur_export::defaultInertia(kDefaultMass);
+    std::vector<std::string> bodyNames(tree.links.size()); // for the loops' constraints
+    MjcfClosureNames closureNames;
     xml.open("<worldbody>");
     int open = 0; // bodies open in the current tree
     for (const ExportTree& exportTree : tree.trees) {
@@ -160,6 +164,7 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
             for (; open > link.depth; --open)
                 xml.close("</body>");
             const std::string name = bodies.claim(link.name, warnings);
+            bodyNames[i] = name;
             const std::string subject =
                 "body " + quoted(link.name) +
                 (link.jointName.empty() ? "" : " (joint " + quoted(link.jointName) + ")");
@@ -216,11 +221,13 @@ void writeMjcf(std::ostream& out, const JointTree& tree, const ExportSettings& s
             for (const ExportLink::Marker& frame : link.frames)
                 xml.line("<site name=\"" + escaped(sites.claim(frame.name, warnings)) + "\"" +
                          placement(frame.pose) + "/>");
+            writeMjcfClosureBodies(xml, tree, i, bodies, joints, closureNames, warnings);
         }
         for (; open > 0; --open)
             xml.close("</body>");
     }
     xml.close("</worldbody>");
+    writeMjcfClosures(xml, tree, bodyNames, closureNames, settings.floating, warnings);
     if (!motors.empty()) {
         xml.open("<actuator>");
         for (const auto& [joint, effort] : motors)

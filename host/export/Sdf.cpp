@@ -4,6 +4,8 @@
 // uses is a <frame> attached to its link.
 #include "Writers.h"
 
+#include "LoopExport.h"
+
 #include "Text.h"
 
 namespace telmur_export {
@@ -194,6 +196,8 @@ void writeSdf(std::ostream& out, const JointTree& tree, const ExportSettings& se
             xml.close("</axis>");
             xml.close("</joint>");
         }
+        writeSdfClosures(xml, tree, static_cast<int>(t), names, frames, settings.floating,
+                         warnings);
         xml.close("</model>");
     }
     xml.close("</world>");

@@ -4,6 +4,8 @@
 // every marker that no joint uses is a link of its own on a fixed joint.
 #include "Writers.h"
 
+#include "LoopExport.h"
+
 #include "Text.h"
 
 namespace telmur_export {
@@ -233,6 +235,7 @@ void writeUrdf(std::ostream& out, const JointTree& tree, int index, const Export
             xml.line("<link name=\"" + escaped(frameName) + "\"/>");
         }
     }
+    writeUrdfClosures(xml, tree, index, names, warnings);
     xml.close("</robot>");
 }
 

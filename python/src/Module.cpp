@@ -444,7 +444,7 @@ PYBIND11_MODULE(_core, m) {
                bool compact) {
                 const telmur_export::ExportSettings settings =
                     mech.settings(meshExt, prefix, compact);
-                const telmur_export::JointTree& tree = mech.handle.tree();
+                const telmur_export::JointTree& tree = mech.handle.analysis->exportTree();
                 std::vector<std::string> warnings = telmur_export::describeAll(tree.lost);
                 if (tree.trees.empty())
                     warnings.push_back("the mechanism has no hierarchy: no URDF is written");
@@ -470,7 +470,7 @@ PYBIND11_MODULE(_core, m) {
         return [format](const Mechanism& mech, const std::string& meshExt,
                         const std::string& prefix, bool compact, const std::string& folder) {
             const telmur_export::ExportSettings settings = mech.settings(meshExt, prefix, compact);
-            const telmur_export::JointTree& tree = mech.handle.tree();
+            const telmur_export::JointTree& tree = mech.handle.analysis->exportTree();
             std::vector<std::string> warnings = telmur_export::describeAll(tree.lost);
             std::ostringstream out;
             const std::string name = format;

@@ -2,7 +2,9 @@
 // objects point into each other.
 #include "Session.h"
 
+#include "../../host/Loops.h"
 #include "../../host/Report.h"
+#include "../../host/export/LoopExport.h"
 
 #include <telmur/mechanism/Naming.h>
 
@@ -54,6 +56,7 @@ void AnalysisState::close() {
         return;
     closed = true;
     tree = {};
+    loopTree.reset();
     children.clear();
     analysis.reset(); // before the document it points into
 }
@@ -79,6 +82,18 @@ const telmur_export::JointTree& AnalysisState::jointTree() {
         treeBuilt = true;
     }
     return tree;
+}
+
+const telmur_export::JointTree& AnalysisState::exportTree() {
+    const telmur_export::JointTree& plain = jointTree();
+    const telmur_import::LoopAnalysis& loops = telmur_import::loopAnalysis(analysis);
+    if (!loops.view.hasLoops())
+        return plain;
+    if (!loopTree)
+        loopTree = telmur_export::buildLoopJointTree(
+            analysis.library ? analysis.library->getRoot() : nullptr, loops.view, loops.mobility,
+            std::filesystem::path(document->file).stem().string());
+    return *loopTree;
 }
 
 void DocumentState::check() const {

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ struct AnalysisState {
     bool closed = false;
     bool treeBuilt = false;
     telmur_export::JointTree tree;
-    std::vector<std::vector<int>> children; // per tree link, its children's indexes
+    std::vector<std::vector<int>> children;           // per tree link, its children's indexes
+    std::optional<telmur_export::JointTree> loopTree; // exportTree's, when there are loops
 
     ~AnalysisState() { close(); }
     // Deletes the analysis and the tree; later uses raise Closed.
@@ -50,6 +52,9 @@ struct AnalysisState {
     void check() const;
     // The joint tree, built on first use.
     const telmur_export::JointTree& jointTree();
+    // The joint tree the exports write: the loop view's when the mechanism has loops (with its
+    // closures), else jointTree(); built on first use.
+    const telmur_export::JointTree& exportTree();
 };
 
 struct DocumentState {

@@ -30,7 +30,7 @@ struct ExampleCase {
     std::set<std::string> urdfs; // the URDF folder's files
 };
 const ExampleCase kExamples[] = {
-    {"closed-loop.xml", true, {}}, // a loop: no hierarchy, the folder is empty
+    {"closed-loop.xml", true, {"Ground.urdf"}}, // a loop: the loop view's spanning tree
     {"competing-roots.xml", true, {"RightStand.urdf"}},
     {"free-chain.xml", true, {"Tool.urdf"}},
     {"gripper-arm.xml", true, {"Pedestal.urdf"}},

@@ -7,6 +7,7 @@
 #include "host/HostRun.h"
 #include "support/Commands.h"
 
+#include "LoopExport.h"
 #include "Text.h"
 
 #include <rapidjson/document.h>
@@ -146,8 +147,11 @@ struct Analysed {
         else if (const auto* chosen = TELMUR_MechanismAnalysis::findMechanismView(
                      *document, ACL_String(view.c_str())))
             analysis = std::make_unique<TELMUR_MechanismAnalysis>(*chosen);
-        tree = telmur_export::buildJointTree(analysis ? analysis->getRoot() : nullptr,
-                                             std::filesystem::path(path).stem().string());
+        // As telmur-import exports it: the loop view's trees when the mechanism has loops.
+        const TELMUR_MechanismRoot* root = analysis ? analysis->getRoot() : nullptr;
+        const telmur_export::LoopView loops = telmur_export::buildLoopView(root, {}, "");
+        tree = telmur_export::buildLoopJointTree(root, loops, telmur_export::analyseMobility(loops),
+                                                 std::filesystem::path(path).stem().string());
     }
     ~Analysed() {
         analysis.reset();
