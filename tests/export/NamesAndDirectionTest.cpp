@@ -204,12 +204,76 @@ std::string namedChain(const std::vector<std::string>& names) {
 const std::vector<std::string> kChainNames = {"r0",    "Base", "left-arm", "link.1",
                                               "link1", "2nd",  "tip"};
 
+// Every name as written; the tip's marker that no joint uses is a frame of its own.
+const char* const kChainUrdf = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- Written by telmur-import from document.xml: the hierarchy "r0" of the mechanism "Names". -->
+<!-- Links whose document gives no mass have no inertial. -->
+<!-- Markers that no joint uses are links of their own on fixed joints. -->
+<robot name="Names">
+  <link name="world"/>
+  <joint name="f" type="fixed">
+    <parent link="world"/>
+    <child link="r0"/>
+  </joint>
+  <link name="r0"/>
+  <joint name="to Base" type="continuous">
+    <parent link="r0"/>
+    <child link="Base"/>
+    <origin xyz="0 0 1" rpy="0 0 0"/>
+    <axis xyz="0 0 1"/>
+  </joint>
+  <link name="Base"/>
+  <joint name="to left-arm" type="continuous">
+    <parent link="Base"/>
+    <child link="left-arm"/>
+    <origin xyz="0 0 1" rpy="0 0 0"/>
+    <axis xyz="0 0 1"/>
+  </joint>
+  <link name="left-arm"/>
+  <joint name="to link.1" type="continuous">
+    <parent link="left-arm"/>
+    <child link="link.1"/>
+    <origin xyz="0 0 1" rpy="0 0 0"/>
+    <axis xyz="0 0 1"/>
+  </joint>
+  <link name="link.1"/>
+  <joint name="to link1" type="continuous">
+    <parent link="link.1"/>
+    <child link="link1"/>
+    <origin xyz="0 0 1" rpy="0 0 0"/>
+    <axis xyz="0 0 1"/>
+  </joint>
+  <link name="link1"/>
+  <joint name="to 2nd" type="continuous">
+    <parent link="link1"/>
+    <child link="2nd"/>
+    <origin xyz="0 0 1" rpy="0 0 0"/>
+    <axis xyz="0 0 1"/>
+  </joint>
+  <link name="2nd"/>
+  <joint name="to tip" type="continuous">
+    <parent link="2nd"/>
+    <child link="tip"/>
+    <origin xyz="0 0 1" rpy="0 0 0"/>
+    <axis xyz="0 0 1"/>
+  </joint>
+  <link name="tip"/>
+  <joint name="out6_joint" type="fixed">
+    <parent link="tip"/>
+    <child link="out6"/>
+    <origin xyz="0 0 1" rpy="0 0 0"/>
+  </joint>
+  <link name="out6"/>
+</robot>
+)";
+
 TEST(ExportNames, TheDocumentsOwnNamesInEveryFormat) {
     // The host's naming rule would write Base_, left_arm, link1, link1_2 and nd: every format
     // writes the names as the document gives them, without a warning.
     const TempFile file(telmur_test::document(namedChain(kChainNames)));
     ExportedDocument exported(file.path());
     const std::string urdf = exported.urdf();
+    EXPECT_EQ(urdf, kChainUrdf);
     const telmur_test::KdlRobot robot = telmur_test::KdlRobot::fromText(urdf);
     ASSERT_TRUE(robot.ok()) << urdf;
     EXPECT_EQ(robot.model().getName(), "Names");
