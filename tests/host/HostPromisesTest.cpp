@@ -177,4 +177,61 @@ TEST(HostPromises, TheBatchSummaryNamesEachOutcome) {
     }
 }
 
+// A descriptor named as a file is written through; when it is a regular file, a failed run cuts
+// it back to what it held, as it does standard output.
+TEST(HostPromises, ADescriptorNamedAsAFileIsCutBackOnFailure) {
+    const TempDir dir;
+    const std::string log = dir / "log";
+    const struct {
+        const char* how;
+        std::string redirection;
+        const char* left;
+    } cases[] = {
+        {"/dev/fd/3 appending", "-o /dev/fd/3 3>> " + log, "before\n"},
+        {"/dev/fd/3 from the start", "-o /dev/fd/3 3> " + log, ""},
+        {"/dev/stdout appending", "-o /dev/stdout >> " + log, "before\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        telmur_test::writeFile(log, "before\n");
+        // The JSON is written into the file, then the SDF fails.
+        const Ran run =
+            runTool("-q --sdf /dev/full " + examplePath("gripper-arm.xml") + " " + c.redirection);
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(readFile(log), c.left);
+    }
+}
+
+// With standard error on a terminal, a batch draws a progress line: the files done of all and
+// the errors so far, redrawn as each file ends, cleared before each file's lines and before the
+// summary. (util-linux's script gives the batch a terminal.)
+TEST(HostPromises, ABatchOnATerminalShowsItsProgress) {
+    const TempDir dir;
+    const std::string missing = dir / "missing.xml";
+    const Ran run =
+        runShell("ulimit -t 20; script -qec '" + std::string(TELMUR_BIN_DIR) +
+                 "/telmur-import -o " + (dir / "out/") + " " + examplePath("gripper-arm.xml") +
+                 " " + missing + " " + examplePath("free-chain.xml") + "' /dev/null");
+    std::string screen; // without the terminal's carriage returns at line ends
+    for (std::size_t i = 0; i < run.out.size(); ++i)
+        if (!(run.out[i] == '\r' && i + 1 < run.out.size() && run.out[i + 1] == '\n'))
+            screen += run.out[i];
+    const std::string clear = "\r\x1b[K";
+    const auto at = [&](const std::string& text) { return screen.find(text); };
+    // One file at a time: each line is drawn once the one before it has ended.
+    const std::size_t none = at(clear + "0/3 files done, 0 errors so far, ");
+    const std::size_t one = at(clear + "1/3 files done, 0 errors so far, ");
+    const std::size_t two = at(clear + "2/3 files done, 1 error so far, ");
+    const std::size_t lines = at(clear + missing + ": error: Cannot open '");
+    ASSERT_NE(none, std::string::npos) << screen;
+    EXPECT_LT(none, one);
+    EXPECT_LT(one, lines);
+    EXPECT_LT(lines, two);
+    EXPECT_NE(two, std::string::npos) << screen;
+    EXPECT_NE(screen.find(" left", one), std::string::npos);
+    const std::string summary = clear + "3 files: 2 imported, 1 did not load; 1 error\n";
+    ASSERT_GE(screen.size(), summary.size());
+    EXPECT_EQ(screen.substr(screen.size() - summary.size()), summary);
+}
+
 } // namespace
