@@ -5,6 +5,7 @@
 
 #include "Dot.h"
 #include "TreeText.h"
+#include "export/LoopExport.h"
 
 #include <Halvoran/HostAPI.h>
 
@@ -58,17 +59,20 @@ std::string joinedIds(const LoopView& view, const std::vector<int>& joints, bool
 }
 
 // How a body hangs on its parent, for the tree lines.
-std::string linkText(const LoopView& view, const LoopBody& body) {
+std::string linkText(const LoopView& view, int b) {
+    const LoopBody& body = view.bodies[b];
     if (body.joint < 0)
         return "root without fixed joint";
     const LoopJoint& joint = view.joints[body.joint];
     if (body.parent == 0)
         return "fixed " + joint.id + ", binding " + markerName(joint.marker[1]);
     const int entrance = joint.body[0] == body.parent ? 0 : 1;
-    return std::string(loopJointTypeName(joint.type)) + " " + joint.id + " (" +
-           telmur_export::directionName(joint.direction) + "), entrance " +
+    // The joint as the exports write it: its origin in the parent link's frame, its axis.
+    const telmur_export::ExportLink link =
+        telmur_export::describeLink(telmur_export::loopLinkPieces(view, b));
+    return std::string(loopJointTypeName(joint.type)) + " " + joint.id + ", entrance " +
            markerName(joint.marker[entrance]) + ", binding " +
-           markerName(joint.marker[1 - entrance]);
+           markerName(joint.marker[1 - entrance]) + ", " + telmur_export::jointGeometryText(link);
 }
 
 // One tree of the view, indented as the hierarchies are: a segment per ancestor below the root
@@ -93,7 +97,7 @@ void printLoopTree(std::ostream& out, const LoopView& view, const LoopTree& tree
             line += last ? "└─ " : "├─ ";
         if (depth > kMaxTreeIndent)
             line += "[level " + std::to_string(depth) + "] ";
-        out << line << bodyLabel(body) << ": " << linkText(view, body) << '\n';
+        out << line << bodyLabel(body) << ": " << linkText(view, b) << '\n';
         if (depth >= 1 && depth <= kMaxTreeIndent) {
             prefix += last ? "   " : "│  ";
             ends.push_back(prefix.size());
@@ -278,11 +282,18 @@ void writeLoopDot(std::ostream& out, const MechanismAnalysis& analysis,
                 continue;
             }
             const int entrance = joint.body[0] == body.parent ? 0 : 1;
+            // The joint as the exports write it, one line for its origin, one for its axis.
+            std::string geometry = dotEscape(telmur_export::jointGeometryText(
+                telmur_export::describeLink(telmur_export::loopLinkPieces(view, b))));
+            const std::size_t axis = geometry.find(", axis ");
+            if (axis != std::string::npos)
+                geometry.replace(axis, 2, "\\n");
             out << "    n" << node[body.parent] << " -> n" << node[b] << " [label=\""
                 << dotEscape(std::string(loopJointTypeName(joint.type)) + " " + joint.id) << "\\n"
                 << dotEscape(markerName(joint.marker[entrance]) + " -> " +
                              markerName(joint.marker[1 - entrance]))
-                << "\"];\n";
+                << "\\n"
+                << geometry << "\"];\n";
         }
         out << "  }\n";
     }

@@ -75,6 +75,36 @@ std::vector<std::string> lostOf(const ClosureJoint& closure) {
 
 } // namespace
 
+LinkPieces loopLinkPieces(const LoopView& view, int b) {
+    // A body's own joint and markers, without its parent's.
+    auto own = [&](int at) {
+        LinkPieces pieces;
+        const LoopBody& body = view.bodies[at];
+        pieces.component = body.component;
+        if (body.joint < 0)
+            return pieces; // a root without fixed joint
+        const LoopJoint& joint = view.joints[body.joint];
+        pieces.constraint = joint.constraint;
+        if (body.depth == 0) {
+            pieces.binding = joint.marker[1]; // a root held by its fixed joint
+            return pieces;
+        }
+        const int entrance = joint.body[0] == body.parent ? 0 : 1;
+        pieces.root = false;
+        pieces.entrance = joint.marker[entrance];
+        pieces.binding = joint.marker[1 - entrance];
+        return pieces;
+    };
+    LinkPieces pieces = own(b);
+    if (!pieces.root) {
+        const LinkPieces parent = own(view.bodies[b].parent);
+        pieces.parentEntrance = parent.entrance;
+        pieces.parentBinding = parent.binding;
+        pieces.parentRoot = parent.root;
+    }
+    return pieces;
+}
+
 JointTree buildLoopJointTree(const TELMUR_MechanismRoot* root, const LoopView& view,
                              const Mobility& mobility, const std::string& name) {
     if (!root || !view.hasLoops())
@@ -88,26 +118,9 @@ JointTree buildLoopJointTree(const TELMUR_MechanismRoot* root, const LoopView& v
         for (int b : loopTree.bodies) {
             const LoopBody& body = view.bodies[b];
             PlacedLink placed;
-            LinkPieces& pieces = placed.pieces;
-            pieces.component = body.component;
-            if (body.depth == 0) {
-                if (body.joint >= 0) {
-                    pieces.constraint = view.joints[body.joint].constraint;
-                    pieces.binding = view.joints[body.joint].marker[1];
-                }
-            } else {
-                const LoopJoint& joint = view.joints[body.joint];
-                const int entrance = joint.body[0] == body.parent ? 0 : 1;
-                const PlacedLink& parent = links[inTree[body.parent]];
-                pieces.root = false;
-                pieces.constraint = joint.constraint;
-                pieces.entrance = joint.marker[entrance];
-                pieces.binding = joint.marker[1 - entrance];
-                pieces.parentEntrance = parent.pieces.entrance;
-                pieces.parentBinding = parent.pieces.binding;
-                pieces.parentRoot = parent.pieces.root;
+            placed.pieces = loopLinkPieces(view, b);
+            if (body.depth > 0)
                 placed.parent = inTree[body.parent];
-            }
             inTree[b] = static_cast<int>(links.size());
             linkOf[b] = count++;
             links.push_back(placed);

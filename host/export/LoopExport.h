@@ -18,6 +18,9 @@
 
 namespace telmur_export {
 
+// What describeLink reads of the body's link in the loop view's trees (a body of a tree).
+LinkPieces loopLinkPieces(const LoopView& view, int body);
+
 // The joint tree of the loop view: buildJointTree's when the view has no loops; otherwise its
 // trees (the analysis' hierarchies first, as built), with one closure per cut joint.
 JointTree buildLoopJointTree(const TELMUR_MechanismRoot* root, const LoopView& view,

@@ -26,12 +26,12 @@ TEST(LoopOutputs, TheTreeSaysHowTheFourBarMoves) {
               "  Loop view: 1 tree, 1 loop closed by cut joints\n"
               "  Tree 1, built for the loops:\n"
               "    Ground (occ-ground): fixed fix-ground, binding mk-ground-fix\n"
-              "    └─ Crank (occ-crank): revolute j-crank (rz), entrance mk-ground-a, binding "
-              "mk-crank-a\n"
-              "       └─ Coupler (occ-coupler): revolute j-coupler (rz), entrance mk-crank-b, "
-              "binding mk-coupler-b\n"
-              "          └─ Rocker (occ-rocker): revolute j-rocker (rz), entrance mk-coupler-c, "
-              "binding mk-rocker-c\n"
+              "    └─ Crank (occ-crank): revolute j-crank, entrance mk-ground-a, binding "
+              "mk-crank-a, origin 0 0 0 rpy 0 0 1.0471975511965976, axis 0 0 1\n"
+              "       └─ Coupler (occ-coupler): revolute j-coupler, entrance mk-crank-b, binding "
+              "mk-coupler-b, origin 0.1 0 0 rpy 0 0 -0.41848242355105714, axis 0 0 1\n"
+              "          └─ Rocker (occ-rocker): revolute j-rocker, entrance mk-coupler-c, "
+              "binding mk-rocker-c, origin 0.35 0 0 rpy 0 0 -1.974532807839125, axis 0 0 1\n"
               "  Cut joints:\n"
               "    j-close: revolute (rz) between Rocker (occ-rocker) at mk-rocker-d and Ground "
               "(occ-ground) at mk-ground-d, closes\n"
@@ -126,8 +126,10 @@ TEST(LoopOutputs, TheGraphDrawsCutJointsDashed) {
         runTool("-o /dev/null --dot " + dir / "g.dot " + examplePath("closed-loop.xml")).status, 0);
     const std::string dot = readFile(dir / "g.dot");
     EXPECT_NE(dot.find("label=\"Loop view tree: Ground\""), std::string::npos) << dot;
-    EXPECT_NE(dot.find("    n2 -> n3 [label=\"revolute j-rocker\\nmk-coupler-c -> mk-rocker-c\"];"),
-              std::string::npos)
+    EXPECT_NE(
+        dot.find("    n2 -> n3 [label=\"revolute j-rocker\\nmk-coupler-c -> mk-rocker-c\\norigin "
+                 "0.35 0 0 rpy 0 0 -1.974532807839125\\naxis 0 0 1\"];"),
+        std::string::npos)
         << dot;
     EXPECT_NE(dot.find("  n3 -> n0 [style=dashed, dir=none, constraint=false, color=\"#b03030\", "
                        "label=\"cut revolute j-close\\nmk-rocker-d -- mk-ground-d\"];"),
