@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -359,6 +360,20 @@ bool isJtFormat(std::string_view format) {
            (format[1] == 't' || format[1] == 'T');
 }
 
+// Asks for huge pages for the whole 2 MB pages inside a large block: reading a
+// file of 100 MB then faults in 50 pages instead of 25 000, which took a
+// tenth of Load. Only a hint: without it, or where the system says no,
+// nothing changes.
+void adviseHugePages(char* block, std::size_t size) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (size < 4 * kHuge)
+        return;
+    auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Reads the whole of a regular file into tree's buffer; false with result set.
 bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
     auto fail = [&](const char* reason) {
@@ -400,6 +415,7 @@ bool readFile(const String& fileName, LoadedTree& tree, Result& result) {
     tree.buffer.reset(new (std::nothrow) char[size + 1 + kTextPadding]);
     if (!tree.buffer)
         return fail("not enough memory");
+    adviseHugePages(tree.buffer.get(), size);
     std::size_t done = 0;
     while (done < size) {
         ssize_t got = ::read(fd, tree.buffer.get() + done, size - done);
