@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,32 +154,40 @@ TEST(HostSignals, AStoppedRunKeepsTheOldFilesAndCutsStandardOutputBack) {
 }
 
 // A batch stopped by a signal passes it on to its imports: they end, and the batch ends by it.
+// With -j 2 both imports that wait run at once, the first file done before them.
 TEST(HostSignals, AStoppedBatchStopsItsImports) {
     const TempDir dir;
-    const std::string stuck = dir / "stuck.xml";
-    std::filesystem::copy_file(kArm, stuck);
     std::filesystem::create_directory(dir / "out");
-    // The output of stuck.xml is a FIFO: its import waits there for a reader.
-    ASSERT_EQ(::mkfifo((dir / "out/stuck.json").c_str(), 0600), 0);
-    const pid_t batch =
-        start({"-q", "-o", dir / "out", examplePath("free-chain.xml"), stuck}, std::string(), 0);
+    std::vector<std::string> arguments = {"-q", "-j",        "2",
+                                          "-o", dir / "out", examplePath("free-chain.xml")};
+    for (const char* name : {"stuck1", "stuck2"}) {
+        std::filesystem::copy_file(kArm, dir / (name + std::string(".xml")));
+        arguments.push_back(dir / (name + std::string(".xml")));
+        // Its output is a FIFO: its import waits there for a reader.
+        ASSERT_EQ(::mkfifo((dir / ("out/" + std::string(name) + ".json")).c_str(), 0600), 0);
+    }
+    const pid_t batch = start(arguments, std::string(), 0);
     ASSERT_GT(batch, 0);
-    pid_t child = 0;
+    std::vector<pid_t> children;
     const bool waiting = waitFor([&] {
-        const std::string children =
-            telmur_test::runShell("pgrep -P " + std::to_string(batch) + " -f stuck.xml").out;
-        child = children.empty() ? 0 : std::stoi(children);
-        return child > 0 && std::filesystem::exists(dir / "out/free-chain.json");
+        std::istringstream found(
+            telmur_test::runShell("pgrep -P " + std::to_string(batch) + " -f 'stuck[12].xml'").out);
+        children.clear();
+        for (pid_t child = 0; found >> child;)
+            children.push_back(child);
+        return children.size() == 2 && std::filesystem::exists(dir / "out/free-chain.json");
     });
     ::kill(batch, SIGINT);
     EXPECT_EQ(reap(batch), "signal " + std::to_string(SIGINT));
-    ASSERT_TRUE(waiting);
-    const bool stopped = waitFor([&] { return ended(child); });
-    EXPECT_TRUE(stopped);
-    if (!stopped) // left waiting on its FIFO for ever
-        ::kill(child, SIGKILL);
+    ASSERT_TRUE(waiting) << children.size() << " imports waiting";
+    for (const pid_t child : children) {
+        const bool stopped = waitFor([&] { return ended(child); });
+        EXPECT_TRUE(stopped);
+        if (!stopped) // left waiting on its FIFO for ever
+            ::kill(child, SIGKILL);
+    }
     EXPECT_EQ(TempDir::namesIn(dir / "out"),
-              (std::set<std::string>{"free-chain.json", "stuck.json"}));
+              (std::set<std::string>{"free-chain.json", "stuck1.json", "stuck2.json"}));
 }
 
 } // namespace
