@@ -30,9 +30,10 @@ using telmur_test::TempDir;
 const std::string kArm = examplePath("gripper-arm.xml");
 
 // telmur-import with the arguments, its standard output the file `out` opened with `flags`
-// (O_TRUNC as `>`, O_APPEND as `>>`) or /dev/null, standard error /dev/null; bounded to 20 s of
-// processor time. Answers its process id.
-pid_t start(const std::vector<std::string>& arguments, const std::string& out, int flags) {
+// (O_TRUNC as `>`, O_APPEND as `>>`) or /dev/null, standard error the file `err` or /dev/null;
+// bounded to 20 s of processor time. Answers its process id.
+pid_t start(const std::vector<std::string>& arguments, const std::string& out, int flags,
+            const std::string& err = "/dev/null") {
     const std::string program = std::string(TELMUR_BIN_DIR) + "/telmur-import";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
@@ -44,9 +45,9 @@ pid_t start(const std::vector<std::string>& arguments, const std::string& out, i
         ::setrlimit(RLIMIT_CPU, &cpu);
         const int stdoutFd =
             out.empty() ? ::open("/dev/null", O_WRONLY) : ::open(out.c_str(), O_WRONLY | flags);
-        const int nullFd = ::open("/dev/null", O_WRONLY);
-        if (stdoutFd < 0 || nullFd < 0 || ::dup2(stdoutFd, STDOUT_FILENO) < 0 ||
-            ::dup2(nullFd, STDERR_FILENO) < 0)
+        const int stderrFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (stdoutFd < 0 || stderrFd < 0 || ::dup2(stdoutFd, STDOUT_FILENO) < 0 ||
+            ::dup2(stderrFd, STDERR_FILENO) < 0)
             ::_exit(126);
         // As a terminal starts it, whatever the test's own handling of signals: none blocked,
         // none ignored (a test run in the background ignores SIGINT).
@@ -188,6 +189,37 @@ TEST(HostSignals, AStoppedBatchStopsItsImports) {
     }
     EXPECT_EQ(TempDir::namesIn(dir / "out"),
               (std::set<std::string>{"free-chain.json", "stuck1.json", "stuck2.json"}));
+}
+
+// An import killed by a signal counts 7, worse than an output that was not written (5), in the
+// batch's status and in its summary.
+TEST(HostSignals, AKilledImportRanksWorseThanAnOutputNotWritten) {
+    const TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    const std::string stuck = dir / "stuck.xml";
+    std::filesystem::copy_file(kArm, stuck);
+    ASSERT_EQ(::mkfifo((dir / "out/stuck.json").c_str(), 0600), 0);
+    // The output of unwritable.xml is taken by a folder.
+    std::filesystem::copy_file(examplePath("free-chain.xml"), dir / "unwritable.xml");
+    std::filesystem::create_directory(dir / "out/unwritable.json");
+    const pid_t batch = start({"-j", "2", "-o", dir / "out", dir / "unwritable.xml", stuck},
+                              std::string(), 0, dir / "err");
+    ASSERT_GT(batch, 0);
+    pid_t child = 0;
+    const bool waiting = waitFor([&] {
+        const std::string found =
+            telmur_test::runShell("pgrep -P " + std::to_string(batch) + " -f stuck.xml").out;
+        child = found.empty() ? 0 : std::stoi(found);
+        return child > 0;
+    });
+    if (waiting)
+        ::kill(child, SIGKILL);
+    EXPECT_EQ(reap(batch), "status 7");
+    ASSERT_TRUE(waiting);
+    const std::string err = readFile(dir / "err");
+    EXPECT_EQ(err.substr(err.rfind('\n', err.size() - 2) + 1),
+              "2 files: 1 not written, 1 ended abnormally\n")
+        << err;
 }
 
 } // namespace
