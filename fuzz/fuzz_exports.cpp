@@ -1,10 +1,12 @@
 // telmur-fuzz-exports: every input that loads as a document with a mechanism root is exported
 // by every robotics writer (URDF of each hierarchy, SDF, MJCF unless MuJoCo's depth refuses it,
-// SVG), fixed and floating. Each text must be well-formed XML (pugixml), hold no "--" inside a
-// comment, and hold no number that is not finite where the formats put numbers.
+// SVG), fixed and floating; so is the loop view of a mechanism with loops. Each text must be
+// well-formed XML (pugixml), hold no "--" inside a comment, and hold no number that is not finite
+// where the formats put numbers.
 #include "FuzzInput.h"
 
 #include "JointTree.h"
+#include "LoopExport.h"
 #include "Writers.h"
 
 #include <telmur/Mechanism.h>
@@ -147,6 +149,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 telmur_export::buildJointTree(analysis.getRoot(), "fuzz");
             exportAll(tree, false);
             exportAll(tree, true);
+        }
+        // The loop view of whatever the analysis made a root of, with its closures exported.
+        if (const TELMUR_MechanismRoot* root = analysis.getRoot()) {
+            const telmur_export::LoopView view = telmur_export::buildLoopView(root, {}, "fuzz");
+            const telmur_export::Mobility mobility = telmur_export::analyseMobility(view);
+            for (const telmur_export::ClosureGap& gap : view.gaps)
+                if (!std::isfinite(gap.distance) || !std::isfinite(gap.angle))
+                    fail("a closure gap is not finite", "");
+            if (view.hasLoops()) {
+                const telmur_export::JointTree tree =
+                    telmur_export::buildLoopJointTree(root, view, mobility, "fuzz");
+                exportAll(tree, false);
+                exportAll(tree, true);
+            }
         }
     }
     return 0;
