@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -232,6 +234,48 @@ TEST(HostPromises, ABatchOnATerminalShowsItsProgress) {
     const std::string summary = clear + "3 files: 2 imported, 1 did not load; 1 error\n";
     ASSERT_GE(screen.size(), summary.size());
     EXPECT_EQ(screen.substr(screen.size() - summary.size()), summary);
+}
+
+// The bash completion offers what each option takes: folders for --urdf and --relative-to,
+// any file for the file outputs, documents (and folders to reach them) for the rest.
+TEST(HostPromises, TheCompletionOffersWhatEachOptionTakes) {
+    const char* const library = "/usr/share/bash-completion/bash_completion";
+    if (!std::filesystem::exists(library))
+        GTEST_SKIP() << "bash-completion is not installed (scripts/setup.sh installs it)";
+    const TempDir dir;
+    for (const char* name : {"a.xml", "a.txt", "a.dot"})
+        telmur_test::writeFile(dir / name, "");
+    std::filesystem::create_directory(dir / "ab");
+    // Completes the line as bash would, the program on the PATH; the offers, in order.
+    const auto complete = [&](const std::string& line) {
+        std::istringstream offers(
+            runShell("PATH=" + std::string(TELMUR_BIN_DIR) + ":$PATH bash -c 'source " + library +
+                     "; source " + TELMUR_SOURCE_DIR + "/host/telmur-import.bash; COMP_LINE=\"" +
+                     line +
+                     "\"; COMP_POINT=${#COMP_LINE}; read -ra COMP_WORDS <<< \"$COMP_LINE\"; " +
+                     "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _telmur_import telmur-import; " +
+                     "printf \"%s\\n\" \"${COMPREPLY[@]}\"'")
+                .out);
+        std::set<std::string> found;
+        for (std::string offer; std::getline(offers, offer);)
+            if (!offer.empty())
+                found.insert(offer.substr(offer.rfind('/') + 1));
+        return found;
+    };
+    using Offers = std::set<std::string>;
+    const Offers files = {"a.dot", "a.txt", "a.xml", "ab"};
+    const struct {
+        const char* before; // the words before the one completed
+        Offers offers;
+    } cases[] = {
+        {"", {"a.xml", "ab"}},      {"-q ", {"a.xml", "ab"}}, {"--urdf ", {"ab"}},
+        {"--relative-to ", {"ab"}}, {"-o ", files},           {"--sdf ", files},
+        {"--mjcf ", files},         {"--svg ", files},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        EXPECT_EQ(complete("telmur-import " + std::string(c.before) + (dir / "a")), c.offers);
+    }
 }
 
 } // namespace
