@@ -528,7 +528,7 @@ public:
             switch (scanner.next()) {
             case XmlScanner::Event::StartTag: {
                 Frame& top = stack.back();
-                Tag tag{scanner.name(), scanner.attributes()};
+                Tag tag{scanner.name(), scanner.nameLength(), scanner.attributes()};
                 Object* obj = nullptr;
                 if (top.ignored)
                     convertAttributes(tag);
@@ -576,6 +576,7 @@ private:
     // A start tag as the scanner read it.
     struct Tag {
         const char* name;
+        std::size_t nameLength;
         const std::vector<XmlScanner::Attribute>& attributes;
         // The value of the first attribute called name, or "".
         const char* attribute(std::string_view wanted) const {
@@ -674,7 +675,7 @@ private:
 
     Object* build(const Tag& xml, Frame& frame) {
         const char* name = xml.name;
-        ClassToken token = classByName(name);
+        ClassToken token = classByName(std::string_view(name, xml.nameLength));
         if (token == 0) {
             warnIgnored(
                 4, "Element <" + quoted(name) + ">" + at(lineOf(xml)) + " ignored: unknown element",
@@ -772,7 +773,8 @@ private:
                 break;
             }
             case AttrKind::Enum: {
-                int literal = enumLiteral(attrRule.enumKind, value);
+                int literal = enumLiteral(attrRule.enumKind,
+                                          std::string_view(value, attributes.valueLength()));
                 if (literal == 0) {
                     valid = false;
                     badValues_.push_back({&attrRule, value});

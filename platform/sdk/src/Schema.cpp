@@ -46,8 +46,8 @@ public:
             i = (i + 1) % kSize;
         entries_[i] = {name, length, value};
     }
-    bool find(const char* name, Value& value) const {
-        std::size_t length = std::strlen(name);
+    bool find(const char* name, Value& value) const { return find(name, std::strlen(name), value); }
+    bool find(const char* name, std::size_t length, Value& value) const {
         for (std::size_t i = bucketOf(name, length); entries_[i].name; i = (i + 1) % kSize)
             if (entries_[i].length == length && std::memcmp(entries_[i].name, name, length) == 0) {
                 value = entries_[i].value;
@@ -166,6 +166,11 @@ ClassToken classByName(const char* name) {
     return tables().byName.find(name, token) ? token : 0;
 }
 
+ClassToken classByName(std::string_view name) {
+    ClassToken token = 0;
+    return tables().byName.find(name.data(), name.size(), token) ? token : 0;
+}
+
 const char* attributeName(AttrKey key) {
     return key < kAttrKeyCount ? kAttributeNames[key] : "";
 }
@@ -179,6 +184,13 @@ ChildRole childRole(ClassToken parent, ClassToken child) {
 int enumLiteral(EnumKind kind, const char* literal) {
     int value = 0;
     return tables().enumLiterals[static_cast<int>(kind)].find(literal, value) ? value : 0;
+}
+
+int enumLiteral(EnumKind kind, std::string_view literal) {
+    int value = 0;
+    return tables().enumLiterals[static_cast<int>(kind)].find(literal.data(), literal.size(), value)
+               ? value
+               : 0;
 }
 
 const char* enumDescription(EnumKind kind) {

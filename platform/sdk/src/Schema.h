@@ -59,6 +59,8 @@ inline const ClassInfo& classInfo(ClassToken token) {
 }
 // The token of an element name, or 0 when no class has that name.
 ClassToken classByName(const char* name);
+// The same for a name of known length (which need not end in a zero).
+ClassToken classByName(std::string_view name);
 inline bool isSubClass(ClassToken token, ClassToken base) {
     return base < 64 && (classInfo(token).ancestors >> base & 1u) != 0;
 }
@@ -80,6 +82,7 @@ inline const AttributeRule* findAttribute(const ClassInfo& info, const char* nam
 ChildRole childRole(ClassToken parent, ClassToken child);
 // 1 to n for a literal of the enumeration, 0 when it is none of them.
 int enumLiteral(EnumKind kind, const char* literal);
+int enumLiteral(EnumKind kind, std::string_view literal);
 // The words for an enumeration in messages ("marker type").
 const char* enumDescription(EnumKind kind);
 

@@ -147,6 +147,7 @@ XmlScanner::Event XmlScanner::startTag() {
     while (inName(*p_))
         ++p_;
     char* nameEnd = p_;
+    nameLength_ = static_cast<std::size_t>(nameEnd - name_);
     attributes_.clear();
     selfClosing_ = false;
     sawElement_ = true;

@@ -34,6 +34,7 @@ public:
     Event next();
 
     char* name() const { return name_; }
+    std::size_t nameLength() const { return nameLength_; }
     const std::vector<Attribute>& attributes() const { return attributes_; }
     bool selfClosing() const { return selfClosing_; }
     char* text() const { return text_; }
@@ -69,6 +70,7 @@ private:
     std::vector<char*> open_;         // names of the open elements, innermost last
     std::vector<Attribute> attributes_;
     char* name_ = nullptr;
+    std::size_t nameLength_ = 0;
     char* text_ = nullptr;
     bool selfClosing_ = false;
     bool cdata_ = false;
