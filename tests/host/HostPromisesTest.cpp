@@ -278,4 +278,21 @@ TEST(HostPromises, TheCompletionOffersWhatEachOptionTakes) {
     }
 }
 
+// With --tree the outputs in a folder are NAME.txt, each the tree of its file.
+TEST(HostPromises, TreesInAFolderAreNamedTxt) {
+    const TempDir out;
+    const std::string arm = examplePath("gripper-arm.xml");
+    const std::string chain = examplePath("free-chain.xml");
+    ASSERT_EQ(runTool("-q --tree -o " + (out / "batch") + " " + arm + " " + chain).status, 0);
+    ASSERT_EQ(runTool("-q --tree -o " + (out / "one/") + " " + arm).status, 0);
+    EXPECT_EQ(TempDir::namesIn(out / "batch"),
+              (std::set<std::string>{"free-chain.txt", "gripper-arm.txt"}));
+    EXPECT_EQ(TempDir::namesIn(out / "one"), std::set<std::string>{"gripper-arm.txt"});
+    const std::string tree = runTool("-q --tree " + arm).out;
+    ASSERT_GT(tree.size(), 100u);
+    EXPECT_EQ(readFile(out / "batch/gripper-arm.txt"), tree);
+    EXPECT_EQ(readFile(out / "one/gripper-arm.txt"), tree);
+    EXPECT_EQ(readFile(out / "batch/free-chain.txt"), runTool("-q --tree " + chain).out);
+}
+
 } // namespace
