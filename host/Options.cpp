@@ -214,9 +214,9 @@ std::optional<ExitStatus> parseOptions(int argc, char** argv, Options& options) 
     const bool exports = urdfOpt->count() || sdfOpt->count() || mjcfOpt->count() ||
                          svgOpt->count() || htmlOpt->count();
     if (options.check && (outputOpt->count() || dotOpt->count() || treeOpt->count() || exports ||
-                          mobilityOpt->count()))
-        return usageError("--check writes no output: leave out -o, --dot, --tree, --urdf, --sdf, "
-                          "--mjcf, --svg, --html and --mobility");
+                          mobilityOpt->count() || options.dump))
+        return usageError("--check writes no output: leave out -o, --dot, --tree, --dump, --urdf, "
+                          "--sdf, --mjcf, --svg, --html and --mobility");
     if (maxOutputOpt->count()) {
         options.maxOutput = parseSize(maxOutput);
         if (!options.maxOutput)

@@ -250,8 +250,11 @@ TEST(HostOutput, RefusedBeforeAnythingIsRead) {
         {"-o '' " + in, "--output needs a name, not an empty one"},
         {"--urdf - " + in, "--urdf takes a folder for its files, not standard output"},
         {"--check --sdf " + (dir / "s.sdf") + " " + in,
-         "--check writes no output: leave out -o, --dot, --tree, --urdf, --sdf, --mjcf, --svg, "
-         "--html and --mobility"},
+         "--check writes no output: leave out -o, --dot, --tree, --dump, --urdf, --sdf, --mjcf, "
+         "--svg, --html and --mobility"},
+        {"--check --dump " + in,
+         "--check writes no output: leave out -o, --dot, --tree, --dump, --urdf, --sdf, --mjcf, "
+         "--svg, --html and --mobility"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
