@@ -306,3 +306,28 @@ TEST(HostOutput, AStoppedRunLeavesNoTemporaryFile) {
 }
 
 } // namespace
+
+// The JSON held as text for a pipe and written out at the end is the JSON streamed to a file,
+// byte for byte, indented and compact, on every example and every fuzz seed (their warnings
+// and failures included).
+TEST(HostOutput, APipeGetsTheBytesAFileGets) {
+    TempDir dir;
+    std::vector<std::string> inputs;
+    for (const char* folder : {"/examples", "/fuzz/corpus"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(TELMUR_SOURCE_DIR) + folder))
+            if (entry.path().extension() == ".xml")
+                inputs.push_back(entry.path().string());
+    ASSERT_GT(inputs.size(), 10u);
+    for (const std::string& input : inputs) {
+        for (const char* form : {"", "--compact "}) {
+            SCOPED_TRACE(form + input);
+            const Ran toFile =
+                runTool(std::string(form) + "-q -o " + dir / "out.json" + " " + input);
+            const Ran toPipe = runShell(std::string(TELMUR_BIN_DIR) + "/telmur-import " + form +
+                                        "-q " + input + " | cat");
+            ASSERT_TRUE(std::filesystem::exists(dir / "out.json")) << toFile.err;
+            EXPECT_EQ(toPipe.out, readFile(dir / "out.json"));
+        }
+    }
+}
