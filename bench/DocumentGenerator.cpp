@@ -110,6 +110,13 @@ std::size_t countElements(const std::string& text) {
     return count;
 }
 
+std::size_t countElementsInFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return countElements(text.str());
+}
+
 std::size_t occurrencesForElements(std::size_t elements, const GeneratorOptions& options) {
     // Every occurrence adds the same elements on average over a period of ten, beside a fixed
     // part; two sample documents give both.

@@ -34,6 +34,8 @@ std::size_t parentOf(std::size_t i, const GeneratorOptions& options);
 
 // The elements (start tags) of a document's text.
 std::size_t countElements(const std::string& text);
+// The elements of the document in a file (0 when it cannot be read).
+std::size_t countElementsInFile(const std::string& path);
 // The number of occurrences whose document holds about `elements` elements
 // (at least 1), with the other options as given.
 std::size_t occurrencesForElements(std::size_t elements, const GeneratorOptions& options);

@@ -87,21 +87,10 @@ private:
             document.path.clear();
         } else {
             document.bytes = double(std::filesystem::file_size(document.path, error));
-            document.elements = double(countElementsOf(document.path));
+            document.elements = double(telmur_bench::countElementsInFile(document.path));
         }
         return m_documents.emplace(name, document).first->second;
     }
-    static std::size_t countElementsOf(const std::string& path) {
-        std::string text;
-        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-            char buffer[1 << 16];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-                text.append(buffer, got);
-            std::fclose(in);
-        }
-        return telmur_bench::countElements(text);
-    }
-
     telmur_bench::ScratchFolder m_scratch{"telmur-bench-goals"};
     std::map<std::string, Document> m_documents;
 };

@@ -72,7 +72,7 @@ public:
         if (!c.document.empty()) {
             c.documentBytes = double(std::filesystem::file_size(c.document, error));
             c.jsonBytes = double(std::filesystem::file_size(c.json, error));
-            c.elements = countElementsOf(c.document);
+            c.elements = telmur_bench::countElementsInFile(c.document);
         }
         return m_cases.emplace(key, c).first->second;
     }
@@ -97,17 +97,6 @@ public:
     std::string output() const { return (m_scratch.dir() / "output.json").string(); }
 
 private:
-    static std::size_t countElementsOf(const std::string& path) {
-        std::string text;
-        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-            char buffer[1 << 16];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-                text.append(buffer, got);
-            std::fclose(in);
-        }
-        return telmur_bench::countElements(text);
-    }
-
     telmur_bench::ScratchFolder m_scratch{"telmur-bench-process"};
     std::map<std::tuple<std::size_t, Shape, bool>, Case> m_cases;
 };

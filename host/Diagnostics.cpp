@@ -1,6 +1,7 @@
 // Diagnostics of one import: gathered from the SDK results, written into the JSON in report
 // order and printed sorted by line.
 #include "Diagnostics.h"
+#include "Text.h"
 
 #include "Kinematics.h"
 #include "Losses.h"
@@ -35,9 +36,7 @@ std::string counted(int n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-std::string text(const ACL_String& s) {
-    return s.isEmpty() ? std::string() : std::string(s.c_str());
-}
+using telmur_export::text;
 
 // An element as the document names it: 'NAME' (ID), or ID alone when it has no name; never
 // through the naming rule.

@@ -1,6 +1,7 @@
 // The --dot output: links as nodes, joints as labelled edges, one cluster per hierarchy,
 // walked in output order with the links' walk, so that deep trees need no recursion.
 #include "Dot.h"
+#include "Text.h"
 
 #include "Loops.h"
 #include "export/JointTree.h"
@@ -12,9 +13,7 @@ namespace telmur_import {
 
 namespace {
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str());
-}
+using telmur_export::text;
 
 // The length of the valid UTF-8 sequence starting at s[i], or 0.
 std::size_t utf8Length(const std::string& s, std::size_t i) {

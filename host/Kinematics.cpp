@@ -2,6 +2,7 @@
 // and the mechanism members of the output. The trees are walked with the links' walk, so a
 // chain of any depth is written without recursion.
 #include "Kinematics.h"
+#include "Text.h"
 
 #include <Halvoran/HostAPI.h>
 
@@ -9,9 +10,7 @@ namespace telmur_import {
 
 namespace {
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str());
-}
+using telmur_export::text;
 
 ACL_String toAcl(const std::string& s) {
     return ACL_String(s.data(), s.size());

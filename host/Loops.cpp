@@ -2,6 +2,7 @@
 // "Mobility" paragraph, as Graphviz clusters and dashed edges, and as JSON through the host's
 // JSON model. Trees are printed from the view's depth-first order, without recursion.
 #include "Loops.h"
+#include "Text.h"
 
 #include "Dot.h"
 #include "TreeText.h"
@@ -28,9 +29,7 @@ constexpr std::size_t kMaxLoopWarnings = 40;
 // Lists of joints in the paragraph are counted past this many.
 constexpr std::size_t kMaxListed = 40;
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str(), s.length());
-}
+using telmur_export::text;
 
 std::string occurrenceOf(const LoopBody& body) {
     if (!body.component || !body.component->getOccurrence())

@@ -2,6 +2,7 @@
 // in output order with the links' walk, so a chain of any depth prints without recursion and,
 // past kMaxTreeIndent levels, without growing its indentation.
 #include "TreeText.h"
+#include "Text.h"
 
 #include "Loops.h"
 #include "export/JointTree.h"
@@ -15,9 +16,7 @@ namespace telmur_import {
 
 namespace {
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str());
-}
+using telmur_export::text;
 
 // " exported as "NAME"" when the exports write another name than the library's; else empty.
 std::string exportedAs(std::string_view library, std::string_view exported) {

@@ -15,10 +15,6 @@ namespace telmur_export {
 
 namespace {
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str(), s.length());
-}
-
 bool blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }

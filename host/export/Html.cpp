@@ -362,29 +362,6 @@ std::string pageData(const JointTree& tree, const ExportSettings& settings, cons
     return safe;
 }
 
-std::string htmlEscaped(std::string_view value) {
-    std::string out;
-    for (char c : validXmlText(value)) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 MeshFiles readMeshFiles(const JointTree& tree, const ExportSettings& settings,
@@ -439,7 +416,7 @@ MeshFiles readMeshFiles(const JointTree& tree, const ExportSettings& settings,
 void writeHtml(std::ostream& out, const JointTree& tree, const ExportSettings& settings,
                const MeshFiles& meshes, std::vector<std::string>& warnings, const LoopView* loops) {
     const std::string data = pageData(tree, settings, meshes, warnings, loops);
-    const std::string title = htmlEscaped(tree.name) + " - telmur";
+    const std::string title = escaped(tree.name) + " - telmur";
     // Each marker once, in the template's order; what is put in is never searched again.
     const std::string_view page = kHtmlTemplate;
     std::size_t at = 0;

@@ -19,10 +19,6 @@ namespace {
 using DegreeOfFreedom = TELMURTypes::DegreeOfFreedom;
 using JointType = TELMURTypes::JointType;
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str(), s.length());
-}
-
 std::string_view view(const ACL_String& s) {
     return s.c_str() ? std::string_view(s.c_str(), s.length()) : std::string_view();
 }

@@ -21,10 +21,6 @@ namespace {
 using JointType = TELMURTypes::JointType;
 using DegreeOfFreedom = TELMURTypes::DegreeOfFreedom;
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str(), s.length());
-}
-
 struct UnionFind {
     std::vector<int> parent;
     explicit UnionFind(int n) : parent(static_cast<std::size_t>(n)) {

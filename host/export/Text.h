@@ -3,6 +3,8 @@
 // growing, and the names each format accepts, made unique in one stated way.
 #pragma once
 
+#include <telmur/Module.h>
+
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,6 +13,11 @@
 #include <vector>
 
 namespace telmur_export {
+
+// The string's bytes (empty for the null string).
+inline std::string text(const ACL_String& s) {
+    return std::string(s.c_str(), s.length());
+}
 
 // The shortest text that reads back to the same double ("0" for both zeros).
 std::string number(double value);

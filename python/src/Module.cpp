@@ -26,9 +26,7 @@ namespace telmur_python {
 
 namespace {
 
-std::string text(const ACL_String& s) {
-    return std::string(s.c_str(), s.length());
-}
+using telmur_export::text;
 
 std::optional<std::string> optionalText(const std::string& s) {
     if (s.empty())
