@@ -37,8 +37,13 @@ void ACL_PositionTree::build() noexcept {
 void ACL_PositionTree::set(std::uint32_t i, std::int32_t value) noexcept {
     std::uint32_t node = m_leaves + i;
     m_nodes[node] = Node{value, value};
-    for (node >>= 1; node >= 1; node >>= 1)
+    // A node depends on its children alone: once one keeps its values, so do its ancestors.
+    for (node >>= 1; node >= 1; node >>= 1) {
+        const Node before = m_nodes[node];
         update(node);
+        if (m_nodes[node].lowest == before.lowest && m_nodes[node].highest == before.highest)
+            break;
+    }
 }
 
 template <class Pick>

@@ -113,6 +113,7 @@ TELMUR_MechanismPartDefinitionElement::TELMUR_MechanismPartDefinitionElement(
     for (const TELMURWrapper_ExternalReference* reference : references)
         m_jtReferences.push_back(
             reference ? reference->getApplicationRef(TELMUR_Strings::s_JT_property) : nullptr);
+    m_jtPathHash = TELMUR_ApplicationRefPath::hashOf(m_jtReferences.begin(), m_jtReferences.end());
 }
 
 TELMUR_MechanismPartDefinitionElement::~TELMUR_MechanismPartDefinitionElement() = default;
@@ -190,19 +191,25 @@ TELMUR_ApplicationRefPath::TELMUR_ApplicationRefPath(
 }
 
 bool TELMUR_ApplicationRefPath::operator==(const TELMUR_ApplicationRefPath& other) const {
-    if (size() != other.size())
+    return equal(begin(), end(), other.begin(), other.end());
+}
+
+bool TELMUR_ApplicationRefPath::equal(const Reference* aBegin, const Reference* aEnd,
+                                      const Reference* bBegin, const Reference* bEnd) {
+    const std::ptrdiff_t size = aEnd - aBegin;
+    if (size != bEnd - bBegin)
         return false;
-    if (isEmpty())
+    if (size == 0)
         return true;
     // The same objects throughout: equal without looking at them.
     bool sameObjects = true;
-    for (int i = size() - 1; i >= 0 && sameObjects; --i)
-        sameObjects = (*this)[i] == other[i];
+    for (std::ptrdiff_t i = size - 1; i >= 0 && sameObjects; --i)
+        sameObjects = aBegin[i] == bBegin[i];
     if (sameObjects)
         return true;
-    for (int i = 0; i < size(); ++i) {
-        const TELMURWrapper_ApplicationRef* a = (*this)[i];
-        const TELMURWrapper_ApplicationRef* b = other[i];
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        const TELMURWrapper_ApplicationRef* a = aBegin[i];
+        const TELMURWrapper_ApplicationRef* b = bBegin[i];
         if (!a || !b) {
             if (a != b)
                 return false;
@@ -234,11 +241,13 @@ std::uint64_t mixOptional(std::uint64_t h, bool present, const ACL_String& text)
 
 } // namespace
 
-std::uint64_t TELMUR_ApplicationRefPath::hash() const noexcept {
+std::uint64_t TELMUR_ApplicationRefPath::hashOf(const Reference* begin,
+                                                const Reference* end) noexcept {
     // Equal entries are the same object, both absent, or have equal application and label:
     // hashing the presence and bytes of application and label respects all three.
     std::uint64_t h = kHashSeed;
-    for (const TELMURWrapper_ApplicationRef* reference : *this) {
+    for (const Reference* at = begin; at != end; ++at) {
+        const TELMURWrapper_ApplicationRef* reference = *at;
         h = mixByte(h, reference ? 1 : 0);
         if (reference) {
             h = mixOptional(h, reference->hasApplication(), reference->getApplication());
@@ -275,19 +284,41 @@ bool TELMUR_ApplicationRefPathCollector::add(TELMUR_ApplicationRefPath path) {
 bool TELMUR_ApplicationRefPathCollector::add(const TELMUR_MechanismPartDefinitionElement& element) {
     if (!element.hasJtReferences())
         return false;
-    return add(TELMUR_ApplicationRefPath(&element));
+    // Compared in place with the element's own list and its hash: a path is copied only when
+    // it is new.
+    const TELMUR_MechanismPartDefinitionElement::JtReferences& references =
+        element.getJtReferences();
+    const std::uint64_t h = element.getJtReferencePathHash();
+    if (holdsEqual(references.begin(), references.end(), h))
+        return false;
+    TELMUR_ApplicationRefPath path(&element);
+    if (path.size() != references.size()) // memory ran out: what was copied is the path
+        return add(static_cast<TELMUR_ApplicationRefPath&&>(path));
+    const int position = m_paths->size();
+    if (!m_paths->emplace_back(static_cast<TELMUR_ApplicationRefPath&&>(path)))
+        return false;
+    index(static_cast<std::uint32_t>(position), h);
+    return true;
 }
 
 bool TELMUR_ApplicationRefPathCollector::holdsEqual(const TELMUR_ApplicationRefPath& path,
                                                     std::uint64_t hash) const {
+    return holdsEqual(path.begin(), path.end(), hash);
+}
+
+bool TELMUR_ApplicationRefPathCollector::holdsEqual(const Reference* begin, const Reference* end,
+                                                    std::uint64_t hash) const {
     const TELMUR_ApplicationRefPathVector& paths = *m_paths;
+    const auto equal = [&](const TELMUR_ApplicationRefPath& held) {
+        return TELMUR_ApplicationRefPath::equal(held.begin(), held.end(), begin, end);
+    };
     if (m_scanning) {
         for (int i = paths.size() - 1; i >= 0; --i)
-            if (paths[static_cast<std::size_t>(i)] == path)
+            if (equal(paths[static_cast<std::size_t>(i)]))
                 return true;
         return false;
     }
-    return m_index.find(hash, [&](std::uint32_t i) { return paths[i] == path; }) != nullptr;
+    return m_index.find(hash, [&](std::uint32_t i) { return equal(paths[i]); }) != nullptr;
 }
 
 void TELMUR_ApplicationRefPathCollector::index(std::uint32_t position, std::uint64_t hash) {

@@ -17,34 +17,41 @@
 
 namespace {
 
-// The distinct paths seen so far, each with its index: equal paths (operator==) get one index,
-// found through their hash.
+// The distinct paths seen so far, each with its index: equal paths (operator== of
+// TELMUR_ApplicationRefPath) get one index, found through the hash each element keeps. A path is
+// held as the JT list of the first element that has it, never copied.
 class PathTable {
 public:
+    using Element = TELMUR_MechanismPartDefinitionElement;
+    using References = Element::JtReferences;
+
     PathTable() = default;
     PathTable(const PathTable&) = delete;
     PathTable& operator=(const PathTable&) = delete;
 
-    // The index of the path, appending it when it is new; -1 when memory ran out.
-    std::int64_t intern(TELMUR_ApplicationRefPath&& path) {
-        const std::uint64_t hash = path.hash();
-        if (const std::uint32_t* found =
-                m_index.find(hash, [&](std::uint32_t i) { return m_paths[i] == path; }))
+    // The index of the element's path, appending it when it is new; -1 when memory ran out.
+    std::int64_t intern(const Element& element) {
+        const References& path = element.getJtReferences();
+        const std::uint64_t hash = element.getJtReferencePathHash();
+        if (const std::uint32_t* found = m_index.find(hash, [&](std::uint32_t i) {
+                return TELMUR_ApplicationRefPath::equal(m_paths[i]->begin(), m_paths[i]->end(),
+                                                        path.begin(), path.end());
+            }))
             return *found;
         const std::uint32_t index = static_cast<std::uint32_t>(m_paths.size());
-        if (!m_index.reserve(std::uint64_t(index) + 1) ||
-            !m_paths.emplace_back(static_cast<TELMUR_ApplicationRefPath&&>(path)))
+        const References** slot =
+            m_index.reserve(std::uint64_t(index) + 1) ? m_paths.push_back_allocate() : nullptr;
+        if (!slot)
             return -1;
+        *slot = &path;
         m_index.insert(hash, index);
         return index;
     }
     int size() const noexcept { return m_paths.size(); }
-    const TELMUR_ApplicationRefPath& operator[](std::uint32_t i) const noexcept {
-        return m_paths[i];
-    }
+    const References& operator[](std::uint32_t i) const noexcept { return *m_paths[i]; }
 
 private:
-    TELMUR_ApplicationRefPathVector m_paths;
+    ACL_ScalarVector<const References*> m_paths;
     ACL_FlatHashMap<std::uint32_t> m_index; // the indexes of the paths, by their hash
 };
 
@@ -91,7 +98,7 @@ struct TELMUR_MechanismLink::JsonWriter {
                      component->getDefinitionElements()) {
                     if (!element->hasJtReferences())
                         continue;
-                    const std::int64_t index = table.intern(TELMUR_ApplicationRefPath(element));
+                    const std::int64_t index = table.intern(*element);
                     std::uint32_t* slot = index >= 0 ? paths.push_back_allocate() : nullptr;
                     if (!slot)
                         return false;
@@ -170,7 +177,7 @@ struct TELMUR_MechanismLink::JsonWriter {
     }
 
     // False when the host refused the path's array.
-    static bool writePath(JsonArray& outer, const TELMUR_ApplicationRefPath& path) {
+    static bool writePath(JsonArray& outer, const PathTable::References& path) {
         JsonArray* inner = writeEmptyArrayToJson(outer);
         if (!inner)
             return false;

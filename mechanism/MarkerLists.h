@@ -71,6 +71,10 @@ public:
 
     // With positions: the digests also give the index of each marker with an id.
     explicit ListDigests(bool positions = false) noexcept : m_keepPositions(positions) {}
+    // Digests of lists that are each looked at by one owner only (a component's own markers):
+    // worked out afresh at each call and never filed, so that no table is built for lists that
+    // are never shared.
+    static ListDigests unfiled() noexcept { return ListDigests(false, false); }
     ListDigests(const ListDigests&) = delete;
     ListDigests& operator=(const ListDigests&) = delete;
 
@@ -78,7 +82,14 @@ public:
     // when memory ran out. Pointers of a digest last until the next call.
     template <class IdOf> bool digest(const List& list, IdOf&& idOf, Digest& out) {
         const std::uint64_t hash = reinterpret_cast<std::uintptr_t>(&list);
-        const Entry* entry = m_entries.find(hash, [&](const Entry& e) { return e.list == &list; });
+        const Entry* entry = nullptr;
+        Entry once;
+        if (m_filed) {
+            entry = m_entries.find(hash, [&](const Entry& e) { return e.list == &list; });
+        } else {
+            m_ids.removeAll();
+            m_positions.removeAll();
+        }
         if (!entry) {
             Entry fresh{&list, static_cast<std::uint32_t>(m_ids.size()), 0, nullptr, true};
             bool distinct = false;
@@ -111,9 +122,14 @@ public:
             if (distinct)
                 fresh.sole = nullptr;
             fresh.end = static_cast<std::uint32_t>(m_ids.size());
-            entry = m_entries.insert(hash, fresh);
-            if (!entry)
-                return false;
+            if (m_filed) {
+                entry = m_entries.insert(hash, fresh);
+                if (!entry)
+                    return false;
+            } else {
+                once = fresh;
+                entry = &once;
+            }
         }
         out = Digest{m_ids.begin() + entry->begin, m_ids.begin() + entry->end,
                      m_keepPositions ? m_positions.begin() + entry->begin : nullptr, entry->sole,
@@ -129,10 +145,13 @@ private:
         const TELMURWrapper_Marker* sole;
         bool empty;
     };
+    ListDigests(bool positions, bool filed) noexcept : m_keepPositions(positions), m_filed(filed) {}
+
     ACL_FlatHashMap<Entry> m_entries;
     ACL_ScalarVector<std::uint32_t> m_ids;
     ACL_ScalarVector<std::uint32_t> m_positions; // in step with m_ids when kept
     bool m_keepPositions;
+    bool m_filed = true; // false: each digest is worked out afresh (m_entries stays empty)
 };
 
 } // namespace TELMUR_MarkerLists

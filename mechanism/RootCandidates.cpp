@@ -121,14 +121,23 @@ private:
         // Count each component once per joint marker it holds, then lay the holders out in
         // component order. Each list is digested once (its joint markers' ids, its sole
         // marker), however many components share it.
+        // The own lists are one per component: worked out afresh, never filed.
         TELMUR_MarkerLists::ListDigests digests;
-        const auto idOfMarker = [this](const Marker* marker) { return idOf(marker); };
+        auto ownDigests = TELMUR_MarkerLists::ListDigests::unfiled();
+        const auto digestOf = [&](const TELMUR_MechanismComponent& component,
+                                  const TELMUR_MarkerLists::List& list,
+                                  TELMUR_MarkerLists::ListDigests::Digest& digest) {
+            TELMUR_MarkerLists::ListDigests& table =
+                &list == &component.getMarkers() ? ownDigests : digests;
+            return table.digest(
+                list, [this](const Marker* marker) { return idOf(marker); }, digest);
+        };
         const auto forEachHeld = [&](auto&& visit) {
             for (std::uint32_t position = 0; position < std::uint32_t(components.size());
                  ++position)
                 components[position]->forEachMarkerList([&](const TELMUR_MarkerLists::List& list) {
                     TELMUR_MarkerLists::ListDigests::Digest digest;
-                    if (!m_ok || !digests.digest(list, idOfMarker, digest)) {
+                    if (!m_ok || !digestOf(*components[position], list, digest)) {
                         m_ok = false;
                         return;
                     }
@@ -154,7 +163,7 @@ private:
             bool first = true;
             components[position]->forEachMarkerList([&](const TELMUR_MarkerLists::List& list) {
                 TELMUR_MarkerLists::ListDigests::Digest digest;
-                if (!m_ok || !digests.digest(list, idOfMarker, digest)) {
+                if (!m_ok || !digestOf(*components[position], list, digest)) {
                     m_ok = false;
                     return;
                 }

@@ -138,7 +138,7 @@ bool Builder::buildIndexes() {
         return false;
     }
     m_digests = new (block) TELMUR_MarkerLists::ListDigests(true);
-    TELMUR_MarkerLists::ListDigests ownDigests;
+    auto ownDigests = TELMUR_MarkerLists::ListDigests::unfiled();
     const auto digestId = [this](const Marker* marker) { return markerId(marker); };
     bool digested = true;
     const auto forEachHolding = [&](auto&& f) {

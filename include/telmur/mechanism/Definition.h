@@ -157,6 +157,9 @@ public:
 
     // Appends the JT references, absent ones included, in order (the path is not cleared).
     void getJtReferencePath(TELMUR_ApplicationRefPath& path) const;
+    // The hash of the JT reference path (TELMUR_ApplicationRefPath::hash of that path), worked
+    // out once when the element is made.
+    std::uint64_t getJtReferencePathHash() const noexcept { return m_jtPathHash; }
     // True when there is at least one JT reference (absent ones count).
     bool hasJtReferences() const noexcept { return !m_jtReferences.isEmpty(); }
     // True when the marker is in the element's list (by address).
@@ -185,6 +188,7 @@ private:
     const TELMURWrapper_MechanismInstance* m_instance; // not owned, null when absent
     TELMUR_PartMarkers m_markers;                      // lists of the wrappers, not owned
     JtReferences m_jtReferences;                       // not owned, entries may be null
+    std::uint64_t m_jtPathHash;                        // the hash of the JT reference path
 };
 
 // The JT references of one part definition element, in the order of its external references;
@@ -200,7 +204,12 @@ public:
     bool operator==(const TELMUR_ApplicationRefPath& other) const;
     bool operator!=(const TELMUR_ApplicationRefPath& other) const { return !(*this == other); }
     // A hash consistent with operator==: equal paths hash alike.
-    std::uint64_t hash() const noexcept;
+    std::uint64_t hash() const noexcept { return hashOf(begin(), end()); }
+    // The same for any run of references, so that a path need not be copied to be compared.
+    using Reference = const TELMURWrapper_ApplicationRef*;
+    static std::uint64_t hashOf(const Reference* begin, const Reference* end) noexcept;
+    static bool equal(const Reference* aBegin, const Reference* aEnd, const Reference* bBegin,
+                      const Reference* bEnd);
     // The label of entry i (0 to size() - 1); the empty string when the entry is absent or has
     // no label, so that a path written as its labels keeps its length.
     const ACL_String& getLabel(int i) const noexcept;
@@ -229,7 +238,9 @@ public:
     TELMUR_ApplicationRefPathVector& paths() const noexcept { return *m_paths; }
 
 private:
+    using Reference = TELMUR_ApplicationRefPath::Reference;
     bool holdsEqual(const TELMUR_ApplicationRefPath& path, std::uint64_t hash) const;
+    bool holdsEqual(const Reference* begin, const Reference* end, std::uint64_t hash) const;
     void index(std::uint32_t position, std::uint64_t hash);
 
     TELMUR_ApplicationRefPathVector* m_paths; // not owned
