@@ -162,6 +162,21 @@ ExitStatus notWritten(const Options& options, const Input& input, const OutputSe
     return ExitStatus::NotWritten;
 }
 
+// The folder for the JSON held for the main output once it passes a few megabytes: TMPDIR or
+// /tmp for a pipe or a socket, where another program reads it; none (held in memory, as a
+// small output always is) for a device, /dev/null or a terminal.
+std::string heldJsonFolder(const std::string& output) {
+    struct stat info {};
+    const OutputTarget target = output.empty() || output == "-" ? OutputTarget{STDOUT_FILENO, {}, 0}
+                                                                : resolveOutputName(output);
+    const int found = target.descriptor >= 0 ? ::fstat(target.descriptor, &info)
+                                             : ::stat(target.path.c_str(), &info);
+    if (found == 0 && S_ISCHR(info.st_mode))
+        return {};
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
 // Writes the main output (the JSON, or the tree with --tree), the graph and the exports into
 // the set, then puts them all in place; false, with a message, when any failed. The JSON goes
 // out as it is built where a failed output can be taken back (a temporary file, standard
@@ -177,7 +192,7 @@ ExitStatus writeOutputs(const Options& options, const Input& input, OutputSet& o
     if (options.claimOutput)
         mainFile.claimFor(absoluteInput(options.file));
     const bool indented = !options.compact;
-    Halvoran::JsonTextSink held; // written out at install, below
+    Halvoran::JsonTextSink held(heldJsonFolder(options.output)); // written out at install
     Halvoran::JsonDocument json;
     if (options.tree) {
         outputs.writeWith(mainFile, [&](std::ostream& out) {
@@ -192,6 +207,14 @@ ExitStatus writeOutputs(const Options& options, const Input& input, OutputSet& o
         const bool holding = !streamed && json.stream(held);
         buildJson(json, options, loadResult, diagnostics, document, mechanism);
         const bool finished = !(streamed || holding) || json.finish();
+        if (holding && held.fileError()) {
+            outputs.discard();
+            std::cerr << "telmur-import: " << input.displayName() << ": cannot hold the JSON for "
+                      << mainFile.displayName() << " in a temporary file in '" << held.folder()
+                      << "': " << std::strerror(held.fileError()) << "; nothing was written"
+                      << std::endl;
+            return ExitStatus::NotWritten;
+        }
         // A JSON cut short by a failed allocation (of the document or of the text held), not by
         // the limit, the order or the output.
         if (json.outOfMemory() || (!finished && !json.overLimit() && !json.outOfOrder() &&

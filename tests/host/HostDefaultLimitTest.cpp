@@ -31,11 +31,13 @@ std::string chainOf(int links) {
 TEST(HostDefaultLimit, AtLeast256MiBWhateverTheInput) {
     const std::string tool = kBounds + TELMUR_BIN_DIR + "/telmur-import ";
     const TempFile small(chainOf(1000));
-    const auto input = std::filesystem::file_size(small.path());
     // Far more than 20 times the input, within 256 MiB: written whole.
     EXPECT_EQ(runShell(tool + "-q -o /dev/null " + small.path()).status, 0);
-    const auto written = std::stoull(runShell(tool + "-q " + small.path() + " | wc -c").out);
-    EXPECT_GT(written, 20 * input);
+    // Counted through a pipe on a shorter chain: a pipe's JSON past a few megabytes goes
+    // through a temporary file, which the bound on file sizes here would stop.
+    const TempFile shorter(chainOf(150));
+    const auto written = std::stoull(runShell(tool + "-q " + shorter.path() + " | wc -c").out);
+    EXPECT_GT(written, 20 * std::filesystem::file_size(shorter.path()));
     EXPECT_LT(written, 256ull << 20);
 
     // Past 256 MiB: refused, with nothing written and the limit named.

@@ -282,6 +282,44 @@ TEST(HostOutput, ABrokenPipeEndsQuietly) {
     EXPECT_TRUE(status == "141\n" || status == "5\n") << status;
 }
 
+// The JSON for a pipe is held in a temporary file of TMPDIR once it passes a few megabytes:
+// the pipe gets the bytes a file gets, and no file is left. A temporary file that cannot be
+// made or written (here, past the size limit of the process's files) is an output that
+// cannot be written: nothing reaches the pipe.
+TEST(HostOutput, LargeJsonForAPipeIsHeldInAnUnnamedTemporaryFile) {
+    const TempDir dir;
+    const telmur_test::TempFile chain(telmur_test::document(telmur_test::revoluteChain(3500)));
+    std::filesystem::create_directory(dir / "tmp");
+    const std::string tool = "ulimit -t 60; TMPDIR=" + (dir / "tmp") + " " + TELMUR_BIN_DIR +
+                             "/telmur-import -q --compact " + chain.path();
+    ASSERT_EQ(runShell(tool + " >" + (dir / "file.json")).status, 0);
+    ASSERT_GT(std::filesystem::file_size(dir / "file.json"), std::uintmax_t{9} << 19);
+    const Ran piped = runShell(tool + " | cmp - " + (dir / "file.json") + " && echo same");
+    EXPECT_EQ(piped.out, "same\n") << piped.err;
+    EXPECT_TRUE(TempDir::namesIn(dir / "tmp").empty());
+    const struct {
+        const char* limits;
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {"", "missing", "No such file or directory"},
+        {"trap '' XFSZ; ulimit -f 2048; ", "tmp", "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const Ran run = runShell("(" + std::string(c.limits) + "TMPDIR=" + (dir / c.folder) + " " +
+                                 TELMUR_BIN_DIR + "/telmur-import --compact " + chain.path() +
+                                 "; echo $? >" + (dir / "status") + ") | wc -c");
+        EXPECT_EQ(readFile(dir / "status"), "5\n");
+        EXPECT_EQ(run.out.substr(run.out.find_first_not_of(' ')), "0\n");
+        EXPECT_EQ(run.err, "telmur-import: " + chain.path() +
+                               ": cannot hold the JSON for standard output in a temporary file "
+                               "in '" +
+                               (dir / c.folder) + "': " + c.reason + "; nothing was written\n");
+        EXPECT_TRUE(TempDir::namesIn(dir / "tmp").empty());
+    }
+}
+
 TEST(HostOutput, AStoppedRunLeavesNoTemporaryFile) {
     // The JSON, the URDF and the SDF are written to their temporary files, then the program
     // waits for a reader of the FIFO that is its last output, and is stopped there. (SIGINT is

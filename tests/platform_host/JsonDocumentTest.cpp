@@ -12,8 +12,10 @@
 #include <sys/resource.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -478,28 +480,50 @@ TEST(JsonDocument, HeldTextIsLimitedInTheFormItWillBeWrittenIn) {
             }
         }
     }
-    // A large text spans chunks and is written out whole, in both forms.
+    // A large text spans chunks and is written out whole, in both forms: held in memory,
+    // or moved to a temporary file that leaves no name behind once it passes what memory
+    // holds (at once, or after a chunk of the memory's).
     const auto fillBig = [](JsonDocument& doc) {
         JsonArray* list = Halvoran::addArray(doc.root(), "list");
         const std::string value(1000, 'v');
         for (int i = 0; i < 3000; ++i)
             Halvoran::writeString(*Halvoran::addObject(*list), "v", value.c_str());
+        Halvoran::writeString(doc.root(), "tail", "\"quoted\" {[,:]}");
     };
     JsonDocument built;
     fillBig(built);
+    const std::string folder = ::testing::TempDir() + "held-json";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    for (const std::uint64_t hold :
+         {std::uint64_t{64} << 20, std::uint64_t{0}, std::uint64_t{1} << 20}) {
+        SCOPED_TRACE(hold);
+        JsonDocument big;
+        Halvoran::JsonTextSink held(hold == (std::uint64_t{64} << 20) ? "" : folder, hold);
+        ASSERT_TRUE(big.stream(held));
+        fillBig(big);
+        ASSERT_TRUE(big.finish());
+        EXPECT_EQ(held.fileError(), 0);
+        EXPECT_GT(held.size(), 2u << 20); // three chunks
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        for (const bool indented : {false, true}) {
+            std::FILE* file = std::tmpfile();
+            ASSERT_NE(file, nullptr);
+            ASSERT_TRUE(held.writeTo(file, indented));
+            EXPECT_EQ(fileText(file), built.toString(indented));
+            std::fclose(file);
+        }
+    }
+    // A temporary file that cannot be made refuses the text, and says why.
     JsonDocument big;
-    Halvoran::JsonTextSink held;
+    Halvoran::JsonTextSink held(folder + "/missing", 0);
     ASSERT_TRUE(big.stream(held));
     fillBig(big);
-    ASSERT_TRUE(big.finish());
-    EXPECT_GT(held.size(), 2u << 20); // three chunks
-    for (const bool indented : {false, true}) {
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        ASSERT_TRUE(held.writeTo(file, indented));
-        EXPECT_EQ(fileText(file), built.toString(indented));
-        std::fclose(file);
-    }
+    EXPECT_FALSE(big.finish());
+    EXPECT_EQ(held.fileError(), ENOENT);
+    EXPECT_FALSE(big.outOfMemory());
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(JsonDocument, AStreamRefusesWritesIntoClosedNodes) {

@@ -1,12 +1,20 @@
-// Compact JSON text held in chunks, and written out as it is or re-indented. The
-// indentation is the stream's own: an item starts on a new line indented one
-// level deeper than its container, a container with items closes on a line of
-// its own, an empty one stays "{}" or "[]", and a key is followed by ": ".
+// Compact JSON text held in chunks, moved to a temporary file once it passes what is
+// held in memory, and written out as it is or re-indented. The indentation is the
+// stream's own: an item starts on a new line indented one level deeper than its
+// container, a container with items closes on a line of its own, an empty one stays
+// "{}" or "[]", and a key is followed by ": ".
 #include "JsonOutput.h"
 
 #include <Halvoran/HostAPI.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace Halvoran {
 
@@ -14,31 +22,107 @@ namespace {
 
 constexpr std::size_t kChunkSize = 1 << 20;
 
+// A temporary file in folder that no name leads to: made without one where the file
+// system can, else made under a name that cannot be guessed and unlinked at once,
+// with every signal held back between the two so that no handler or stop finds it
+// named. -1 with errno set when it cannot be made.
+int unnamedFile(const std::string& folder) {
+#ifdef O_TMPFILE
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return unnamed;
+#endif
+    std::string pattern = folder + "/telmur-json.XXXXXX";
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const int error = errno;
+    if (fd >= 0)
+        ::unlink(pattern.c_str());
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return fd;
+}
+
+// Writes every byte; the errno of the first failure, 0 when none.
+int writeAll(int fd, const char* bytes, std::size_t size) {
+    while (size) {
+        const ssize_t wrote = ::write(fd, bytes, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : EIO;
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
 } // namespace
 
-// The chunks in order; each holds its used bytes from its start.
+// The text in order: first what the temporary file holds, then the chunks, each with
+// its used bytes from its start.
 struct JsonTextSink::Impl final : detail::Sink {
     struct Chunk {
         std::unique_ptr<char[]> bytes;
         std::size_t used = 0;
     };
     std::vector<Chunk> chunks;
+    std::string folder; // where the temporary file goes; empty: none
+    std::uint64_t holdInMemory;
+    int fd = -1;              // the temporary file, once made
+    std::uint64_t inFile = 0; // the bytes it holds
+    int error = 0;
+
+    Impl(std::string folder, std::uint64_t hold) : folder(std::move(folder)), holdInMemory(hold) {}
+    ~Impl() override {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Moves every chunk's bytes to the temporary file (made first), keeping the
+    // first chunk's memory, emptied, for what comes next; false when that fails.
+    bool moveToFile() {
+        if (fd < 0 && (fd = unnamedFile(folder)) < 0) {
+            error = errno;
+            return false;
+        }
+        for (const Chunk& chunk : chunks) {
+            if ((error = writeAll(fd, chunk.bytes.get(), chunk.used)) != 0)
+                return false;
+            inFile += chunk.used;
+        }
+        chunks.resize(1);
+        chunks.front().used = 0;
+        return true;
+    }
 
     bool next(std::size_t used, std::size_t size, char*& begin, char*& end) override {
         if (!chunks.empty())
             chunks.back().used += used;
-        // The rest of the last chunk while it holds size bytes (Output asks
-        // for a few kilobytes at most), else a new chunk.
+        // The rest of the last chunk while it holds size bytes (Output asks for a
+        // few kilobytes at most), else the room of the chunks moved to the file, or
+        // a new chunk.
         if (chunks.empty() || kChunkSize - chunks.back().used < size) {
-            const std::size_t capacity = std::max(kChunkSize, size);
-            try {
-                chunks.push_back({std::unique_ptr<char[]>(new char[capacity]), 0});
-            } catch (const std::bad_alloc&) {
-                return false;
+            const bool toFile =
+                !folder.empty() && !chunks.empty() && size <= kChunkSize &&
+                (fd >= 0 || std::uint64_t{chunks.size()} * kChunkSize >= holdInMemory);
+            if (toFile) {
+                if (!moveToFile())
+                    return false;
+            } else {
+                const std::size_t capacity = std::max(kChunkSize, size);
+                try {
+                    chunks.push_back({std::unique_ptr<char[]>(new char[capacity]), 0});
+                } catch (const std::bad_alloc&) {
+                    return false;
+                }
+                begin = chunks.back().bytes.get();
+                end = begin + capacity;
+                return true;
             }
-            begin = chunks.back().bytes.get();
-            end = begin + capacity;
-            return true;
         }
         begin = chunks.back().bytes.get() + chunks.back().used;
         end = chunks.back().bytes.get() + kChunkSize;
@@ -50,17 +134,41 @@ struct JsonTextSink::Impl final : detail::Sink {
         return true;
     }
 
+    // Calls piece(bytes, size) with the text held, in order; false when reading the
+    // file back fails or piece answers false.
+    template <class Piece> bool forEachHeld(Piece&& piece) const;
     // Calls put(bytes, size) with the text in order, indented when asked.
     template <class Put> bool forEachPiece(bool indented, Put&& put) const;
 };
 
-template <class Put> bool JsonTextSink::Impl::forEachPiece(bool indented, Put&& put) const {
-    if (!indented) {
-        for (const Chunk& chunk : chunks)
-            if (chunk.used && !put(chunk.bytes.get(), chunk.used))
+template <class Piece> bool JsonTextSink::Impl::forEachHeld(Piece&& piece) const {
+    if (inFile) {
+        std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+        for (std::uint64_t at = 0; at < inFile;) {
+            const std::size_t part =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, inFile - at));
+            const ssize_t got = ::pread(fd, buffer.get(), part, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                if (got == 0)
+                    errno = EIO; // the file is shorter than what was written
                 return false;
-        return true;
+            }
+            if (!piece(buffer.get(), static_cast<std::size_t>(got)))
+                return false;
+            at += static_cast<std::uint64_t>(got);
+        }
     }
+    for (const Chunk& chunk : chunks)
+        if (chunk.used && !piece(chunk.bytes.get(), chunk.used))
+            return false;
+    return true;
+}
+
+template <class Put> bool JsonTextSink::Impl::forEachPiece(bool indented, Put&& put) const {
+    if (!indented)
+        return forEachHeld(put);
     // Re-indents into a buffer of its own. Outside strings compact text holds
     // only brackets, commas, colons and the bytes of numbers and literals.
     std::unique_ptr<char[]> buffer(new char[kChunkSize]);
@@ -75,9 +183,8 @@ template <class Put> bool JsonTextSink::Impl::forEachPiece(bool indented, Put&& 
         std::memcpy(out, detail::kLine, n);
         out += n;
     };
-    for (const Chunk& chunk : chunks) {
-        const char* in = chunk.bytes.get();
-        const char* const inEnd = in + chunk.used;
+    const bool read = forEachHeld([&](const char* in, std::size_t size) {
+        const char* const inEnd = in + size;
         while (in < inEnd) {
             if (out >= end) {
                 if (!put(buffer.get(), static_cast<std::size_t>(out - buffer.get())))
@@ -134,11 +241,14 @@ template <class Put> bool JsonTextSink::Impl::forEachPiece(bool indented, Put&& 
                 break;
             }
         }
-    }
-    return out == buffer.get() || put(buffer.get(), static_cast<std::size_t>(out - buffer.get()));
+        return true;
+    });
+    return read &&
+           (out == buffer.get() || put(buffer.get(), static_cast<std::size_t>(out - buffer.get())));
 }
 
-JsonTextSink::JsonTextSink() : impl_(std::make_unique<Impl>()) {}
+JsonTextSink::JsonTextSink(std::string folder, std::uint64_t holdInMemory)
+    : impl_(std::make_unique<Impl>(std::move(folder), holdInMemory)) {}
 
 JsonTextSink::~JsonTextSink() = default;
 
@@ -147,10 +257,18 @@ detail::Sink& JsonTextSink::sink() {
 }
 
 std::uint64_t JsonTextSink::size() const {
-    std::uint64_t total = 0;
+    std::uint64_t total = impl_->inFile;
     for (const Impl::Chunk& chunk : impl_->chunks)
         total += chunk.used;
     return total;
+}
+
+const std::string& JsonTextSink::folder() const {
+    return impl_->folder;
+}
+
+int JsonTextSink::fileError() const {
+    return impl_->error;
 }
 
 bool JsonTextSink::writeTo(std::FILE* out, bool indented) const {

@@ -52,21 +52,33 @@ class Sink;
 }
 
 // The compact text of a document streamed into it (JsonDocument::stream), held
-// in chunks of a megabyte until it is written out whole: for an output that
-// cannot be taken back once written (a pipe, a terminal), where a failed run
-// must write nothing. Costs the compact text's size, never a node.
+// until it is written out whole: for an output that cannot be taken back once
+// written (a pipe, a terminal), where a failed run must write nothing. The
+// first holdInMemory bytes are held in memory, in chunks of a megabyte; past
+// them, when a folder is given, the text moves to a temporary file there that
+// has no name (or loses it at once), so that nothing is left behind whatever
+// happens to the run, and memory keeps one chunk. Costs no node.
 class JsonTextSink {
 public:
-    JsonTextSink();
+    static constexpr std::uint64_t kHoldInMemory = std::uint64_t{4} << 20;
+
+    // Without a folder, everything is held in memory.
+    explicit JsonTextSink(std::string folder = {}, std::uint64_t holdInMemory = kHoldInMemory);
     ~JsonTextSink();
     JsonTextSink(const JsonTextSink&) = delete;
     JsonTextSink& operator=(const JsonTextSink&) = delete;
 
     // The bytes held.
     std::uint64_t size() const;
+    // The folder of the temporary file.
+    const std::string& folder() const;
+    // The errno of the failure that stopped the text from going into the temporary
+    // file (making it, writing it); 0 when none did. Text that memory could not be
+    // found for is refused too, with this 0.
+    int fileError() const;
     // Writes the text to out as it is held, or indented as an indented stream
     // indents it (two spaces per level, up to 32 levels); false when a write
-    // fails. The caller flushes out.
+    // or reading the temporary file back fails. The caller flushes out.
     bool writeTo(std::FILE* out, bool indented) const;
     // The text, in either form (for tests).
     std::string toString(bool indented) const;
