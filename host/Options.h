@@ -59,6 +59,9 @@ struct Options {
     // The output goes into a folder (a batch's, or -o DIR with one file): it is never written
     // over the output of another input.
     bool claimOutput = false;
+    // Set by main: the process ends with this import, which may then leave what it made to the
+    // end of the process rather than delete it (EndOfRun.h).
+    bool endsProcess = false;
     std::vector<Reordering> reorderings;
     std::string view; // the mechanism revision view to analyse; empty: the document's one
     // The robotics exports; empty: not written.

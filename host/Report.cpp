@@ -4,6 +4,7 @@
 
 #include "Diagnostics.h"
 #include "Dot.h"
+#include "EndOfRun.h"
 #include "Kinematics.h"
 #include "Loops.h"
 #include "OutputNames.h"
@@ -348,10 +349,7 @@ ExitStatus run(const Options& options) {
     if (options.countsFd >= 0)
         writeCounts(options.countsFd, diagnostics);
 
-    // The analysis points into the model, the model into the data: delete in that order.
-    mechanism.reset();
-    document.reset();
-    data.reset();
+    endImport(options.endsProcess, mechanism, document, data);
     ExitStatus status = !loadResult.isOK() ? ExitStatus::LoadFailed
                         : isDocument       ? ExitStatus::Imported
                                            : ExitStatus::NoDocument;

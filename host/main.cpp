@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     telmur_import::Options options;
     if (const auto status = telmur_import::parseOptions(argc, argv, options))
         return code(*status);
+    options.endsProcess = true; // nothing but the end of main after the import
     // Anything thrown ends here, after the outputs of the run were discarded on the way.
     ExitStatus status = ExitStatus::Abnormal;
     try {
