@@ -26,6 +26,20 @@ constexpr int kMaxLinks = 40;
 // The longest part of the target's name in the temporary name, which adds 8 bytes: within the
 // 255 bytes of a file name.
 constexpr std::size_t kMaxTemporaryStem = 240;
+// How much of a file that will be synced is written before the disk is asked to start writing
+// it out: the sync at the end then waits for the last few megabytes only, not for all of them.
+constexpr long long kWriteBehind = 4LL << 20;
+
+// Asks the system to start writing out what the sink wrote since it last asked, once that is
+// kWriteBehind or more. Only a start: nothing waits for it, the data stays as durable as the
+// sync at the end makes it, and a failure here is one the sync reports.
+void writeBehind(OutputFile::Sink& sink) {
+    const long long pending = sink.written - sink.handedOver;
+    if (pending < kWriteBehind)
+        return;
+    ::sync_file_range(sink.fd, sink.handedOver, pending, SYNC_FILE_RANGE_WRITE);
+    sink.handedOver = sink.written;
+}
 
 // The stream functions over a Sink: every byte written or the first error kept, after which
 // nothing more is tried.
@@ -46,6 +60,10 @@ ssize_t sinkWrite(void* cookie, const char* buffer, std::size_t size) {
             return 0;
         }
         done += static_cast<std::size_t>(wrote);
+    }
+    if (sink.writeBehind) {
+        sink.written += static_cast<long long>(size);
+        writeBehind(sink);
     }
     return static_cast<ssize_t>(size);
 }
@@ -257,6 +275,7 @@ bool OutputFile::open() {
     if (m_sink.fd < 0)
         return fail(errno);
     m_mode = Mode::Replaced;
+    m_sink.writeBehind = true; // complete() syncs it
     // The new file gets the old one's permission bits (never set-user-ID, set-group-ID or
     // sticky: it is data), or those a new file would get.
     const mode_t mode = exists ? (info.st_mode & 0777) : (0666 & ~startingUmask());

@@ -106,6 +106,11 @@ public:
     struct Sink {
         int fd = -1;
         int firstError = 0; // errno of the first failed write, 0 while none failed
+        // A file that will be synced: what was written is handed to the disk as the writing
+        // goes on, from `handedOver` on (the bytes before it were).
+        bool writeBehind = false;
+        long long written = 0;
+        long long handedOver = 0;
     };
 
 private:
