@@ -40,11 +40,7 @@ TELMUR_MechanismConstraint::create(const TELMURWrapper_ConstraintInstance& insta
     if (!constraint)
         return nullptr;
     // A marker left out for want of memory would change which joints are supported.
-    int markers = 0;
-    for (const TELMURWrapper_ConstraintTargetRef* target : instance.getTargetRefs())
-        if (targetMarker(target))
-            ++markers;
-    if (constraint->getNumMarkers() == markers)
+    if (!constraint->m_markersLost)
         return constraint;
     delete constraint;
     return nullptr;
@@ -59,8 +55,12 @@ TELMUR_MechanismConstraint::TELMUR_MechanismConstraint(
     if (instanced && instanced->isKindOf(TELMURWrapper_Constraint::Class()))
         m_constraint = static_cast<const TELMURWrapper_Constraint*>(instanced);
     for (const TELMURWrapper_ConstraintTargetRef* target : instance.getTargetRefs())
-        if (TELMURWrapper_Marker* marker = targetMarker(target))
+        if (TELMURWrapper_Marker* marker = targetMarker(target)) {
+            const int before = m_markers.size();
             m_markers.push_back(marker);
+            m_markersLost = m_markersLost || m_markers.size() == before;
+        }
+    m_support = findJointSupport();
 }
 
 TELMUR_MechanismConstraint::~TELMUR_MechanismConstraint() = default;
@@ -70,6 +70,10 @@ bool TELMUR_MechanismConstraint::isValidSupportedJoint() const {
 }
 
 TELMUR_MechanismConstraint::JointSupport TELMUR_MechanismConstraint::getJointSupport() const {
+    return m_support;
+}
+
+TELMUR_MechanismConstraint::JointSupport TELMUR_MechanismConstraint::findJointSupport() const {
     if (!m_constraint)
         return JointSupport::NoDefinition;
     if (!m_constraint->hasJointData())

@@ -35,6 +35,10 @@ TELMUR_MechanismRoot::TELMUR_MechanismRoot(const View& view) : TELMUR_MechanismD
             m_memoryRanOut = true;
         }
     };
+    // Room for every occurrence and instance at once: the lists never grow by copying. A list
+    // that could not get the room grows as it goes.
+    m_components.reserve(static_cast<unsigned>(view.getOccurrences().size()));
+    m_constraints.reserve(static_cast<unsigned>(view.getGDEInstances().size()));
     for (const TELMURWrapper_Occurrence* occurrence : view.getOccurrences())
         if (const auto* mechanismOccurrence = asKind<TELMURWrapper_MechanismOccurrence>(occurrence))
             keep(m_components, TELMUR_MechanismComponent::create(*mechanismOccurrence));

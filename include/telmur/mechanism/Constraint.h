@@ -81,10 +81,13 @@ public:
 
 private:
     explicit TELMUR_MechanismConstraint(const TELMURWrapper_ConstraintInstance& instance);
+    JointSupport findJointSupport() const;
 
     const TELMURWrapper_ConstraintInstance* m_instance;     // not owned
     const TELMURWrapper_Constraint* m_constraint;           // not owned, null when absent
     const TELMURWrapper_JointLimits* m_jointLimits;         // not owned, null when absent
     const TELMURWrapper_DriverComponent* m_driverComponent; // not owned, null when absent
     Markers m_markers;                                      // markers not owned
+    bool m_markersLost = false; // a marker could not be kept for want of memory
+    JointSupport m_support;     // worked out once: nothing it depends on changes
 };
