@@ -3,6 +3,9 @@
 #include "SdkFixture.h"
 #include "support/Enumerations.h"
 
+#include <string>
+#include <thread>
+
 using namespace sdk_test;
 using telmur_test::document;
 using telmur_test::Literal;
@@ -510,6 +513,59 @@ TEST(SdkUris, ListsSplitOnWhiteSpaceAndResolveByIndex) {
     ASSERT_TRUE(reference->ResolveTargetURI(target, nullptr).Ok());
     EXPECT_EQ(target.GetObject(), owners[2]);
     EXPECT_FALSE(reference->GetType() == eGDERelationshipTypeImplementation); // no type
+}
+
+// Resolving is settled for all of a document's URIs at its first resolve, in
+// batches: every reference of a document larger than a batch, in single and
+// list attributes, finds its own element, the first of a duplicate id, or
+// nothing, whichever thread asks first.
+TEST(SdkUris, EveryReferenceOfALargeDocumentFindsItsElement) {
+    constexpr int kMarkers = 700;
+    std::string body;
+    for (int i = 0; i < kMarkers; ++i)
+        body += "<Marker id=\"m" + std::to_string(i) + "\"/>\n";
+    body += "<Marker id=\"m5\"/>\n"; // a duplicate: references go to the first
+    for (int i = 0; i < kMarkers; ++i)
+        body += "<GDEReference id=\"g" + std::to_string(i) + "\" targetRef=\" #m" +
+                std::to_string(i * 37 % kMarkers) + " \" pathRefs=\"#m" + std::to_string(i) +
+                " #none" + std::to_string(i) + " #m" + std::to_string((i + 1) % kMarkers) +
+                "\"/>\n";
+    LoadedText loaded(document(body));
+    Array<AttribOwner*> owners;
+    loaded.document()->GetAttribOwners(owners);
+    ASSERT_EQ(owners.Size(), 2 * kMarkers + 1);
+    auto marker = [&](int i) { return static_cast<Object*>(owners[i]); };
+    // Names the references that resolve wrongly (the first few of them).
+    auto checkAll = [&](int from, int step, std::string& failures) {
+        for (int n = 0; n < kMarkers && failures.size() < 100; ++n) {
+            const int i = (from + n * step + kMarkers) % kMarkers;
+            auto* reference = static_cast<GDEReference*>(owners[kMarkers + 1 + i]);
+            Handle target;
+            if (!reference->ResolveTargetURI(target, nullptr).Ok() ||
+                target.GetObject() != marker(i * 37 % kMarkers))
+                failures += " targetRef of g" + std::to_string(i);
+            if (!reference->ResolvePathURI(0, target, nullptr).Ok() ||
+                target.GetObject() != marker(i))
+                failures += " path 0 of g" + std::to_string(i);
+            const telmur_api::Result none = reference->ResolvePathURI(1, target, nullptr);
+            if (none.GetCode() != 10 || target.GetObject() != nullptr ||
+                str(none.GetMessage()) !=
+                    "URI '#none" + std::to_string(i) + "' names no element of the document")
+                failures += " path 1 of g" + std::to_string(i);
+            if (!reference->ResolvePathURI(2, target, nullptr).Ok() ||
+                target.GetObject() != marker((i + 1) % kMarkers))
+                failures += " path 2 of g" + std::to_string(i);
+        }
+    };
+    // Two threads start at once, from both ends.
+    std::string forward, backward;
+    std::thread other([&] { checkAll(0, 1, forward); });
+    checkAll(kMarkers - 1, -1, backward);
+    other.join();
+    EXPECT_EQ(forward, "");
+    EXPECT_EQ(backward, "");
+    EXPECT_EQ(loaded.message(6), "Duplicate id 'm5' at line " + std::to_string(kMarkers + 3) +
+                                     "; references resolve to the first, at line 8");
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,10 +117,20 @@ private:
     std::vector<std::uint8_t> steps_;
 };
 
-// The entries of one URI list attribute, each a zero-terminated view.
+// The entries of one URI list attribute, each a zero-terminated view. The
+// block of the entries is followed by one target per entry (see
+// LoadedTree::settleUris).
 struct UriList {
     const char* const* items = nullptr;
     std::uint32_t count = 0;
+    // The targets of the entries, in their order.
+    std::uint32_t* targets() const {
+        return reinterpret_cast<std::uint32_t*>(const_cast<const char**>(items + count));
+    }
+    // The size of a block for count entries and their targets.
+    static std::size_t blockSize(std::size_t count) {
+        return count * (sizeof(const char*) + sizeof(std::uint32_t));
+    }
 };
 
 // Ids to identified objects: open addressing, the first object of an id wins.
@@ -143,6 +154,18 @@ public:
     void build(const std::function<void(Object&, Object&)>& duplicate);
     // The object of id, or null (always null before build).
     Object* find(std::string_view id) const;
+    // One search of a batch: id is looked up, and target set to the arena's
+    // number of its object (left 0 when no object has the id).
+    struct Search {
+        std::string_view id;
+        std::uint32_t* target;
+        std::uint32_t hash;      // set by findAll
+        std::uint32_t candidate; // set by findAll: the first object whose hash matches
+    };
+    // Does every search of searches, several at a time: each search waits for
+    // memory at a few places (the slot, the object, its id), and a batch asks
+    // for those of the searches ahead before it reads them.
+    void findAll(Search* searches, std::size_t count) const;
 
 private:
     struct Slot {
@@ -155,6 +178,8 @@ private:
         return static_cast<std::size_t>((std::uint64_t{hash} * size_) >> 32);
     }
     Object* object(std::uint32_t ref) const { return static_cast<Object*>(arena_.atRef(ref)); }
+    // The arena's number of the object of id, whose hash is hash, or 0.
+    std::uint32_t findRef(std::string_view id, std::uint32_t hash) const;
     Object* object(const Slot& slot) const { return object(slot.object); }
     const Arena& arena_;
     std::size_t size_ = 0; // of the table
@@ -174,6 +199,15 @@ struct LoadedTree {
     std::vector<bool> rootAlive;
     std::size_t liveRoots = 0;
     std::uint32_t objectCount = 0; // the objects built, numbered from 0 in document order
+
+    // The targets of the URIs. Each URI value keeps the arena's number of the
+    // element its id names (0 until settled, and for a URI that names none,
+    // which resolving then reports). The first resolve settles all of them at
+    // once: a batch of searches waits for memory far less than searches one at
+    // a time (see IdIndex::findAll), and loading does not pay for them.
+    std::once_flag urisSettled;
+    // Settles every URI's target, once; later calls return at once.
+    void settleUris();
 
     // The text content of the elements that have one, by object (few elements
     // have text, so it is kept aside rather than in every object).
@@ -219,13 +253,14 @@ struct ObjectBuilder {
     static int enumAt(const Object& obj, int slot) { return obj.enums_[slot]; }
     // A loaded object is followed in the arena by one UriList per list
     // attribute of its class, then by the place in the buffer of each value
-    // the class keeps as text (0 when it is missing or invalid).
+    // the class keeps as text (0 when it is missing or invalid), then by the
+    // target of each single URI attribute of its class (LoadedTree::settleUris).
     static constexpr std::size_t kListsOffset =
         (sizeof(Object) + alignof(UriList) - 1) / alignof(UriList) * alignof(UriList);
     static std::size_t allocationSize(ClassToken token) {
         const ClassInfo& info = classInfo(token);
         return kListsOffset + info.listCount * sizeof(UriList) +
-               info.valueCount * sizeof(std::uint32_t);
+               (info.valueCount + info.uriCount) * sizeof(std::uint32_t);
     }
     static UriList* lists(Object& obj) {
         return reinterpret_cast<UriList*>(reinterpret_cast<char*>(&obj) + kListsOffset);
@@ -237,9 +272,21 @@ struct ObjectBuilder {
         return reinterpret_cast<const UriList*>(reinterpret_cast<const char*>(&obj) +
                                                 kListsOffset)[slot];
     }
-    // Every value of a new object missing; info is its class's.
+    // Every value of a new object missing and every target unsettled; info
+    // is its class's.
     static void clearValues(Object& obj, const ClassInfo& info) {
-        std::fill_n(values(obj, info), info.valueCount, std::uint32_t{0});
+        std::fill_n(values(obj, info), info.valueCount + info.uriCount, std::uint32_t{0});
+    }
+    // Where the target of the single URI attribute key is kept, or null when
+    // the object's class has no such attribute.
+    static std::uint32_t* uriTarget(const Object& obj, AttrKey key) {
+        if (!obj.tree_)
+            return nullptr;
+        const ClassInfo& info = classInfo(obj.token_);
+        const std::int8_t slot = info.uriOf[key];
+        if (slot < 0)
+            return nullptr;
+        return values(const_cast<Object&>(obj), info) + info.valueCount + slot;
     }
     // Keeps the value of key, when the object's class (of info) keeps it as text.
     static void setValue(Object& obj, const ClassInfo& info, AttrKey key, const char* value) {
@@ -276,6 +323,8 @@ struct ObjectBuilder {
         }
         tree.joined[entry.at] += piece;
     }
+    // The object of the arena's number ref in obj's tree, or null for 0.
+    static Object* atRef(const Object& obj, std::uint32_t ref) { return inArena(obj, ref); }
     // Orders the texts by object, once all are added.
     static void sortContent(LoadedTree& tree) {
         std::sort(tree.texts.begin(), tree.texts.end(),

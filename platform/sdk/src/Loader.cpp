@@ -143,15 +143,60 @@ void IdIndex::build(const std::function<void(Object&, Object&)>& duplicate) {
 Object* IdIndex::find(std::string_view id) const {
     if (slots_.empty())
         return nullptr;
-    auto hash = static_cast<std::uint32_t>(keyedHash(id));
+    const std::uint32_t ref = findRef(id, static_cast<std::uint32_t>(keyedHash(id)));
+    return ref ? object(ref) : nullptr;
+}
+
+std::uint32_t IdIndex::findRef(std::string_view id, std::uint32_t hash) const {
     for (std::size_t i = home(hash);; i = i + 1 == size_ ? 0 : i + 1) {
         const Slot& slot = slots_[i];
         if (slot.object == 0)
-            return nullptr;
-        if (slot.hash == hash) {
-            Object* found = object(slot);
-            if (sameId(idOf(*found), id))
-                return found;
+            return 0;
+        if (slot.hash == hash && sameId(idOf(*object(slot)), id))
+            return slot.object;
+    }
+}
+
+void IdIndex::findAll(Search* searches, std::size_t count) const {
+    if (slots_.empty())
+        return;
+    // Three steps a distance apart: the slot of search i is asked for, that
+    // of i - kStep read and its candidate object asked for, and that of
+    // i - 2 kStep read and its id asked for; search i - 3 kStep compares ids.
+    constexpr std::size_t kStep = 8;
+    for (std::size_t i = 0; i < count + 3 * kStep; ++i) {
+        if (i < count) {
+            Search& s = searches[i];
+            s.hash = static_cast<std::uint32_t>(keyedHash(s.id));
+            __builtin_prefetch(&slots_[home(s.hash)]);
+        }
+        if (i >= kStep && i - kStep < count) {
+            Search& s = searches[i - kStep];
+            s.candidate = 0;
+            for (std::size_t at = home(s.hash);; at = at + 1 == size_ ? 0 : at + 1) {
+                const Slot& slot = slots_[at];
+                if (slot.object == 0)
+                    break;
+                if (slot.hash == s.hash) {
+                    s.candidate = slot.object;
+                    __builtin_prefetch(object(slot));
+                    break;
+                }
+            }
+        }
+        if (i >= 2 * kStep && i - 2 * kStep < count) {
+            const Search& s = searches[i - 2 * kStep];
+            if (s.candidate)
+                __builtin_prefetch(idOf(*object(s.candidate)));
+        }
+        if (i >= 3 * kStep && i - 3 * kStep < count) {
+            const Search& s = searches[i - 3 * kStep];
+            if (!s.candidate)
+                continue; // no object has the id
+            if (sameId(idOf(*object(s.candidate)), s.id))
+                *s.target = s.candidate;
+            else // another id of the same hash came first
+                *s.target = findRef(s.id, s.hash);
         }
     }
 }
@@ -846,10 +891,12 @@ private:
         UriList list;
         if (items.empty())
             return list;
-        auto** copy = tree_.arena.allocateArray<const char*>(items.size());
+        auto** copy = static_cast<const char**>(
+            tree_.arena.allocate(UriList::blockSize(items.size()), alignof(const char*)));
         std::copy(items.begin(), items.end(), copy);
         list.items = copy;
         list.count = static_cast<std::uint32_t>(items.size());
+        std::fill_n(list.targets(), list.count, std::uint32_t{0});
         return list;
     }
 

@@ -3,7 +3,9 @@
 #include "LoadedTree.h"
 #include "Numbers.h"
 
+#include <new>
 #include <string>
+#include <vector>
 
 namespace telmur_api {
 namespace detail {
@@ -60,12 +62,32 @@ Result errorAbout(const Object& obj, int code, std::string&& message) {
     return result;
 }
 
+// The id that a URI of the form "#id" names (XML white space around it aside);
+// false for any other URI.
+bool idOfUri(const char* uri, std::string_view& id) {
+    std::string_view reference = trimXmlSpace(uri);
+    if (reference.empty() || reference.front() != '#')
+        return false;
+    id = reference.substr(1);
+    return true;
+}
+
 // The element a URI names: OK with an empty handle for no URI or an empty one,
 // code 10 for an id that no element has, code 11 for anything but "#id".
-Result resolveUri(const Object& from, const char* uri, Handle& target) {
+// settled is where the URI's target is kept (see LoadedTree::settleUris).
+Result resolveUri(const Object& from, const char* uri, const std::uint32_t* settled,
+                  Handle& target) {
     target = Handle();
     if (!uri)
         return Result();
+    if (LoadedTree* tree = ObjectBuilder::tree(from); tree && settled) {
+        tree->settleUris();
+        if (*settled) {
+            target = Handle(ObjectBuilder::atRef(from, *settled), nullptr);
+            return Result();
+        }
+    }
+    // What settling left: no URI, or one that names nothing.
     std::string_view reference = trimXmlSpace(uri);
     if (reference.empty())
         return Result();
@@ -95,7 +117,13 @@ Result resolveListEntry(const Object& obj, int slot, AttrKey key, int index, Han
                               "' of " + describe(obj) + " does not exist (" +
                               std::to_string(list.count) + " entries)");
     }
-    return resolveUri(obj, list.items[index], target);
+    return resolveUri(obj, list.items[index], list.targets() + index, target);
+}
+
+// A single URI attribute of obj.
+Result resolveSingle(const Object& obj, AttrKey key, Handle& target) {
+    return resolveUri(obj, ObjectBuilder::attribute(obj, key), ObjectBuilder::uriTarget(obj, key),
+                      target);
 }
 
 // The element's own character data, CDATA sections included.
@@ -108,6 +136,54 @@ std::string content(const Object& obj) {
 } // namespace detail
 
 using namespace detail;
+
+void detail::LoadedTree::settleUris() {
+    std::call_once(urisSettled, [this] {
+        constexpr std::size_t kBatch = 256;
+        IdIndex::Search batch[kBatch];
+        std::size_t n = 0;
+        auto add = [&](const char* uri, std::uint32_t* target) {
+            std::string_view id;
+            if (!uri || !target || !idOfUri(uri, id))
+                return;
+            batch[n++] = {id, target, 0, 0};
+            if (n == kBatch) {
+                ids.findAll(batch, n);
+                n = 0;
+            }
+        };
+        // Every object, each root's in document order, with a stack of the next ones (the
+        // elements' nesting can be deeper than any call stack).
+        try {
+            std::vector<const Object*> next(roots.rbegin(), roots.rend());
+            while (!next.empty()) {
+                const Object& obj = *next.back();
+                next.pop_back();
+                if (const Object* sibling = ObjectBuilder::nextSibling(obj))
+                    next.push_back(sibling);
+                if (const Object* child = ObjectBuilder::firstChild(obj))
+                    next.push_back(child);
+                const ClassInfo& info = classInfo(obj.GetClassToken());
+                if (info.uriCount + info.listCount == 0)
+                    continue;
+                for (std::uint8_t a = 0; a < info.attributeCount; ++a) {
+                    const AttributeRule& rule = info.attributes[a];
+                    if (rule.kind == AttrKind::Uri) {
+                        add(ObjectBuilder::attribute(obj, rule.key),
+                            ObjectBuilder::uriTarget(obj, rule.key));
+                    } else if (rule.kind == AttrKind::UriList) {
+                        const UriList list = ObjectBuilder::list(obj, rule.slot);
+                        for (std::uint32_t e = 0; e < list.count; ++e)
+                            add(list.items[e], list.targets() + e);
+                    }
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // What is left unsettled is resolved when asked for, one at a time.
+        }
+        ids.findAll(batch, n);
+    });
+}
 
 int Object::Is(const ClassToken& token) const {
     return token_ != 0 && token_ == token ? 1 : 0;
@@ -304,7 +380,7 @@ int GDEReference::HasOccurrenceURI() const {
     return has(*this, kOccurrenceRef);
 }
 Result GDEReference::ResolveOccurrenceURI(Handle& target, Configuration*) const {
-    return resolveUri(*this, ObjectBuilder::attribute(*this, kOccurrenceRef), target);
+    return resolveSingle(*this, kOccurrenceRef, target);
 }
 int GDEReference::NumberOfPathURIs() const {
     return listCount(*this, 0);
@@ -316,7 +392,7 @@ int GDEReference::HasTargetURI() const {
     return has(*this, kTargetRef);
 }
 Result GDEReference::ResolveTargetURI(Handle& target, Configuration*) const {
-    return resolveUri(*this, ObjectBuilder::attribute(*this, kTargetRef), target);
+    return resolveSingle(*this, kTargetRef, target);
 }
 
 eJointEnum JointData::GetType() const {
@@ -384,7 +460,7 @@ int StructureRevision::HasMasterURI() const {
     return has(*this, kMasterRef);
 }
 Result StructureRevision::ResolveMasterURI(Handle& target, Configuration*) const {
-    return resolveUri(*this, ObjectBuilder::attribute(*this, kMasterRef), target);
+    return resolveSingle(*this, kMasterRef, target);
 }
 
 void StructureRevisionView::GetOccurrences(Array<Occurrence*>& occurrences) const {
@@ -394,7 +470,7 @@ int StructureRevisionView::HasRevisionURI() const {
     return has(*this, kRevisionRef);
 }
 Result StructureRevisionView::ResolveRevisionURI(Handle& target, Configuration*) const {
-    return resolveUri(*this, ObjectBuilder::attribute(*this, kRevisionRef), target);
+    return resolveSingle(*this, kRevisionRef, target);
 }
 int StructureRevisionView::NumberOfInstanceRefs() const {
     return listCount(*this, 0);
@@ -433,13 +509,13 @@ int StructureUsage::HasPartURI() const {
     return has(*this, kPartRef);
 }
 Result StructureUsage::ResolvePartURI(Handle& target, Configuration*) const {
-    return resolveUri(*this, ObjectBuilder::attribute(*this, kPartRef), target);
+    return resolveSingle(*this, kPartRef, target);
 }
 int StructureUsage::HasInstancedURI() const {
     return has(*this, kInstancedRef);
 }
 Result StructureUsage::ResolveInstancedURI(Handle& target, Configuration*) const {
-    return resolveUri(*this, ObjectBuilder::attribute(*this, kInstancedRef), target);
+    return resolveSingle(*this, kInstancedRef, target);
 }
 
 DriverData* ConstraintInstance::GetDriverData() const {

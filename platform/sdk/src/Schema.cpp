@@ -98,6 +98,7 @@ struct Tables {
             std::vector<AttributeRule>& all = attributes[row.token];
             std::uint8_t enums = 0;
             std::uint8_t lists = 0;
+            std::uint8_t uris = 0;
             if (row.parent != 0) {
                 const ClassInfo& base = classes[row.parent];
                 info.ancestors |= base.ancestors;
@@ -105,6 +106,7 @@ struct Tables {
                 for (const AttributeRule& attrRule : all) {
                     enums += attrRule.kind == AttrKind::Enum;
                     lists += attrRule.kind == AttrKind::UriList;
+                    uris += attrRule.kind == AttrKind::Uri;
                 }
             }
             for (const OwnAttr& own : row.attributes) {
@@ -113,11 +115,14 @@ struct Tables {
                     slot = enums++;
                 else if (own.kind == AttrKind::UriList)
                     slot = lists++;
+                else if (own.kind == AttrKind::Uri)
+                    slot = uris++;
                 const char* name = kAttributeNames[own.key];
                 all.push_back({own.key, own.kind, own.enumKind, slot,
                                static_cast<std::uint8_t>(std::strlen(name)), name});
             }
             info.listCount = lists;
+            info.uriCount = uris;
             byName.add(row.name, row.token);
         }
         for (ClassToken t = 1; t < kClassCount; ++t) {
@@ -125,9 +130,13 @@ struct Tables {
             info.attributes = attributes[t].data();
             info.attributeCount = static_cast<std::uint8_t>(attributes[t].size());
             std::fill(std::begin(info.valueOf), std::end(info.valueOf), std::int8_t{-1});
-            for (const AttributeRule& attrRule : attributes[t])
+            std::fill(std::begin(info.uriOf), std::end(info.uriOf), std::int8_t{-1});
+            for (const AttributeRule& attrRule : attributes[t]) {
                 if (attrRule.kind != AttrKind::Enum && attrRule.kind != AttrKind::UriList)
                     info.valueOf[attrRule.key] = static_cast<std::int8_t>(info.valueCount++);
+                if (attrRule.kind == AttrKind::Uri)
+                    info.uriOf[attrRule.key] = static_cast<std::int8_t>(attrRule.slot);
+            }
         }
         for (int kind = 0; kind < kEnumKindCount; ++kind) {
             const auto& list = literals(static_cast<EnumKind>(kind));

@@ -24,7 +24,8 @@ struct AttributeRule {
     AttrKind kind;
     EnumKind enumKind;
     // For Enum: the index in Object::enums_; for UriList: the index in the
-    // object's list table. Unused otherwise.
+    // object's list table; for Uri: the index in its table of targets.
+    // Unused otherwise.
     std::uint8_t slot;
     std::uint8_t length; // of name
     const char* name;    // attributeName(key), kept here for the loader's scan
@@ -45,9 +46,13 @@ struct ClassInfo {
     // Text, URI and number attributes, own and inherited: their values are kept
     // as text (enumerations are kept decoded, URI lists split).
     std::uint8_t valueCount = 0;
+    std::uint8_t uriCount = 0; // single URI attributes, own and inherited
     // The number among those values of each attribute, -1 where the class
     // keeps no value of it.
     std::int8_t valueOf[kAttrKeyCount] = {};
+    // The number of each single URI attribute among the class's targets, -1
+    // where the class has no such attribute.
+    std::int8_t uriOf[kAttrKeyCount] = {};
 };
 
 // The class records by token, built when the library is loaded, before
