@@ -270,7 +270,8 @@ private:
     // in the cache of keys; the others are rendered, the plain ones into
     // the slot of the cache that they are filed under.
     std::string_view renderKey(const char* key);
-    std::string_view renderNewKey(const char* key, std::size_t slot);
+    std::string_view renderNewKey(const char* key, std::size_t length, bool plain,
+                                  std::size_t slot);
     // The JSON text of a value, or the characters of a plain string that is
     // written in quotes.
     struct StreamValue {

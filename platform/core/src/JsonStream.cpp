@@ -79,23 +79,20 @@ inline std::string_view NodeStore::renderKey(const char* key) {
     static_assert(kStreamKeySlots == 256);
     const std::size_t index = (reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> 56;
     const Stream::KeySlot& slot = m_stream->keys[index];
-    // A hit only while the characters are still those of the key: they are
-    // compared up to the key's end, never read past it.
-    if (slot.chars == key && slot.size) {
-        const std::size_t length = slot.size - 2u;
-        if (std::strncmp(slot.text + 1, key, length) == 0 && key[length] == '\0')
-            return std::string_view(slot.text, slot.size);
-    }
-    return renderNewKey(key, index);
+    // A hit only while the characters are still those of the key.
+    bool plain = false;
+    const std::size_t length = plainLength(key, plain);
+    if (slot.chars == key && slot.size == length + 2 && sameBytes(slot.text + 1, key, length))
+        return std::string_view(slot.text, slot.size);
+    return renderNewKey(key, length, plain, index);
 }
 
-std::string_view NodeStore::renderNewKey(const char* key, std::size_t index) {
+std::string_view NodeStore::renderNewKey(const char* key, std::size_t length, bool plain,
+                                         std::size_t index) {
     Stream& stream = *m_stream;
     Stream::KeySlot& slot = stream.keys[index];
     try {
         stream.key.clear();
-        bool plain = false;
-        const std::size_t length = plainLength(key, plain);
         if (plain && length + 2 <= Stream::kKeyRoom) {
             slot.chars = key;
             slot.size = static_cast<std::uint16_t>(length + 2);
@@ -112,13 +109,11 @@ std::string_view NodeStore::renderNewKey(const char* key, std::size_t index) {
     return stream.key;
 }
 
-void NodeStore::streamScalar(const JsonContainer& container, const char* key,
-                             std::string_view value) {
-    streamItem(container, key, {value}, value.size());
-}
-
-bool NodeStore::streamItem(const JsonContainer& container, const char* key, StreamValue value,
-                           std::uint64_t counted) {
+// Every write comes here, inlined into each kind of write so that the value's
+// bytes stay in registers.
+[[gnu::always_inline]] inline bool NodeStore::streamItem(const JsonContainer& container,
+                                                         const char* key, StreamValue value,
+                                                         std::uint64_t counted) {
     std::size_t level = 0;
     if (m_refused || !enter(container, level))
         return false;
@@ -130,20 +125,22 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, Stre
             return false;
     }
     Stream::Open& open = stream.open.back();
-    if (!admit(open.hasItems, level, keyText.size(), counted))
-        return false;
     const bool comma = open.hasItems;
+    if (!admit(comma, level, keyText.size(), counted))
+        return false;
     open.hasItems = true;
+    Output& out = stream.out;
     const bool indented = m_streamIndented;
     const std::size_t line = indented ? 1 + indentOf(level + 1) : 0;
-    const std::size_t quotes = value.quoted ? 2 : 0;
     // The item's bytes in one piece when they fit a small room, as most do.
-    const std::size_t size = 1 + line + keyText.size() + 2 + quotes + value.bytes.size();
-    Output& out = stream.out;
-    if (size <= kDirectRoom) {
-        char* at = out.room(size);
-        if (comma)
-            *at++ = ',';
+    // The comma and the quotes are stored whether they are wanted or not and
+    // kept by moving past them only when wanted: a byte stored and not kept
+    // is overwritten by the next (the room holds one byte more than the item).
+    const std::size_t size = 1 + line + keyText.size() + 2 + 2 + value.bytes.size();
+    if (size < kDirectRoom) {
+        char* at = out.room(size + 1);
+        *at = ',';
+        at += comma;
         if (line) {
             std::memcpy(at, kLine, line);
             at += line;
@@ -151,16 +148,16 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, Stre
         if (key) {
             copyBytes(at, keyText.data(), keyText.size());
             at += keyText.size();
-            *at++ = ':';
-            if (indented)
-                *at++ = ' ';
+            at[0] = ':';
+            at[1] = ' ';
+            at += 1 + indented;
         }
-        if (value.quoted)
-            *at++ = '"';
+        *at = '"';
+        at += value.quoted;
         copyBytes(at, value.bytes.data(), value.bytes.size());
         at += value.bytes.size();
-        if (value.quoted)
-            *at++ = '"';
+        *at = '"';
+        at += value.quoted;
         out.advance(at);
         return true;
     }
@@ -177,6 +174,11 @@ bool NodeStore::streamItem(const JsonContainer& container, const char* key, Stre
     if (value.quoted)
         out.put('"');
     return true;
+}
+
+void NodeStore::streamScalar(const JsonContainer& container, const char* key,
+                             std::string_view value) {
+    streamItem(container, key, {value}, value.size());
 }
 
 void NodeStore::streamString(const JsonContainer& container, const char* key, const char* value) {

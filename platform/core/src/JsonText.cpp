@@ -8,10 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Halvoran::detail {
 
 namespace {
@@ -158,43 +154,15 @@ std::uint64_t specialBytes(std::uint64_t word) {
            hasZeroByte(word ^ ('"' * kOnes)) | hasZeroByte(word ^ ('\\' * kOnes));
 }
 
-#if defined(__SSE2__)
-// One bit for each of the 16 bytes at text that makes a text not plain. As
-// signed bytes, those from 0x80 are below 0x20 too.
-int specialBytes16(const char* text) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-    return _mm_movemask_epi8(special);
-}
-#endif
-
 } // namespace
 
+#if !defined(__SSE2__)
 std::size_t plainLength(const char* text, bool& plain) {
     const std::size_t length = std::strlen(text);
     std::uint64_t special = 0;
-    if (length >= 16) {
-#if defined(__SSE2__)
-        // Sixteen bytes at a time, the last sixteen read again from the end
-        // (what they repeat changes nothing) rather than past it.
-        int special16 = 0;
-        std::size_t i = 0;
-        for (; i + 16 <= length; i += 16)
-            special16 |= specialBytes16(text + i);
-        if (i < length)
-            special16 |= specialBytes16(text + length - 16);
-        special = static_cast<std::uint64_t>(special16);
-#else
+    if (length >= 8) {
         for (std::size_t i = 0; i < length; i += 8)
             special |= specialBytes(wordAt(text, i, length));
-#endif
-    } else if (length >= 8) {
-        // Shorter texts, as most are: two loads that overlap in the middle
-        // cover the text without reading past its end.
-        special =
-            specialBytes(wordAt(text, 0, length)) | specialBytes(wordAt(text, length - 8, length));
     } else if (length >= 4) {
         std::uint32_t head = 0;
         std::uint32_t tail = 0;
@@ -207,6 +175,7 @@ std::size_t plainLength(const char* text, bool& plain) {
     plain = special == 0;
     return length;
 }
+#endif
 
 TextScan scanText(const char* text) {
     const std::size_t length = std::strlen(text);

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Halvoran::detail {
 
 // Indentation grows by two spaces per level up to this many levels; deeper
@@ -56,7 +60,50 @@ struct TextScan {
     bool plain;
 };
 TextScan scanText(const char* text);
+
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes that makes a text not plain, and for the
+// zero byte too: as signed bytes, those from 0x80 are below 0x20 as well.
+inline unsigned specialBytes16(__m128i bytes) {
+    const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+
+// The same without the hash: the text's length, and whether it is plain, in one
+// pass that looks for the terminating zero and for bytes to escape together,
+// sixteen bytes at a time from the aligned block that holds the text's start. An
+// aligned load never crosses a page, so the bytes it reads past the zero lie in
+// the page of the text's own last bytes: they cannot fault, and they are masked
+// off; but they are outside the text, so AddressSanitizer does not check these
+// loads (as it does not check the C library's own strlen).
+__attribute__((no_sanitize("address"))) inline std::size_t plainLength(const char* text,
+                                                                       bool& plain) {
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    const char* block = reinterpret_cast<const char*>(address & ~std::uintptr_t{15});
+    const unsigned before = ~0u << (address & 15); // the bytes of the block from text on
+    __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    unsigned zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) &
+        before;
+    unsigned special = specialBytes16(bytes) & before;
+    bool seen = false;
+    while (!zeros) {
+        seen = seen || special;
+        block += 16;
+        bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        zeros =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        special = specialBytes16(bytes);
+    }
+    const unsigned end = static_cast<unsigned>(__builtin_ctz(zeros));
+    plain = !seen && !(special & ((1u << end) - 1));
+    return static_cast<std::size_t>(block + end - text);
+}
+#else
 // The same without the hash: the text's length, and whether it is plain.
 std::size_t plainLength(const char* text, bool& plain);
+#endif
 
 } // namespace Halvoran::detail
