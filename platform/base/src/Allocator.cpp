@@ -5,6 +5,14 @@
 // made in one burst and freed in another; mimalloc keeps blocks of one size
 // together in pages of their own and frees them there, where glibc's malloc
 // walks and merges its bins.
+//
+// mimalloc runs with its default options. Measured on telmur-import (a tree of 10 000
+// occurrences, whose heap faults in about 11 800 fresh 4 KB pages): large OS pages
+// (MIMALLOC_LARGE_OS_PAGES=1) take 0.87 of the time but raise the peak by 42 % (57 to 81 MiB:
+// each 2 MB region touched at all becomes resident) and now and then stall on a fresh huge
+// page; purging freed pages at once (MIMALLOC_DECOMMIT_DELAY=0) lowers the peak by 6 % for 4 to
+// 6 % more time (the pages fault in again); never purging, eager commit and a reserved arena
+// change nothing. The faults follow the peak: fewer bytes, not options, make them fewer.
 #include <Halvoran/BaseDLL.h>
 
 #ifdef HALVORAN_MIMALLOC
