@@ -265,19 +265,17 @@ private:
     // was opened after any other.
     bool enter(const JsonContainer& container, std::size_t& level);
     bool closeAbove(const JsonContainer& container, std::size_t& level);
-    // The key rendered as a JSON string (never empty); empty, with
-    // everything refused, when memory ran out. Most keys are found rendered
-    // in the cache of keys; the others are rendered, the plain ones into
-    // the slot of the cache that they are filed under.
-    std::string_view renderKey(const char* key);
-    std::string_view renderNewKey(const char* key, std::size_t length, bool plain,
-                                  std::size_t slot);
-    // The JSON text of a value, or the characters of a plain string that is
-    // written in quotes.
+    // The JSON text of a value or a key, or the characters of a plain string
+    // that is written in quotes.
     struct StreamValue {
         std::string_view bytes;
         bool quoted = false;
+        // The size of its JSON text.
+        std::size_t size() const { return bytes.size() + (quoted ? 2 : 0); }
     };
+    // The key's JSON text: its characters in quotes when it is plain, as most
+    // are, else rendered; empty, with everything refused, when memory ran out.
+    StreamValue streamKey(const char* key);
     // Writes the text of an item that adds counted bytes to the compact
     // form; false when it is refused.
     bool streamItem(const JsonContainer& container, const char* key, StreamValue value,
@@ -318,16 +316,7 @@ struct Halvoran::detail::NodeStore::Stream {
     // handles.
     char* nextHandle = nullptr;
     char* handlesEnd = nullptr;
-    std::string key; // the key being written, rendered
-    // The plain keys last written from each of a few addresses, rendered:
-    // the library writes most keys from the same strings again and again.
-    static constexpr std::size_t kKeyRoom = 46;
-    struct KeySlot {
-        const char* chars;
-        std::uint16_t size; // of the rendered key; 0: empty slot
-        char text[kKeyRoom];
-    };
-    std::unique_ptr<KeySlot[]> keys;
+    std::string key; // the key being written, rendered when it is not plain
     struct RealSlot {
         std::uint64_t bits;
         std::uint8_t size; // 0: empty slot

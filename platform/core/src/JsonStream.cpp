@@ -16,7 +16,6 @@ namespace Halvoran::detail {
 namespace {
 
 constexpr std::size_t kStreamRealSlots = 256;
-constexpr std::size_t kStreamKeySlots = 256;
 // Items up to this size are put together in the output's buffer directly.
 constexpr std::size_t kDirectRoom = Output::kMaxRoom;
 
@@ -31,7 +30,6 @@ bool NodeStore::startStream(std::unique_ptr<Sink> owned, Sink* sink, bool indent
         auto stream = std::make_unique<Stream>(std::move(owned), *sink);
         stream->open.reserve(64);
         stream->reals.reset(new Stream::RealSlot[kStreamRealSlots]());
-        stream->keys.reset(new Stream::KeySlot[kStreamKeySlots]());
         stream->open.push_back({m_root, true, false});
         stream->out.put('{');
         m_stream = std::move(stream);
@@ -75,38 +73,19 @@ bool NodeStore::closeAbove(const JsonContainer& container, std::size_t& level) {
     return true;
 }
 
-inline std::string_view NodeStore::renderKey(const char* key) {
-    static_assert(kStreamKeySlots == 256);
-    const std::size_t index = (reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> 56;
-    const Stream::KeySlot& slot = m_stream->keys[index];
-    // A hit only while the characters are still those of the key.
+inline NodeStore::StreamValue NodeStore::streamKey(const char* key) {
     bool plain = false;
     const std::size_t length = plainLength(key, plain);
-    if (slot.chars == key && slot.size == length + 2 && sameBytes(slot.text + 1, key, length))
-        return std::string_view(slot.text, slot.size);
-    return renderNewKey(key, length, plain, index);
-}
-
-std::string_view NodeStore::renderNewKey(const char* key, std::size_t length, bool plain,
-                                         std::size_t index) {
-    Stream& stream = *m_stream;
-    Stream::KeySlot& slot = stream.keys[index];
+    if (plain)
+        return {std::string_view(key, length), true};
     try {
-        stream.key.clear();
-        if (plain && length + 2 <= Stream::kKeyRoom) {
-            slot.chars = key;
-            slot.size = static_cast<std::uint16_t>(length + 2);
-            slot.text[0] = '"';
-            std::memcpy(slot.text + 1, key, length);
-            slot.text[length + 1] = '"';
-            return std::string_view(slot.text, slot.size);
-        }
-        renderString(std::string_view(key, length), stream.key);
+        m_stream->key.clear();
+        renderString(std::string_view(key, length), m_stream->key);
     } catch (const std::bad_alloc&) {
         fail();
         return {};
     }
-    return stream.key;
+    return {m_stream->key};
 }
 
 // Every write comes here, inlined into each kind of write so that the value's
@@ -118,10 +97,10 @@ std::string_view NodeStore::renderNewKey(const char* key, std::size_t length, bo
     if (m_refused || !enter(container, level))
         return false;
     Stream& stream = *m_stream;
-    std::string_view keyText;
+    StreamValue keyText;
     if (key) {
-        keyText = renderKey(key);
-        if (keyText.empty())
+        keyText = streamKey(key);
+        if (!keyText.size())
             return false;
     }
     Stream::Open& open = stream.open.back();
@@ -146,8 +125,12 @@ std::string_view NodeStore::renderNewKey(const char* key, std::size_t length, bo
             at += line;
         }
         if (key) {
-            copyBytes(at, keyText.data(), keyText.size());
-            at += keyText.size();
+            *at = '"';
+            at += keyText.quoted;
+            copyBytes(at, keyText.bytes.data(), keyText.bytes.size());
+            at += keyText.bytes.size();
+            *at = '"';
+            at += keyText.quoted;
             at[0] = ':';
             at[1] = ' ';
             at += 1 + indented;
@@ -165,7 +148,11 @@ std::string_view NodeStore::renderNewKey(const char* key, std::size_t length, bo
         out.put(',');
     out.put(kLine, line);
     if (key) {
-        out.put(keyText.data(), keyText.size());
+        if (keyText.quoted)
+            out.put('"');
+        out.put(keyText.bytes.data(), keyText.bytes.size());
+        if (keyText.quoted)
+            out.put('"');
         out.put(": ", indented ? 2 : 1);
     }
     if (value.quoted)
