@@ -12,8 +12,9 @@ namespace telmur_import {
 struct MechanismAnalysis;
 
 // True in builds that leave what an import made to the end of the process: those without
-// sanitizers (their leak check reports what is not deleted) and without lifetime checks (which
-// stop at a deletion in the wrong order: the deletion has to happen for the check to be made).
+// sanitizers and without lifetime checks. Builds with either delete everything, in order, so that
+// the deletion of a whole model stays exercised where use after free, double deletion and blocks
+// nobody can reach are watched, and where a deletion in the wrong order stops the program.
 bool leavesImportToExit();
 
 // Ends one import. The analysis points into the model, the model into the data, and they are
