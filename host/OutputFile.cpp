@@ -300,6 +300,15 @@ bool OutputFile::write(std::string_view text) {
     return true;
 }
 
+void OutputFile::startWriteOut() {
+    if (!m_open || m_mode != Mode::Replaced || !m_stream || m_error || m_overBudget)
+        return;
+    if (std::fflush(m_stream) != 0 || m_sink.firstError)
+        return;
+    ::sync_file_range(m_sink.fd, m_sink.handedOver, 0, SYNC_FILE_RANGE_WRITE); // 0: to the end
+    m_sink.handedOver = m_sink.written;
+}
+
 bool OutputFile::complete() {
     if (!m_open)
         return fail(EBADF);

@@ -77,6 +77,10 @@ public:
     // system has them).
     void claimFor(std::string input) { m_claim = std::move(input); }
 
+    // For a temporary file: flushes what is buffered and asks the disk to start writing out
+    // what was not handed to it yet, without waiting, so that syncing several files one after
+    // another waits about once; a failure shows at complete().
+    void startWriteOut();
     // Flushes and syncs what was written and closes a temporary file; false with the reason.
     bool complete();
     // False when the target holds the output of another input than the claim's (the other

@@ -129,6 +129,9 @@ bool OutputSet::install() {
         discard();
         return false;
     }
+    // Every file is on its way to the disk before the first sync waits.
+    for (const auto& file : m_files)
+        file->startWriteOut();
     for (const auto& file : m_files)
         if (!file->complete()) {
             noteFailure(*file);
