@@ -7,12 +7,16 @@
 
 #include <Halvoran/HostAPI.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <pthread.h>
 #include <unistd.h>
 
@@ -166,85 +170,156 @@ template <class Piece> bool JsonTextSink::Impl::forEachHeld(Piece&& piece) const
     return true;
 }
 
+namespace {
+
+// A line end and more than the deepest indentation, copied whole as a block of
+// fixed size (no call, whatever the depth); the line is as long as its depth.
+constexpr std::size_t kLineBlock = 80;
+static_assert(kLineBlock >= 1 + detail::kMaxIndent);
+constexpr std::array<char, kLineBlock> kLineSpaces = [] {
+    std::array<char, kLineBlock> line{};
+    line[0] = '\n';
+    for (std::size_t i = 1; i < kLineBlock; ++i)
+        line[i] = ' ';
+    return line;
+}();
+
+// Re-indents compact text given to it in pieces, into a buffer of its own that
+// it hands to put(bytes, size) when full. Outside strings compact text holds
+// only brackets, commas, colons and the bytes of numbers and literals. Its
+// state lives in locals while a piece is read, so that the bytes it stores do
+// not make the compiler read it back from memory after each one.
+template <class Put> class Reindenter {
+public:
+    explicit Reindenter(Put& put) : m_put(put), m_buffer(new char[kChunkSize]) {
+        m_out = m_buffer.get();
+    }
+
+    bool feed(const char* in, std::size_t size);
+    bool finish() {
+        const std::size_t used = static_cast<std::size_t>(m_out - m_buffer.get());
+        return !used || m_put(m_buffer.get(), used);
+    }
+
+private:
+    Put& m_put;
+    std::unique_ptr<char[]> m_buffer;
+    char* m_out;
+    std::size_t m_level = 0;
+    bool m_inString = false;
+    bool m_escaped = false;
+    bool m_opened = false; // the byte before was an opening bracket
+};
+
+template <class Put> bool Reindenter<Put>::feed(const char* in, std::size_t size) {
+    char* const begin = m_buffer.get();
+    // Past end, the buffer still holds a whole block of a line and a few
+    // bytes more.
+    char* const end = begin + kChunkSize - (kLineBlock + 48);
+    char* out = m_out;
+    std::size_t level = m_level;
+    bool inString = m_inString;
+    bool escaped = m_escaped;
+    bool opened = m_opened;
+    auto line = [&out](std::size_t depth) {
+        std::memcpy(out, kLineSpaces.data(), kLineBlock);
+        out += 1 + detail::indentOf(depth);
+    };
+    const char* const inEnd = in + size;
+    bool ok = true;
+    while (in < inEnd) {
+        if (out >= end) {
+            if (!(ok = m_put(begin, static_cast<std::size_t>(out - begin))))
+                break;
+            out = begin;
+        }
+        if (inString) {
+            if (escaped) {
+                *out++ = *in++;
+                escaped = false;
+                continue;
+            }
+#if defined(__SSE2__)
+            // Sixteen bytes copied at once, kept up to the first that ends the
+            // string or escapes.
+            if (inEnd - in >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                const auto found = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')))));
+                const unsigned run = found ? static_cast<unsigned>(__builtin_ctz(found)) : 16;
+                in += run;
+                out += run;
+                if (!found)
+                    continue;
+            }
+#endif
+            const char c = *in++;
+            *out++ = c;
+            if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        const char c = *in++;
+        if (opened) {
+            opened = false;
+            if (c == '}' || c == ']') {
+                *out++ = c;
+                --level;
+                continue;
+            }
+            line(level);
+        }
+        switch (c) {
+        case '{':
+        case '[':
+            *out++ = c;
+            ++level;
+            opened = true;
+            break;
+        case '}':
+        case ']':
+            --level;
+            line(level);
+            *out++ = c;
+            break;
+        case ',':
+            *out++ = ',';
+            line(level);
+            break;
+        case ':':
+            *out++ = ':';
+            *out++ = ' ';
+            break;
+        case '"':
+            *out++ = c;
+            inString = true;
+            break;
+        default:
+            *out++ = c;
+            break;
+        }
+    }
+    m_out = out;
+    m_level = level;
+    m_inString = inString;
+    m_escaped = escaped;
+    m_opened = opened;
+    return ok;
+}
+
+} // namespace
+
 template <class Put> bool JsonTextSink::Impl::forEachPiece(bool indented, Put&& put) const {
     if (!indented)
         return forEachHeld(put);
-    // Re-indents into a buffer of its own. Outside strings compact text holds
-    // only brackets, commas, colons and the bytes of numbers and literals.
-    std::unique_ptr<char[]> buffer(new char[kChunkSize]);
-    char* out = buffer.get();
-    char* const end = out + kChunkSize - (detail::kMaxIndent + 8);
-    std::size_t level = 0;
-    bool inString = false;
-    bool escaped = false;
-    bool opened = false; // the byte before was an opening bracket
-    auto line = [&](std::size_t depth) {
-        const std::size_t n = 1 + detail::indentOf(depth);
-        std::memcpy(out, detail::kLine, n);
-        out += n;
-    };
-    const bool read = forEachHeld([&](const char* in, std::size_t size) {
-        const char* const inEnd = in + size;
-        while (in < inEnd) {
-            if (out >= end) {
-                if (!put(buffer.get(), static_cast<std::size_t>(out - buffer.get())))
-                    return false;
-                out = buffer.get();
-            }
-            const char c = *in++;
-            if (inString) {
-                *out++ = c;
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-                continue;
-            }
-            if (opened) {
-                opened = false;
-                if (c == '}' || c == ']') {
-                    *out++ = c;
-                    --level;
-                    continue;
-                }
-                line(level);
-            }
-            switch (c) {
-            case '{':
-            case '[':
-                *out++ = c;
-                ++level;
-                opened = true;
-                break;
-            case '}':
-            case ']':
-                --level;
-                line(level);
-                *out++ = c;
-                break;
-            case ',':
-                *out++ = ',';
-                line(level);
-                break;
-            case ':':
-                *out++ = ':';
-                *out++ = ' ';
-                break;
-            case '"':
-                *out++ = c;
-                inString = true;
-                break;
-            default:
-                *out++ = c;
-                break;
-            }
-        }
-        return true;
-    });
-    return read &&
-           (out == buffer.get() || put(buffer.get(), static_cast<std::size_t>(out - buffer.get())));
+    Reindenter<Put> reindent(put);
+    return forEachHeld(
+               [&reindent](const char* in, std::size_t size) { return reindent.feed(in, size); }) &&
+           reindent.finish();
 }
 
 JsonTextSink::JsonTextSink(std::string folder, std::uint64_t holdInMemory)
