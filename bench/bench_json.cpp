@@ -11,6 +11,10 @@
 // JsonStream: filling a host document that streams its text to /dev/null as it is built, compact
 // and indented: the work of JsonBuild and JsonWrite in one pass. Counters: Bytes; HeapPerByte,
 // the heap the document holds at the end of filling, per byte of text.
+// JsonHeld: the same streamed into held text (Halvoran::JsonTextSink, as for a pipe: past 4 MiB
+// in an unnamed temporary file of the benchmark's temporary folder), then written out to
+// /dev/null, compact or re-indented. Counters: Bytes, the text written; HeapPerByte, the heap
+// held at the end of filling, per byte of compact text.
 // RapidJsonRewrite: for comparison, RapidJSON parsing the compact text into its own document
 // and writing it back to /dev/null.
 //
@@ -191,6 +195,40 @@ void JsonStream(benchmark::State& state) {
         state.counters["HeapPerByte"] = static_cast<double>(heap) / static_cast<double>(bytes);
 }
 
+void JsonHeld(benchmark::State& state) {
+    const bool indented = state.range(1) != 0;
+    Sink sink;
+    const Loaded* ready = prepared(state, sink);
+    if (!ready)
+        return;
+    const Loaded& loaded = *ready;
+    const char* tmp = std::getenv("TELMUR_BENCH_TMP");
+    const std::string folder =
+        tmp && *tmp ? std::string(tmp) : std::filesystem::temp_directory_path().string();
+    std::uint64_t bytes = 0;
+    std::uint64_t compact = 0;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        const std::size_t before = telmur_bench::HeapProbe::current();
+        Halvoran::JsonDocument json;
+        Halvoran::JsonTextSink held(folder);
+        if (!json.stream(held)) {
+            state.SkipWithError("the document cannot stream");
+            break;
+        }
+        loaded.fill(json);
+        heap = std::max(heap, telmur_bench::HeapProbe::current() - before);
+        if (!json.finish() || !held.writeTo(sink.file, indented) || std::fflush(sink.file) != 0)
+            state.SkipWithError("the document was not written");
+        bytes = json.size(indented);
+        compact = json.size(false);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["Bytes"] = static_cast<double>(bytes);
+    if (telmur_bench::HeapProbe::available() && compact)
+        state.counters["HeapPerByte"] = static_cast<double>(heap) / static_cast<double>(compact);
+}
+
 void RapidJsonRewrite(benchmark::State& state) {
     Sink sink;
     const Loaded* ready = prepared(state, sink);
@@ -232,6 +270,7 @@ void writeSizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(JsonBuild)->Apply(sizes);
 BENCHMARK(JsonWrite)->Apply(writeSizes);
 BENCHMARK(JsonStream)->Apply(writeSizes);
+BENCHMARK(JsonHeld)->Apply(writeSizes);
 BENCHMARK(RapidJsonRewrite)->Apply(sizes);
 
 } // namespace
