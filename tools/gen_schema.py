@@ -658,8 +658,8 @@ def field_declarations(schema, c):
     for m in c.members:
         cls = f"TELMURWrapper_{m.class_name}" if m.class_name else None
         decl = {
-            "text": ("TELMUR_OptionalString", ""),
-            "number": ("TELMUR_OptionalDouble", ""),
+            "text": ("TELMUR_InlineString", ""),
+            "number": ("TELMUR_InlineDouble", ""),
             "enum": (enum_type(schema, m, c) if m.kind == "enum" else "", ""),
             "child": (f"{cls}*", " // owned, null when none"),
             "children": (f"ACL_PointerVector<{cls}>", " // owned"),

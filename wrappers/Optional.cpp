@@ -11,3 +11,7 @@ template <> const double& TELMUR_Optional<double>::get() const noexcept {
     static constexpr double kNone = 0.0;
     return m_value ? *m_value : kNone;
 }
+
+const ACL_String& TELMUR_InlineString::none() noexcept {
+    return TELMUR_Strings::s_null;
+}

@@ -210,9 +210,9 @@ protected:
     TELMURWrapper_RangeWithUnit(telmur60::RangeWithUnit& element, telmur_api::Result* result);
 
 private:
-    TELMUR_OptionalDouble m_lowerLimit;
-    TELMUR_OptionalDouble m_upperLimit;
-    TELMUR_OptionalString m_unit;
+    TELMUR_InlineDouble m_lowerLimit;
+    TELMUR_InlineDouble m_upperLimit;
+    TELMUR_InlineString m_unit;
 };
 
 // One driven degree of freedom: the driver type, the degree of freedom and optional velocity and
@@ -266,8 +266,8 @@ protected:
 private:
     DriverType m_driverType;
     TELMURTypes::DegreeOfFreedom m_degreeOfFreedom;
-    TELMUR_OptionalDouble m_velocity;
-    TELMUR_OptionalDouble m_acceleration;
+    TELMUR_InlineDouble m_velocity;
+    TELMUR_InlineDouble m_acceleration;
 };
 
 // How a constraint instance is driven: a list of driver components.

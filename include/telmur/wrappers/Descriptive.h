@@ -60,8 +60,8 @@ protected:
     friend class TELMURWrapper_DescriptionObject;
 
 private:
-    TELMUR_OptionalString m_application;
-    TELMUR_OptionalString m_label;
+    TELMUR_InlineString m_application;
+    TELMUR_InlineString m_label;
 };
 
 // One titled value of user data. Not identified; held by value inside its user data.
@@ -102,8 +102,8 @@ protected:
     friend class TELMURWrapper_UserData;
 
 private:
-    TELMUR_OptionalString m_title;
-    TELMUR_OptionalString m_value;
+    TELMUR_InlineString m_title;
+    TELMUR_InlineString m_value;
 };
 
 // An identified element with a name and application references.
@@ -144,7 +144,7 @@ protected:
     explicit TELMURWrapper_DescriptionObject(telmur60::DescriptionObject& element);
 
 private:
-    TELMUR_OptionalString m_name;
+    TELMUR_InlineString m_name;
     ACL_Vector<TELMURWrapper_ApplicationRef> m_applicationRefs; // owned, by value
 };
 

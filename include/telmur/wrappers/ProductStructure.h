@@ -66,7 +66,7 @@ protected:
     TELMURWrapper_Managed(telmur60::Managed& element, telmur_api::Result* result);
 
 private:
-    TELMUR_OptionalString m_subType;
+    TELMUR_InlineString m_subType;
 };
 
 // A structure (the master of its revisions).
@@ -134,7 +134,7 @@ protected:
                                     telmur_api::Result* result);
 
 private:
-    TELMUR_OptionalString m_revision;
+    TELMUR_InlineString m_revision;
     CrossReference<TELMURWrapper_Structure> m_master;
 };
 
