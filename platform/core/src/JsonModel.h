@@ -276,6 +276,10 @@ private:
     // The key's JSON text: its characters in quotes when it is plain, as most
     // are, else rendered; empty, with everything refused, when memory ran out.
     StreamValue streamKey(const char* key);
+    // admit() for an item of an open container of a stream, given the lines
+    // of the container (see Stream::Open).
+    bool admitStreamed(bool hasItems, std::uint64_t itemLine, std::uint64_t closingLine,
+                       std::uint64_t keySize, std::uint64_t valueSize);
     // Writes the text of an item that adds counted bytes to the compact
     // form; false when it is refused.
     bool streamItem(const JsonContainer& container, const char* key, StreamValue value,
@@ -308,7 +312,16 @@ struct Halvoran::detail::NodeStore::Stream {
         const JsonContainer* node; // the handle handed out
         bool object;
         bool hasItems;
+        // Indented, the bytes of the line an item of it starts with, and of the
+        // line its closing bracket is on once it has items.
+        std::uint8_t itemLine;
+        std::uint8_t closingLine;
     };
+    // An open container at the level (the root's is 0).
+    static Open opened(const JsonContainer* node, bool object, std::size_t level) {
+        return {node, object, false, static_cast<std::uint8_t>(1 + indentOf(level + 1)),
+                static_cast<std::uint8_t>(1 + indentOf(level))};
+    }
     std::unique_ptr<Sink> owned; // the sink, when the stream owns it
     Output out;
     std::vector<Open> open; // open[level]: the root first

@@ -30,7 +30,7 @@ bool NodeStore::startStream(std::unique_ptr<Sink> owned, Sink* sink, bool indent
         auto stream = std::make_unique<Stream>(std::move(owned), *sink);
         stream->open.reserve(64);
         stream->reals.reset(new Stream::RealSlot[kStreamRealSlots]());
-        stream->open.push_back({m_root, true, false});
+        stream->open.push_back(Stream::opened(m_root, true, 0));
         stream->out.put('{');
         m_stream = std::move(stream);
     } catch (const std::bad_alloc&) {
@@ -60,7 +60,7 @@ bool NodeStore::closeAbove(const JsonContainer& container, std::size_t& level) {
     while (!stream.open.empty() && stream.open.back().node != &container) {
         const Stream::Open& top = stream.open.back();
         if (top.hasItems && m_streamIndented)
-            stream.out.put(kLine, 1 + indentOf(stream.open.size() - 1));
+            stream.out.put(kLine, top.closingLine);
         stream.out.put(top.object ? '}' : ']');
         stream.open.pop_back();
     }
@@ -88,6 +88,24 @@ inline NodeStore::StreamValue NodeStore::streamKey(const char* key) {
     return {m_stream->key};
 }
 
+// The counts of admit(), with the lines of the container worked out when it was
+// opened, and only the form the stream is limited in compared with the limit.
+inline bool NodeStore::admitStreamed(bool hasItems, std::uint64_t itemLine,
+                                     std::uint64_t closingLine, std::uint64_t keySize,
+                                     std::uint64_t valueSize) {
+    const std::uint64_t keyed = keySize != 0;
+    const std::uint64_t compact = std::uint64_t{hasItems} + keySize + keyed + valueSize;
+    const std::uint64_t indented = compact + itemLine + keyed + (hasItems ? 0 : closingLine);
+    if (m_limit &&
+        (m_streamLimitIndented ? m_indentedSize + indented : m_compactSize + compact) > m_limit) {
+        m_refused = true;
+        return false;
+    }
+    m_compactSize += compact;
+    m_indentedSize += indented;
+    return true;
+}
+
 // Every write comes here, inlined into each kind of write so that the value's
 // bytes stay in registers.
 [[gnu::always_inline]] inline bool NodeStore::streamItem(const JsonContainer& container,
@@ -105,12 +123,12 @@ inline NodeStore::StreamValue NodeStore::streamKey(const char* key) {
     }
     Stream::Open& open = stream.open.back();
     const bool comma = open.hasItems;
-    if (!admit(comma, level, keyText.size(), counted))
+    if (!admitStreamed(comma, open.itemLine, open.closingLine, keyText.size(), counted))
         return false;
     open.hasItems = true;
     Output& out = stream.out;
     const bool indented = m_streamIndented;
-    const std::size_t line = indented ? 1 + indentOf(level + 1) : 0;
+    const std::size_t line = indented ? open.itemLine : 0;
     // The item's bytes in one piece when they fit a small room, as most do.
     // The comma and the quotes are stored whether they are wanted or not and
     // kept by moving past them only when wanted: a byte stored and not kept
@@ -228,7 +246,7 @@ JsonContainer* NodeStore::streamContainer(const JsonContainer& container, const 
         return nullptr;
     auto* node = reinterpret_cast<JsonContainer*>(stream.nextHandle);
     stream.nextHandle += sizeof(JsonContainer);
-    stream.open.push_back({node, object, false});
+    stream.open.push_back(Stream::opened(node, object, stream.open.size()));
     return node;
 }
 
