@@ -44,28 +44,51 @@ public:
     // until f answers false; false then.
     template <class F>
     bool forEachBelow(std::uint32_t from, std::uint32_t to, std::int32_t bound, F&& f) const {
+        if (to > m_leaves)
+            to = m_leaves;
         if (from >= to || m_count == 0)
             return true;
-        struct Range {
-            std::uint32_t node, begin, end;
-        };
-        // Left before right: one pending right half per level at most.
-        Range stack[2 * 33];
-        int depth = 0;
-        stack[depth++] = Range{1, 0, m_leaves};
-        while (depth > 0) {
-            const Range r = stack[--depth];
-            if (r.end <= from || r.begin >= to || m_nodes[r.node].lowest >= bound)
-                continue;
-            if (r.end - r.begin == 1) {
-                if (!f(r.begin))
-                    return false;
-                continue;
-            }
-            const std::uint32_t middle = r.begin + (r.end - r.begin) / 2;
-            stack[depth++] = Range{2 * r.node + 1, middle, r.end};
-            stack[depth++] = Range{2 * r.node, r.begin, middle};
+        // The nodes that cover [from, to) exactly, left to right: those met climbing from the
+        // left end in the order met, then those from the right end in the reverse order. Only
+        // their subtrees are walked, so no node is looked at for its range, and a subtree
+        // whose lowest value is not below the bound is never entered.
+        std::uint32_t leftCover[32];
+        std::uint32_t rightCover[32];
+        int lefts = 0;
+        int rights = 0;
+        for (std::uint32_t l = from + m_leaves, r = to + m_leaves; l < r; l >>= 1, r >>= 1) {
+            if (l & 1)
+                leftCover[lefts++] = l++;
+            if (r & 1)
+                rightCover[rights++] = --r;
         }
+        // Left before right: the stack holds at most one pending right child per level.
+        const auto walk = [&](std::uint32_t top) {
+            if (m_nodes[top].lowest >= bound)
+                return true;
+            std::uint32_t stack[34];
+            int depth = 0;
+            stack[depth++] = top;
+            while (depth > 0) {
+                const std::uint32_t node = stack[--depth];
+                if (node >= m_leaves) {
+                    if (!f(node - m_leaves))
+                        return false;
+                    continue;
+                }
+                if (m_nodes[2 * node + 1].lowest < bound)
+                    stack[depth++] = 2 * node + 1;
+                if (m_nodes[2 * node].lowest < bound)
+                    stack[depth++] = 2 * node;
+            }
+            return true;
+        };
+        for (int i = 0; i < lefts; ++i)
+            if (!walk(leftCover[i]))
+                return false;
+        for (int i = rights - 1; i >= 0; --i)
+            if (!walk(rightCover[i]))
+                return false;
         return true;
     }
 
