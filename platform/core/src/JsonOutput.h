@@ -46,32 +46,6 @@ inline void copyBytes(char* to, const char* from, std::size_t size) {
             to[i] = from[i];
 }
 
-// True when the size bytes at a and b are the same; up to 32 bytes without a call
-// and without reading past their end.
-inline bool sameBytes(const char* a, const char* b, std::size_t size) {
-    auto differ = [a, b](std::size_t at, auto word) {
-        decltype(word) x;
-        decltype(word) y;
-        std::memcpy(&x, a + at, sizeof word);
-        std::memcpy(&y, b + at, sizeof word);
-        return x ^ y;
-    };
-    constexpr std::uint64_t k8 = 0;
-    constexpr std::uint32_t k4 = 0;
-    if (size > 32)
-        return std::memcmp(a, b, size) == 0;
-    if (size >= 16)
-        return (differ(0, k8) | differ(8, k8) | differ(size - 16, k8) | differ(size - 8, k8)) == 0;
-    if (size >= 8)
-        return (differ(0, k8) | differ(size - 8, k8)) == 0;
-    if (size >= 4)
-        return (differ(0, k4) | differ(size - 4, k4)) == 0;
-    for (std::size_t i = 0; i < size; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // Where the bytes of Output go once its buffer is full: the one interface
 // behind a document written to a FILE, into a string, or streamed into
 // either or into held text (Halvoran::JsonTextSink).
