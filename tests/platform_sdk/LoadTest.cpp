@@ -2,7 +2,9 @@
 // that must give a clear result without crashing, leaking or hanging.
 #include "SdkFixture.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 
 using namespace sdk_test;
@@ -404,6 +406,42 @@ TEST(SdkLoad, FragmentsGiveOneRootPerTopLevelElement) {
     copy.Destroy(); // a second Destroy of the same root does nothing
     EXPECT_EQ(loaded.roots[1].GetObject(), nullptr);
     EXPECT_STREQ(loaded.root(2)->GetClassName(), "Document");
+}
+
+// An object finds its file from where it lies, so every object of a file larger than many
+// blocks of the SDK's memory still answers for its own file, line, id and number; one that was
+// not loaded answers for none.
+TEST(SdkLoad, EveryObjectOfALargeFileKnowsItsFileAndLine) {
+    constexpr int kCount = 30000;
+    std::string body;
+    for (int i = 0; i < kCount; ++i)
+        body += "<Marker id=\"m" + std::to_string(i) + "\" name=\"n\"/>\n";
+    LoadedText loaded(document(body));
+    LoadedText other(document("<Marker id=\"m0\"/>"));
+    ASSERT_TRUE(loaded.result.Ok());
+    Array<telmur60::AttribOwner*> owners;
+    loaded.document()->GetAttribOwners(owners);
+    ASSERT_EQ(owners.Size(), kCount);
+    const void* file = loaded.root()->GetFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(other.root()->GetFile(), file);
+    EXPECT_EQ(loaded.root()->GetFileObjectCount(), static_cast<std::uint32_t>(kCount + 1));
+    int wrong = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const telmur60::AttribOwner& marker = *owners[i];
+        wrong += marker.GetFile() != file || marker.GetLine() != i + 3 ||
+                 str(marker.GetId()) != "m" + std::to_string(i) ||
+                 marker.GetNumber() != static_cast<std::uint32_t>(i + 1) ||
+                 str(marker.GetName()) != "n";
+    }
+    EXPECT_EQ(wrong, 0);
+
+    struct NotLoaded : telmur60::Marker {};
+    const NotLoaded alone;
+    EXPECT_EQ(alone.GetFile(), nullptr);
+    EXPECT_EQ(alone.GetLine(), 0);
+    EXPECT_EQ(alone.GetFileObjectCount(), 0u);
+    EXPECT_FALSE(alone.GetId().HasText());
 }
 
 TEST(SdkLoad, ASingleRootOfAnotherClassIsOneRoot) {

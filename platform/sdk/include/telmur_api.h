@@ -219,7 +219,7 @@ public:
     // The loaded file the object belongs to, alive as long as the object (null when it was
     // not loaded), and the object's number in it: from 0, in document order, and below
     // GetFileObjectCount(), so that an array by number can stand for a map of its objects.
-    const void* GetFile() const { return tree_; }
+    const void* GetFile() const;
     std::uint32_t GetNumber() const { return number_; }
     // How many objects the object's loaded file has (0 when it was not loaded).
     std::uint32_t GetFileObjectCount() const;
@@ -230,15 +230,15 @@ protected:
 
 private:
     friend struct detail::ObjectBuilder;
-    // All views into the loaded tree, which owns every byte they reach. Places
-    // in the file are offsets into the tree's copy of it.
-    detail::LoadedTree* tree_ = nullptr;
+    // All views into the loaded tree, which owns every byte they reach (and
+    // which the SDK finds from the object's address). Places in the file are
+    // offsets into the tree's copy of it.
     std::uint32_t name_ = 0; // where the element's name starts, for its line
     // Kept child elements, in document order, by their numbers in the tree's
     // arena (half a pointer's size); 0 for none.
     std::uint32_t firstChild_ = 0;
     std::uint32_t nextSibling_ = 0;
-    ClassToken token_ = 0;
+    ClassToken token_ = 0;           // 0 for an object that was not loaded
     std::uint8_t enums_[2] = {0, 0}; // enumeration attributes, decoded (0 unknown)
     std::uint32_t number_ = 0;       // in document order among the file's objects
 };

@@ -24,9 +24,13 @@ namespace telmur_api::detail {
 // A bump allocator for objects that need no destructor; frees all at once.
 // Chunks are of one small size, so that at most one chunk's worth is held
 // unused; a block larger than a quarter chunk gets a chunk of its own.
+// Chunks are aligned to their size and start with the arena's owner, so that
+// the owner of a small block is found from its address (ownerOf): an object
+// needs no pointer to its tree. They are cut from slabs of several chunks, so
+// that aligning them wastes no more than untouched address space.
 class Arena {
 public:
-    Arena() = default;
+    explicit Arena(const void* owner) : owner_(owner) {}
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena();
@@ -43,6 +47,14 @@ public:
     template <typename T> T* allocateArray(std::size_t n) {
         return static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
     }
+    // The owner of the arena that gave block, a block of at most kShared bytes
+    // (alignment included).
+    static const void* ownerOf(const void* block) {
+        const auto chunk = reinterpret_cast<std::uintptr_t>(block) & ~(kChunkSize - 1);
+        return *reinterpret_cast<const void* const*>(chunk);
+    }
+    // Blocks up to this size share chunks; a larger one gets a chunk of its own.
+    static constexpr std::size_t kShared = 16 * 1024;
     // A number of 32 bits for a block that allocate() returned since it last
     // started a chunk, of at most a quarter chunk and aligned to kRefAlignment;
     // never 0.
@@ -56,11 +68,27 @@ public:
 
 private:
     static constexpr std::size_t kChunkSize = 64 * 1024;
+    static_assert(kShared <= kChunkSize / 4);
+    // The owner's place at the start of each chunk, rounded to the blocks' alignment.
+    static constexpr std::size_t kHeader = 16;
     static constexpr unsigned kOffsetBits = 13; // kChunkSize / kRefAlignment offsets
     static constexpr std::uint32_t kOffsetMask = (std::uint32_t{1} << kOffsetBits) - 1;
     void* allocateInNewChunk(std::size_t size, std::size_t alignment);
-    std::vector<char*> chunks_;
-    std::size_t current_ = 0; // the chunk next_ points into
+    // A chunk of kChunkSize bytes, aligned to its size.
+    char* newChunk();
+    // Any block of the heap, freed with the arena.
+    char* newBlock(std::size_t size);
+    const void* owner_;
+    std::vector<char*> chunks_; // by the arena's numbers: shared chunks and blocks of their own
+    std::vector<char*> owned_;  // the blocks of their own, which the arena frees
+    struct Slab {
+        char* at;
+        std::size_t size;
+    };
+    std::vector<Slab> slabs_;  // the mappings chunks are cut from, which the arena unmaps
+    char* slabNext_ = nullptr; // the next chunk of the current slab
+    std::size_t slabLeft_ = 0; // chunks left in it
+    std::size_t current_ = 0;  // the chunk next_ points into
     char* next_ = nullptr;
     std::size_t left_ = 0;
 };
@@ -192,7 +220,7 @@ struct LoadedTree {
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
     LineTable lines;
-    Arena arena;
+    Arena arena{this};
     IdIndex ids{arena};
     // Root objects in address order and whether each is still owned by a handle.
     std::vector<Object*> roots;
@@ -231,16 +259,21 @@ void releaseRoot(LoadedTree* tree, Object* root);
 // The one place that reads and writes Object's fields.
 struct ObjectBuilder {
     // name is where the element's name starts in the tree's buffer.
+    // obj is a block of tree's arena.
     static void init(Object& obj, LoadedTree* tree, const char* name, ClassToken token) {
-        obj.tree_ = tree;
         obj.number_ = tree->objectCount++;
         obj.name_ = offsetIn(*tree, name);
         obj.token_ = token;
     }
-    static LoadedTree* tree(const Object& obj) { return obj.tree_; }
+    // The tree of a loaded object, or null for one that was not loaded.
+    static LoadedTree* tree(const Object& obj) {
+        return obj.token_ ? static_cast<LoadedTree*>(const_cast<void*>(Arena::ownerOf(&obj)))
+                          : nullptr;
+    }
     // Where the element's name starts, or null when the object was not loaded.
     static const char* name(const Object& obj) {
-        return obj.tree_ ? obj.tree_->buffer.get() + obj.name_ : nullptr;
+        const LoadedTree* t = tree(obj);
+        return t ? t->buffer.get() + obj.name_ : nullptr;
     }
     static Object* firstChild(const Object& obj) { return inArena(obj, obj.firstChild_); }
     static Object* nextSibling(const Object& obj) { return inArena(obj, obj.nextSibling_); }
@@ -267,7 +300,7 @@ struct ObjectBuilder {
     }
     // List slot of the object's class, or an empty list.
     static UriList list(const Object& obj, int slot) {
-        if (!obj.tree_ || slot >= classInfo(obj.token_).listCount)
+        if (!obj.token_ || slot >= classInfo(obj.token_).listCount)
             return UriList{};
         return reinterpret_cast<const UriList*>(reinterpret_cast<const char*>(&obj) +
                                                 kListsOffset)[slot];
@@ -280,7 +313,7 @@ struct ObjectBuilder {
     // Where the target of the single URI attribute key is kept, or null when
     // the object's class has no such attribute.
     static std::uint32_t* uriTarget(const Object& obj, AttrKey key) {
-        if (!obj.tree_)
+        if (!obj.token_)
             return nullptr;
         const ClassInfo& info = classInfo(obj.token_);
         const std::int8_t slot = info.uriOf[key];
@@ -292,24 +325,24 @@ struct ObjectBuilder {
     static void setValue(Object& obj, const ClassInfo& info, AttrKey key, const char* value) {
         const auto slot = static_cast<std::uint8_t>(info.valueOf[key]);
         if (slot < info.valueCount)
-            values(obj, info)[slot] = offsetIn(*obj.tree_, value);
+            values(obj, info)[slot] = offsetIn(*tree(obj), value);
     }
     // The value of a text, URI or number attribute, or null when it is missing
     // or was invalid (enumerations and URI lists are read decoded).
     static const char* attribute(const Object& obj, AttrKey key) {
-        if (!obj.tree_)
+        if (!obj.token_)
             return nullptr;
         const ClassInfo& info = classInfo(obj.token_);
         const auto slot = static_cast<std::uint8_t>(info.valueOf[key]);
         if (slot >= info.valueCount)
             return nullptr;
         const std::uint32_t at = values(const_cast<Object&>(obj), info)[slot];
-        return at ? obj.tree_->buffer.get() + at : nullptr;
+        return at ? tree(obj)->buffer.get() + at : nullptr;
     }
     // Adds a piece of obj's text (zero-terminated in the buffer) after what it
     // has; text is 0 for an object that has none yet, else what this gave before.
     static void addContent(Object& obj, std::uint32_t& text, const char* piece) {
-        LoadedTree& tree = *obj.tree_;
+        LoadedTree& tree = *ObjectBuilder::tree(obj);
         if (text == 0) {
             tree.texts.push_back({&obj, offsetIn(tree, piece), false});
             text = static_cast<std::uint32_t>(tree.texts.size());
@@ -335,9 +368,10 @@ struct ObjectBuilder {
     }
     // The element's text, or null for none.
     static const char* content(const Object& obj) {
-        if (!obj.tree_)
+        const LoadedTree* loaded = ObjectBuilder::tree(obj);
+        if (!loaded)
             return nullptr;
-        const LoadedTree& tree = *obj.tree_;
+        const LoadedTree& tree = *loaded;
         auto found = std::lower_bound(tree.texts.begin(), tree.texts.end(), &obj,
                                       [](const LoadedTree::Text& a, const Object* b) {
                                           return std::less<const Object*>()(a.object, b);
@@ -350,7 +384,7 @@ struct ObjectBuilder {
 private:
     // The object of obj's tree numbered ref, or null for 0.
     static Object* inArena(const Object& obj, std::uint32_t ref) {
-        return ref ? static_cast<Object*>(obj.tree_->arena.atRef(ref)) : nullptr;
+        return ref ? static_cast<Object*>(tree(obj)->arena.atRef(ref)) : nullptr;
     }
     static std::uint32_t* values(Object& obj, const ClassInfo& info) {
         return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(&obj) + kListsOffset +

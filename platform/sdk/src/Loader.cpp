@@ -29,22 +29,56 @@ namespace telmur_api {
 namespace detail {
 
 Arena::~Arena() {
-    for (char* chunk : chunks_)
-        delete[] chunk;
+    for (char* block : owned_)
+        ::operator delete(block);
+    for (const Slab& slab : slabs_)
+        ::munmap(slab.at, slab.size);
+}
+
+char* Arena::newBlock(std::size_t size) {
+    owned_.reserve(owned_.size() + 1); // so that a block is never lost
+    owned_.push_back(static_cast<char*>(::operator new(size)));
+    return owned_.back();
+}
+
+char* Arena::newChunk() {
+    if (slabLeft_ == 0) {
+        // Slabs grow with the arena, from 4 chunks to 32 (2 MB). They are
+        // mapped from the system: the part of a slab before its first aligned
+        // chunk (and after its last) is never touched and takes no memory.
+        const std::size_t chunks = std::clamp<std::size_t>(chunks_.size(), 4, 32);
+        const std::size_t size = (chunks + 1) * kChunkSize;
+        slabs_.reserve(slabs_.size() + 1);
+        void* mapped =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        slabs_.push_back({static_cast<char*>(mapped), size});
+        const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+        slabNext_ = static_cast<char*>(mapped) + (kChunkSize - at % kChunkSize) % kChunkSize;
+        slabLeft_ = chunks;
+    }
+    char* chunk = slabNext_;
+    slabNext_ += kChunkSize;
+    --slabLeft_;
+    return chunk;
 }
 
 void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
-    if (size + alignment > kChunkSize / 4) {
+    chunks_.reserve(chunks_.size() + 1); // so that a chunk is never lost
+    if (size + alignment > kShared) {
         // Its own chunk; the current one stays in use for what follows.
-        chunks_.push_back(new char[size + alignment]);
-        char* block = chunks_.back();
+        char* block = newBlock(size + alignment);
+        chunks_.push_back(block);
         return block +
                (alignment - reinterpret_cast<std::uintptr_t>(block) % alignment) % alignment;
     }
-    chunks_.push_back(new char[kChunkSize]);
+    char* chunk = newChunk();
+    chunks_.push_back(chunk);
+    std::memcpy(chunk, &owner_, sizeof owner_);
     current_ = chunks_.size() - 1;
-    next_ = chunks_.back();
-    left_ = kChunkSize;
+    next_ = chunk + kHeader;
+    left_ = kChunkSize - kHeader;
     return allocate(size, alignment);
 }
 
@@ -302,8 +336,13 @@ constexpr const char* kNamespace = "urn:telmur:schema:6.0";
 
 // One schema object placed in the arena, of the class of token.
 Object* makeObject(Arena& arena, ClassToken token) {
-    static_assert(alignof(UriList) <= alignof(Object));
-    void* p = arena.allocate(ObjectBuilder::allocationSize(token), alignof(Object));
+    // Aligned for the lists that follow it, and for the arena's numbers.
+    static_assert(alignof(UriList) <= Arena::kRefAlignment &&
+                  alignof(Object) <= Arena::kRefAlignment);
+    const std::size_t size = ObjectBuilder::allocationSize(token);
+    if (size + Arena::kRefAlignment > Arena::kShared)
+        throw std::logic_error("an object too large for the arena's shared chunks");
+    void* p = arena.allocate(size, Arena::kRefAlignment);
     switch (token) {
     case telmurClassDocument:
         return new (p) Document;

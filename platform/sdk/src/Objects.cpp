@@ -197,8 +197,13 @@ String Object::GetId() const {
     return IsSubClass(telmur60::telmurClassIdObject) ? text(*this, kId) : String();
 }
 
+const void* Object::GetFile() const {
+    return ObjectBuilder::tree(*this);
+}
+
 std::uint32_t Object::GetFileObjectCount() const {
-    return tree_ ? tree_->objectCount : 0;
+    const LoadedTree* tree = ObjectBuilder::tree(*this);
+    return tree ? tree->objectCount : 0;
 }
 
 const char* Object::GetClassName() const {
@@ -206,7 +211,8 @@ const char* Object::GetClassName() const {
 }
 
 int Object::GetLine() const {
-    return tree_ ? tree_->lineAt(ObjectBuilder::name(*this)) : 0;
+    const LoadedTree* tree = ObjectBuilder::tree(*this);
+    return tree ? tree->lineAt(ObjectBuilder::name(*this)) : 0;
 }
 
 Result Object::GetContent(double& value) const {
