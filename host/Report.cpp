@@ -163,10 +163,15 @@ ExitStatus notWritten(const Options& options, const Input& input, const OutputSe
     return ExitStatus::NotWritten;
 }
 
-// The folder for the JSON held for the main output once it passes a few megabytes: TMPDIR or
-// /tmp for a pipe or a socket, where another program reads it; none (held in memory, as a
-// small output always is) for a device, /dev/null or a terminal.
-std::string heldJsonFolder(const std::string& output) {
+// Where the JSON held for the main output goes once it passes a few megabytes: TMPDIR or /tmp
+// for a pipe or a socket, where another program reads it; no folder (held in memory, as a
+// small output always is) for a device, /dev/null or a terminal. A pipe reached through a
+// descriptor (standard output) is named too, to be grown before the text goes into it.
+struct HeldJson {
+    std::string folder;
+    int pipe = -1;
+};
+HeldJson heldJson(const std::string& output) {
     struct stat info {};
     const OutputTarget target = output.empty() || output == "-" ? OutputTarget{STDOUT_FILENO, {}, 0}
                                                                 : resolveOutputName(output);
@@ -175,7 +180,8 @@ std::string heldJsonFolder(const std::string& output) {
     if (found == 0 && S_ISCHR(info.st_mode))
         return {};
     const char* tmp = std::getenv("TMPDIR");
-    return tmp && *tmp ? tmp : "/tmp";
+    return {tmp && *tmp ? tmp : "/tmp",
+            found == 0 && S_ISFIFO(info.st_mode) ? target.descriptor : -1};
 }
 
 // Writes the main output (the JSON, or the tree with --tree), the graph and the exports into
@@ -193,7 +199,8 @@ ExitStatus writeOutputs(const Options& options, const Input& input, OutputSet& o
     if (options.claimOutput)
         mainFile.claimFor(absoluteInput(options.file));
     const bool indented = !options.compact;
-    Halvoran::JsonTextSink held(heldJsonFolder(options.output)); // written out at install
+    const HeldJson place = heldJson(options.output);
+    Halvoran::JsonTextSink held(place.folder); // written out at install
     Halvoran::JsonDocument json;
     if (options.tree) {
         outputs.writeWith(mainFile, [&](std::ostream& out) {
@@ -237,11 +244,17 @@ ExitStatus writeOutputs(const Options& options, const Input& input, OutputSet& o
             if (streamed) {
                 mainFile.write("\n");
             } else if (outputs.budget().take(1)) { // the line end
-                mainFile.setLateWriter([&json, &held, holding, indented](std::FILE* out) {
-                    const bool written =
-                        holding ? held.writeTo(out, indented) : json.write(out, indented);
-                    return written && std::fputc('\n', out) != EOF;
-                });
+                mainFile.setLateWriter(
+                    [&json, &held, holding, indented, pipe = place.pipe](std::FILE* out) {
+                        // A pipe of a megabyte rather than 64 KiB, where the system allows it:
+                        // its reader then takes long runs of the text while it is written,
+                        // instead of taking turns with the writer every 64 KiB.
+                        if (holding && pipe >= 0 && held.size() > (64 << 10))
+                            ::fcntl(pipe, F_SETPIPE_SZ, 1 << 20);
+                        const bool written =
+                            holding ? held.writeTo(out, indented, pipe) : json.write(out, indented);
+                        return written && std::fputc('\n', out) != EOF;
+                    });
             }
         }
     }

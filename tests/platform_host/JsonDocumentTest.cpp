@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Halvoran;
@@ -513,6 +515,28 @@ TEST(JsonDocument, HeldTextIsLimitedInTheFormItWillBeWrittenIn) {
             EXPECT_EQ(fileText(file), built.toString(indented));
             std::fclose(file);
         }
+        // Into a pipe, the compact text in the file is moved there without being read
+        // back; given a descriptor that is no pipe, it is written as the rest is.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::string piped;
+        std::thread reader([&piped, from = ends[0]] {
+            char buffer[1 << 16];
+            for (ssize_t got; (got = ::read(from, buffer, sizeof buffer)) > 0;)
+                piped.append(buffer, static_cast<std::size_t>(got));
+        });
+        std::FILE* pipe = ::fdopen(ends[1], "w");
+        ASSERT_NE(pipe, nullptr);
+        EXPECT_TRUE(held.writeTo(pipe, false, ends[1]));
+        std::fclose(pipe);
+        reader.join();
+        ::close(ends[0]);
+        EXPECT_EQ(piped, built.toString(false));
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(held.writeTo(file, false, ::fileno(file)));
+        EXPECT_EQ(fileText(file), built.toString(false));
+        std::fclose(file);
     }
     // A temporary file that cannot be made refuses the text, and says why.
     JsonDocument big;

@@ -138,17 +138,33 @@ struct JsonTextSink::Impl final : detail::Sink {
         return true;
     }
 
-    // Calls piece(bytes, size) with the text held, in order; false when reading the
-    // file back fails or piece answers false.
-    template <class Piece> bool forEachHeld(Piece&& piece) const;
+    // Calls piece(bytes, size) with the text held, in order, from the byte from of
+    // the file on; false when reading the file back fails or piece answers false.
+    template <class Piece> bool forEachHeld(Piece&& piece, std::uint64_t from = 0) const;
+    // Moves the bytes of the file into the pipe without reading them, as far as
+    // that goes; answers how far.
+    std::uint64_t spliceInto(int pipe) const {
+        loff_t at = 0;
+        while (static_cast<std::uint64_t>(at) < inFile) {
+            const ssize_t moved = ::splice(
+                fd, &at, pipe, nullptr,
+                static_cast<std::size_t>(inFile - static_cast<std::uint64_t>(at)), SPLICE_F_MORE);
+            if (moved < 0 && errno == EINTR)
+                continue;
+            if (moved <= 0)
+                break;
+        }
+        return static_cast<std::uint64_t>(at);
+    }
     // Calls put(bytes, size) with the text in order, indented when asked.
     template <class Put> bool forEachPiece(bool indented, Put&& put) const;
 };
 
-template <class Piece> bool JsonTextSink::Impl::forEachHeld(Piece&& piece) const {
-    if (inFile) {
+template <class Piece>
+bool JsonTextSink::Impl::forEachHeld(Piece&& piece, std::uint64_t from) const {
+    if (from < inFile) {
         std::unique_ptr<char[]> buffer(new char[kChunkSize]);
-        for (std::uint64_t at = 0; at < inFile;) {
+        for (std::uint64_t at = from; at < inFile;) {
             const std::size_t part =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, inFile - at));
             const ssize_t got = ::pread(fd, buffer.get(), part, static_cast<off_t>(at));
@@ -346,13 +362,21 @@ int JsonTextSink::fileError() const {
     return impl_->error;
 }
 
-bool JsonTextSink::writeTo(std::FILE* out, bool indented) const {
+bool JsonTextSink::writeTo(std::FILE* out, bool indented, int pipe) const {
     if (!out)
         return false;
+    const auto put = [out](const char* bytes, std::size_t size) {
+        return std::fwrite(bytes, 1, size, out) == size;
+    };
     try {
-        return impl_->forEachPiece(indented, [out](const char* bytes, std::size_t size) {
-            return std::fwrite(bytes, 1, size, out) == size;
-        });
+        if (indented || pipe < 0 || !impl_->inFile)
+            return impl_->forEachPiece(indented, put);
+        // What is in the file goes into the pipe as it is; whatever that does not
+        // move (a pipe that refuses it, a system without splice) is written as the
+        // rest is, and fails as a write fails.
+        if (std::fflush(out) != 0)
+            return false;
+        return impl_->forEachHeld(put, impl_->spliceInto(pipe));
     } catch (const std::bad_alloc&) {
         return false;
     }

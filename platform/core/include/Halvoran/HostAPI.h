@@ -78,8 +78,10 @@ public:
     int fileError() const;
     // Writes the text to out as it is held, or indented as an indented stream
     // indents it (two spaces per level, up to 32 levels); false when a write
-    // or reading the temporary file back fails. The caller flushes out.
-    bool writeTo(std::FILE* out, bool indented) const;
+    // or reading the temporary file back fails. The caller flushes out. Given
+    // the descriptor of the pipe that out writes into, the compact text in the
+    // temporary file is moved into the pipe without being read back (splice).
+    bool writeTo(std::FILE* out, bool indented, int pipe = -1) const;
     // The text, in either form (for tests).
     std::string toString(bool indented) const;
 
