@@ -9,6 +9,14 @@
 #include "base/TypeNames.h"
 #include "model/IdentityMap.h"
 
+namespace {
+
+// How many wrappers of the process have unresolved references: once none has, a resolution pass
+// has nothing left to try and ends (rather than visit every wrapper of every document).
+unsigned s_unresolvedWrappers = 0;
+
+} // namespace
+
 TELMURWrapper_IdObject::TELMURWrapper_IdObject(telmur60::IdObject& object)
     : TELMURWrapper_Object(object), m_referencesResolved(true) {
     const telmur_api::String id = object.GetId();
@@ -20,6 +28,8 @@ TELMURWrapper_IdObject::TELMURWrapper_IdObject(telmur60::IdObject& object)
 }
 
 TELMURWrapper_IdObject::~TELMURWrapper_IdObject() {
+    if (!m_referencesResolved)
+        --s_unresolvedWrappers;
     TELMUR_LiveUses::expectUnused(
         static_cast<const TELMURWrapper_IdObject*>(this),
         "a wrapper deleted while a mechanism root made from it lives: delete the root first");
@@ -61,17 +71,28 @@ bool TELMURWrapper_IdObject::resolveReferences_internal(telmur_api::Result* /*re
     return true;
 }
 
+void TELMURWrapper_IdObject::clearReferencesResolved() noexcept {
+    if (m_referencesResolved)
+        ++s_unresolvedWrappers;
+    m_referencesResolved = false;
+}
+
 void TELMURWrapper_IdObject::resolveReferences(telmur_api::Result* result) {
-    if (!m_referencesResolved)
-        m_referencesResolved = resolveReferences_internal(result);
+    if (m_referencesResolved)
+        return;
+    m_referencesResolved = resolveReferences_internal(result);
+    if (m_referencesResolved)
+        --s_unresolvedWrappers;
 }
 
 void TELMURWrapper_IdObject::resolveAllReferences(telmur_api::Result* result) {
     // One walk in registration order; a reference whose target still has no wrapper waits for
-    // a later pass.
-    s_objects.forEach([result](TELMURWrapper_IdObject* wrapper) {
-        if (!wrapper->m_referencesResolved)
-            wrapper->m_referencesResolved = wrapper->resolveReferences_internal(result);
+    // a later pass. The walk ends once no wrapper has an unresolved reference: the wrappers
+    // after that point would all be passed over (a document's wrappers mostly settle their
+    // references in their constructors, and this walk would read every one of them).
+    s_objects.forEachWhile([result](TELMURWrapper_IdObject* wrapper) {
+        wrapper->resolveReferences(result);
+        return s_unresolvedWrappers > 0;
     });
 }
 

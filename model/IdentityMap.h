@@ -39,6 +39,8 @@ public:
     // Calls f(value) for every entry in registration order. Entries added meanwhile are
     // visited too; an entry removed before its turn is skipped.
     template <class F> void forEach(F&& f);
+    // The same walk, stopped after the first call of f that answers false.
+    template <class F> void forEachWhile(F&& f);
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -92,10 +94,18 @@ private:
 };
 
 template <class F> void TELMUR_IdentityMap::forEach(F&& f) {
+    forEachWhile([&f](TELMURWrapper_IdObject* value) {
+        f(value);
+        return true;
+    });
+}
+
+template <class F> void TELMUR_IdentityMap::forEachWhile(F&& f) {
     ++m_walks;
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(m_entries.size()); ++i)
         if (TELMURWrapper_IdObject* value = m_entries[i].value)
-            f(value);
+            if (!f(value))
+                break;
     --m_walks;
     compactIfSparse();
 }

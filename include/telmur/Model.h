@@ -240,7 +240,7 @@ protected:
     // Tries the unresolved references and answers whether none is left; the base has none.
     virtual bool resolveReferences_internal(telmur_api::Result* result);
     // Marks the wrapper as having unresolved references (constructors that leave one so).
-    void clearReferencesResolved() noexcept { m_referencesResolved = false; }
+    void clearReferencesResolved() noexcept;
     // Merges a problem of this element into result (nothing without one): the code, the message
     // (severity 3), the element's line in its file and its id.
     void reportProblem(telmur_api::Result* result, int code, const char* message) const;
