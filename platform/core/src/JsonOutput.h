@@ -120,9 +120,11 @@ class Output {
 public:
     // A document written whole goes out to a FILE through a buffer of a
     // megabyte; a stream, whose writes come between the building of the
-    // rest, through a smaller one, which a small document does not fill out.
+    // rest, through a smaller one, which a small document does not fill out
+    // (and whose untouched pages it never gets). Each buffer costs a FILE
+    // stream two write(2): what fills the stream's own buffer, then the rest.
     static constexpr std::size_t kBufferSize = 1 << 20;
-    static constexpr std::size_t kStreamBufferSize = 128 << 10;
+    static constexpr std::size_t kStreamBufferSize = 512 << 10;
 
     explicit Output(Sink& sink) : m_sink(sink) {
         if (!m_sink.next(0, 1, m_begin, m_end))
