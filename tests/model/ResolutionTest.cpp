@@ -210,6 +210,33 @@ TEST_F(ResolutionTest, TargetWrapperOfAnotherClassDoesNotFit) {
     delete s;
 }
 
+// The same check for the library's wrapper classes, told apart by their class records: a
+// structure wrapper fits a reference to structures or to managed elements, a wrapper of a class
+// outside that family does not.
+TEST_F(ResolutionTest, LibraryWrapperClassesFitByTheirRecords) {
+    LoadedData fixture(document("<Structure id=\"s\"/>\n<Structure id=\"t\"/>\n"
+                                "<StructureRevision id=\"r\" masterRef=\"#s\"/>\n"
+                                "<StructureRevision id=\"r2\" masterRef=\"#s\"/>\n"
+                                "<StructureRevision id=\"r3\" masterRef=\"#t\"/>"));
+    const auto structures = fixture.structures();
+    const auto revisions = fixture.revisions();
+    auto* s = TELMURWrapper_Structure::create(*structures[0], nullptr);
+    auto* t = new Target(*structures[1]); // of no library class below the identified wrapper
+    telmur_api::Result result;
+    auto* exact = new MasterProbe<TELMURWrapper_Structure>(*revisions[0], &result);
+    auto* base = new MasterProbe<TELMURWrapper_Managed>(*revisions[1], &result);
+    auto* outside = new MasterProbe<TELMURWrapper_Structure>(*revisions[2], &result);
+    EXPECT_EQ(exact->master.target(), s);
+    EXPECT_EQ(base->master.target(), s);
+    EXPECT_TRUE(outside->master.isAbsent());
+    EXPECT_EQ(placesWithCode(result, 517), std::vector<std::string>{"7 r3"});
+    delete outside;
+    delete base;
+    delete exact;
+    delete t;
+    delete s;
+}
+
 TEST_F(ResolutionTest, ListsSettleEachEntryOnItsOwn) {
     LoadedData fixture(document(R"(
 <GDEInstance id="g1"/>
