@@ -30,25 +30,26 @@ TELMUR_MechanismComponent::create(const TELMURWrapper_MechanismOccurrence& occur
     void* block = BaseDLL::FastMalloc(sizeof(TELMUR_MechanismComponent));
     if (!block)
         return nullptr;
-    auto* component = new (block) TELMUR_MechanismComponent(occurrence);
+    bool complete = true;
+    auto* component = new (block) TELMUR_MechanismComponent(occurrence, complete);
     // A part left out for want of memory would change the component's name, markers and JT
     // files: such a component is not made.
-    if (component->m_complete)
+    if (complete)
         return component;
     delete component;
     return nullptr;
 }
 
 TELMUR_MechanismComponent::TELMUR_MechanismComponent(
-    const TELMURWrapper_MechanismOccurrence& occurrence)
-    : m_occurrence(&occurrence), m_markers(&occurrence.getMarkers()) {
+    const TELMURWrapper_MechanismOccurrence& occurrence, bool& complete)
+    : m_occurrence(&occurrence) {
     ACL_PointerVector<const TELMURWrapper_MechanismInstance> instances;
     for (const CrossReference<TELMURWrapper_Instance>& entry : occurrence.getInstances()) {
         const TELMURWrapper_Instance* target = entry.target();
         if (target && target->isKindOf(TELMURWrapper_MechanismInstance::Class())) {
             const int count = instances.size();
             instances.push_back(static_cast<const TELMURWrapper_MechanismInstance*>(target));
-            m_complete = m_complete && instances.size() > count;
+            complete = complete && instances.size() > count;
         }
     }
     Implementations implementations;
@@ -56,16 +57,22 @@ TELMUR_MechanismComponent::TELMUR_MechanismComponent(
 
     // A part is known by its instance, by its implementation, or by both when the two lists
     // pair up one to one.
-    const auto append = [this](TELMUR_MechanismPartDefinitionElement* element) {
+    const auto append = [this, &complete](TELMUR_MechanismPartDefinitionElement* element) {
         const int count = m_definitionElements.size();
         if (element)
             m_definitionElements.push_back(element);
         if (m_definitionElements.size() == count) {
             delete element;
-            m_complete = false;
+            complete = false;
         }
     };
-    if (instances.size() == implementations.size()) {
+    // Room for every part at once: most components have one, and a list grown step by step
+    // would hold four slots. A list that could not get the room grows as it goes.
+    const bool paired = instances.size() == implementations.size();
+    const int parts = paired ? instances.size() : instances.size() + implementations.size();
+    if (parts > 0)
+        m_definitionElements.reserve(static_cast<unsigned>(parts));
+    if (paired) {
         for (int i = 0; i < instances.size(); ++i)
             append(TELMUR_MechanismPartDefinitionElement::create(
                 instances[i], externalReferencesOf(*implementations[i])));
@@ -114,7 +121,7 @@ const ACL_String& TELMUR_MechanismComponent::getName() const {
 }
 
 bool TELMUR_MechanismComponent::hasMarker(const TELMURWrapper_Marker* marker) const {
-    if (TELMUR_MarkerLists::contains(*m_markers, marker))
+    if (TELMUR_MarkerLists::contains(getMarkers(), marker))
         return true;
     for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
         if (element->hasMarker(marker))
@@ -123,7 +130,7 @@ bool TELMUR_MechanismComponent::hasMarker(const TELMURWrapper_Marker* marker) co
 }
 
 int TELMUR_MechanismComponent::getNumMarkers() const noexcept {
-    int count = m_markers->size();
+    int count = getMarkers().size();
     for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
         count += element->getMarkers().size();
     return count;
@@ -132,7 +139,7 @@ int TELMUR_MechanismComponent::getNumMarkers() const noexcept {
 void TELMUR_MechanismComponent::addAllMarkersExcept(
     const TELMURWrapper_Marker* except, ACL_PointerVector<TELMURWrapper_Marker>& out) const {
     // The own markers as one group, cleaned of `except` as an element cleans its own.
-    TELMUR_MarkerLists::appendAllExcept(*m_markers, except, out);
+    TELMUR_MarkerLists::appendAllExcept(getMarkers(), except, out);
     for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
         element->addAllMarkersExcept(except, out);
 }
@@ -165,9 +172,10 @@ void TELMUR_MechanismComponent::writeToJson(JsonObj& obj) const {
             if (!writeObjectToJson(*array, *element))
                 return;
     }
-    if (!m_markers->isEmpty())
+    const ACL_PointerVector<TELMURWrapper_Marker>& markers = getMarkers();
+    if (!markers.isEmpty())
         if (JsonArray* array = writeEmptyArrayToJson(obj, TELMUR_Strings::s_Markers))
-            for (const TELMURWrapper_Marker* marker : *m_markers)
+            for (const TELMURWrapper_Marker* marker : markers)
                 if (!writeObjectToJson(*array, *marker))
                     return;
 }

@@ -36,29 +36,34 @@ TELMURWrapper_Marker* targetMarker(const TELMURWrapper_ConstraintTargetRef* targ
 
 TELMUR_MechanismConstraint*
 TELMUR_MechanismConstraint::create(const TELMURWrapper_ConstraintInstance& instance) {
-    TELMUR_MechanismConstraint* constraint = new TELMUR_MechanismConstraint(instance);
+    bool markersLost = false;
+    TELMUR_MechanismConstraint* constraint = new TELMUR_MechanismConstraint(instance, markersLost);
     if (!constraint)
         return nullptr;
     // A marker left out for want of memory would change which joints are supported.
-    if (!constraint->m_markersLost)
+    if (!markersLost)
         return constraint;
     delete constraint;
     return nullptr;
 }
 
 TELMUR_MechanismConstraint::TELMUR_MechanismConstraint(
-    const TELMURWrapper_ConstraintInstance& instance)
-    : m_instance(&instance), m_constraint(nullptr), m_jointLimits(uniqueJointLimits(instance)),
+    const TELMURWrapper_ConstraintInstance& instance, bool& markersLost)
+    : m_instance(&instance), m_jointLimits(uniqueJointLimits(instance)),
       m_driverComponent(
           instance.getUniqueDriverComponent(TELMURWrapper_DriverComponent::Constant)) {
-    const TELMURWrapper_Managed* instanced = instance.getResolvedInstancedRef();
-    if (instanced && instanced->isKindOf(TELMURWrapper_Constraint::Class()))
-        m_constraint = static_cast<const TELMURWrapper_Constraint*>(instanced);
+    // The list gets the room of its markers at once (there are one or two): a buffer grown
+    // step by step would hold four slots. A list that could not get the room grows as it goes.
+    int found = 0;
+    for (const TELMURWrapper_ConstraintTargetRef* target : instance.getTargetRefs())
+        found += targetMarker(target) ? 1 : 0;
+    if (found > 0)
+        m_markers.reserve(static_cast<unsigned>(found));
     for (const TELMURWrapper_ConstraintTargetRef* target : instance.getTargetRefs())
         if (TELMURWrapper_Marker* marker = targetMarker(target)) {
             const int before = m_markers.size();
             m_markers.push_back(marker);
-            m_markersLost = m_markersLost || m_markers.size() == before;
+            markersLost = markersLost || m_markers.size() == before;
         }
     m_support = findJointSupport();
 }
@@ -74,11 +79,12 @@ TELMUR_MechanismConstraint::JointSupport TELMUR_MechanismConstraint::getJointSup
 }
 
 TELMUR_MechanismConstraint::JointSupport TELMUR_MechanismConstraint::findJointSupport() const {
-    if (!m_constraint)
+    const TELMURWrapper_Constraint* constraint = getConstraint();
+    if (!constraint)
         return JointSupport::NoDefinition;
-    if (!m_constraint->hasJointData())
+    if (!constraint->hasJointData())
         return JointSupport::NoJointData;
-    const int required = getRequiredNumMarkers(m_constraint->getJointData().getType());
+    const int required = getRequiredNumMarkers(constraint->getJointData().getType());
     if (required == 0)
         return JointSupport::UnsupportedJointType;
     return m_markers.size() == required ? JointSupport::Supported
@@ -98,9 +104,10 @@ int TELMUR_MechanismConstraint::getRequiredNumMarkers(TELMURTypes::JointType typ
 }
 
 TELMURTypes::JointType TELMUR_MechanismConstraint::getJointType() const {
-    if (!m_constraint || !m_constraint->hasJointData())
+    const TELMURWrapper_Constraint* constraint = getConstraint();
+    if (!constraint || !constraint->hasJointData())
         return TELMURTypes::JointType::Unset;
-    return m_constraint->getJointData().getType();
+    return constraint->getJointData().getType();
 }
 
 bool TELMUR_MechanismConstraint::hasMarker(const TELMURWrapper_Marker* marker) const noexcept {
@@ -122,8 +129,8 @@ void TELMUR_MechanismConstraint::writeToJson(JsonObj& obj) const {
     TELMUR_ObjectBase::writeToJson(obj);
     if (m_instance)
         writeObjectToJson(obj, TELMUR_Strings::s_Instance, *m_instance);
-    if (m_constraint)
-        writeObjectToJson(obj, TELMUR_Strings::s_Master, *m_constraint);
+    if (const TELMURWrapper_Constraint* constraint = getConstraint())
+        writeObjectToJson(obj, TELMUR_Strings::s_Master, *constraint);
     if (!m_markers.isEmpty()) {
         if (JsonArray* markers = writeEmptyArrayToJson(obj, TELMUR_Strings::s_Markers))
             for (const TELMURWrapper_Marker* marker : m_markers)

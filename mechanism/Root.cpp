@@ -90,7 +90,8 @@ void TELMUR_MechanismRoot::addCandidate(const TELMUR_MechanismConstraint* constr
 
 void TELMUR_MechanismRoot::findCandidates() {
     TELMUR_RootCandidates::Candidates candidates;
-    TELMUR_RootCandidates::find(m_constraints, m_components, candidates);
+    if (!TELMUR_RootCandidates::find(m_constraints, m_components, candidates))
+        m_memoryRanOut = true;
     for (const TELMUR_RootCandidates::Candidate& candidate : candidates)
         addCandidate(candidate.constraint, candidate.component);
 }

@@ -21,10 +21,25 @@ bool isFixed(const TELMUR_MechanismConstraint& constraint) {
     return constraint.getJointType() == JointType::Fixed;
 }
 
+// Appends the candidate; sets lost when it could not be kept for want of memory.
+void keep(Candidates& out, const Candidate& candidate, bool& lost) {
+    const int count = out.size();
+    out.push_back(candidate);
+    lost = lost || out.size() == count;
+}
+
+// True when every marker of the component is `marker`: what it would have left once that
+// marker is taken away is nothing.
+bool holdsOnly(const TELMUR_MechanismComponent& component, const Marker* marker) {
+    bool only = true;
+    component.forEachMarker([&](const Marker* own) { only = only && own == marker; });
+    return only;
+}
+
 // Scanning: the walk as the algorithm states it. True when the candidate search goes on after
 // the joint (both ends were found and the markers are distinct).
 bool examineEndsScanning(const TELMUR_MechanismConstraint& joint, const Components& components,
-                         Candidates& out) {
+                         Candidates& out, bool& lost) {
     const Marker* m0 = joint.getMarker(0);
     const Marker* m1 = joint.getMarker(1);
     if (m0 == m1)
@@ -41,15 +56,16 @@ bool examineEndsScanning(const TELMUR_MechanismConstraint& joint, const Componen
     }
     if (!a || !b)
         return false;
-    ACL_PointerVector<TELMURWrapper_Marker> exitsA, exitsB;
-    a->addAllMarkersExcept(m0, exitsA);
-    b->addAllMarkersExcept(m1, exitsB);
-    if (exitsA.isEmpty() != exitsB.isEmpty())
-        out.push_back({nullptr, exitsA.isEmpty() ? a : b});
+    const bool exitsAEmpty = holdsOnly(*a, m0);
+    const bool exitsBEmpty = holdsOnly(*b, m1);
+    if (exitsAEmpty != exitsBEmpty)
+        keep(out, {nullptr, exitsAEmpty ? a : b}, lost);
     return true;
 }
 
-void findScanning(const Constraints& constraints, const Components& components, Candidates& out) {
+// False when a candidate could not be kept for want of memory.
+bool findScanning(const Constraints& constraints, const Components& components, Candidates& out) {
+    bool lost = false;
     bool validExists = false, fixedExists = false;
     for (const TELMUR_MechanismConstraint* constraint : constraints) {
         if (!constraint->isValidSupportedJoint())
@@ -60,14 +76,15 @@ void findScanning(const Constraints& constraints, const Components& components, 
         fixedExists = true;
         for (const TELMUR_MechanismComponent* component : components)
             if (component->hasMarker(constraint->getMarker(0)))
-                out.push_back({constraint, component});
+                keep(out, {constraint, component}, lost);
     }
     if (!validExists || fixedExists)
-        return;
+        return !lost;
     for (const TELMUR_MechanismConstraint* constraint : constraints)
         if (constraint->isValidSupportedJoint() &&
-            !examineEndsScanning(*constraint, components, out))
-            return;
+            !examineEndsScanning(*constraint, components, out, lost))
+            break;
+    return !lost;
 }
 
 // The joint markers (those of the joints the search looks at), each with the positions of the
@@ -195,7 +212,7 @@ bool holds(const std::uint32_t* begin, const std::uint32_t* end, std::uint32_t p
 // first position holding m0 and the first holding m1 but not m0. A and B are the last of each
 // kind up to there.
 bool examineEndsIndexed(const TELMUR_MechanismConstraint& joint, const Components& components,
-                        const MarkerIndex& index, Candidates& out) {
+                        const MarkerIndex& index, Candidates& out, bool& lost) {
     const Marker* m0 = joint.getMarker(0);
     const Marker* m1 = joint.getMarker(1);
     if (m0 == m1)
@@ -222,12 +239,14 @@ bool examineEndsIndexed(const TELMUR_MechanismConstraint& joint, const Component
     const bool exitsAEmpty = index.soleMarker(a) == m0;
     const bool exitsBEmpty = index.soleMarker(b) == m1;
     if (exitsAEmpty != exitsBEmpty)
-        out.push_back({nullptr, components[exitsAEmpty ? a : b]});
+        keep(out, {nullptr, components[exitsAEmpty ? a : b]}, lost);
     return true;
 }
 
-// False when the index could not be built (nothing was appended then).
-bool findIndexed(const Constraints& constraints, const Components& components, Candidates& out) {
+// False when the index could not be built (nothing was appended then); sets lost when a
+// candidate could not be kept for want of memory.
+bool findIndexed(const Constraints& constraints, const Components& components, Candidates& out,
+                 bool& lost) {
     bool validExists = false, fixedExists = false;
     for (const TELMUR_MechanismConstraint* constraint : constraints) {
         if (!constraint->isValidSupportedJoint())
@@ -264,24 +283,25 @@ bool findIndexed(const Constraints& constraints, const Components& components, C
             if (!constraint->isValidSupportedJoint() || !isFixed(*constraint))
                 continue;
             for (const std::uint32_t p : index.holders(constraint->getMarker(0)))
-                out.push_back({constraint, components[p]});
+                keep(out, {constraint, components[p]}, lost);
         }
         return true;
     }
     for (const TELMUR_MechanismConstraint* constraint : constraints)
         if (constraint->isValidSupportedJoint() &&
-            !examineEndsIndexed(*constraint, components, index, out))
+            !examineEndsIndexed(*constraint, components, index, out, lost))
             break;
     return true;
 }
 
 } // namespace
 
-void find(const Constraints& constraints, const Components& components, Candidates& out,
+bool find(const Constraints& constraints, const Components& components, Candidates& out,
           Lookup lookup) {
-    if (lookup == Lookup::Indexed && findIndexed(constraints, components, out))
-        return;
-    findScanning(constraints, components, out);
+    bool lost = false;
+    if (lookup == Lookup::Indexed && findIndexed(constraints, components, out, lost))
+        return !lost;
+    return findScanning(constraints, components, out);
 }
 
 } // namespace TELMUR_RootCandidates

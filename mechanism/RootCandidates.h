@@ -26,8 +26,9 @@ using Components = ACL_PointerVector<TELMUR_MechanismComponent>;
 // the two).
 enum class Lookup { Indexed, Scanning };
 
-// Appends the candidates, in the order they are found, to out.
-void find(const Constraints& constraints, const Components& components, Candidates& out,
+// Appends the candidates, in the order they are found, to out. False when memory ran out on
+// the way: a candidate could not be kept, so out is not the mechanism's list.
+bool find(const Constraints& constraints, const Components& components, Candidates& out,
           Lookup lookup = Lookup::Indexed);
 
 } // namespace TELMUR_RootCandidates

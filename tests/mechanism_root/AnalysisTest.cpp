@@ -218,6 +218,30 @@ TEST_F(ChosenView, MemoryRunningOutIsAnOutcome) {
     EXPECT_GT(outOfMemory, 0) << "no failure reached the analysis' result";
 }
 
+// Lists that get their room at once fall back on growing as they go: two failures in a row
+// reach the growth behind a failed reservation. A list that lost an element must never pass
+// for the document's.
+TEST_F(ChosenView, TwoFailuresInARowAreAnOutcome) {
+    const Model model("A: a0 a1; B: b0 b1; C: c0 c1",
+                      "fixed a0; revolute a1 b0; revolute b1 c1; fixed c0");
+    EXPECT_EQ(analysedTrees(Analysis(model.document())), "C(B(A))");
+    const std::int64_t before = blocksTaken();
+    for (std::int64_t skip = 0;; ++skip) {
+        SCOPED_TRACE(skip);
+        ASSERT_LT(skip, 2000) << "the analysis never got through";
+        telmur_test::FailingAllocations failing(2, skip);
+        const Analysis analysis(model.document());
+        failing.stop();
+        if (analysis.getStatus() == Status::Built)
+            EXPECT_EQ(analysedTrees(analysis), "C(B(A))");
+        else
+            EXPECT_EQ(analysis.getStatus(), Status::OutOfMemory);
+        if (failing.fired() == 0)
+            break;
+    }
+    EXPECT_EQ(blocksTaken(), before);
+}
+
 TEST(Lifetimes, DeletingWhatALiveObjectPointsIntoStopsCheckedBuilds) {
 #if !TELMUR_LIFETIME_CHECKS
     GTEST_SKIP() << "Release builds do not check lifetimes";

@@ -33,7 +33,7 @@ public:
     // The occurrence's own markers (those of the parts are in the elements): the occurrence's
     // list itself.
     const ACL_PointerVector<TELMURWrapper_Marker>& getMarkers() const noexcept {
-        return *m_markers;
+        return m_occurrence->getMarkers();
     }
 
     // The occurrence's acceptable name; else that of the last element with a given name (its
@@ -45,7 +45,7 @@ public:
     // Calls f(marker) for every marker of the component: its own in order, then each element's
     // in order. A marker listed twice is seen twice.
     template <class F> void forEachMarker(F&& f) const {
-        for (const TELMURWrapper_Marker* marker : *m_markers)
+        for (const TELMURWrapper_Marker* marker : getMarkers())
             f(marker);
         for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements)
             for (const TELMURWrapper_Marker* marker : element->getMarkers())
@@ -55,7 +55,7 @@ public:
     // then each element's instance list and view list (those present). Lists of one mechanism
     // instance are the same objects in every component that places it.
     template <class F> void forEachMarkerList(F&& f) const {
-        f(*m_markers);
+        f(getMarkers());
         for (const TELMUR_MechanismPartDefinitionElement* element : m_definitionElements) {
             const TELMUR_PartMarkers& markers = element->getMarkers();
             if (markers.instanceList())
@@ -83,10 +83,9 @@ public:
     void writeToJson(JsonObj& obj) const override;
 
 private:
-    explicit TELMUR_MechanismComponent(const TELMURWrapper_MechanismOccurrence& occurrence);
+    // Sets complete to false when a part was left out for want of memory.
+    TELMUR_MechanismComponent(const TELMURWrapper_MechanismOccurrence& occurrence, bool& complete);
 
-    const TELMURWrapper_MechanismOccurrence* m_occurrence;    // not owned
-    DefinitionElements m_definitionElements;                  // owned
-    const ACL_PointerVector<TELMURWrapper_Marker>* m_markers; // the occurrence's, not owned
-    bool m_complete = true; // false when a part was left out for want of memory
+    const TELMURWrapper_MechanismOccurrence* m_occurrence; // not owned, never null
+    DefinitionElements m_definitionElements;               // owned
 };

@@ -69,7 +69,12 @@ public:
         return m_instance;
     }
     // The instanced constraint definition, or null when it is unresolved or not a constraint.
-    const TELMURWrapper_Constraint* getConstraint() const noexcept { return m_constraint; }
+    const TELMURWrapper_Constraint* getConstraint() const noexcept {
+        const TELMURWrapper_Managed* instanced = m_instance->getResolvedInstancedRef();
+        return instanced && instanced->isKindOf(TELMURWrapper_Constraint::Class())
+                   ? static_cast<const TELMURWrapper_Constraint*>(instanced)
+                   : nullptr;
+    }
     // The target markers, in the order of the target references.
     const Markers& getMarkers() const noexcept { return m_markers; }
 
@@ -80,14 +85,15 @@ public:
     void writeToJson(JsonObj& obj) const override;
 
 private:
-    explicit TELMUR_MechanismConstraint(const TELMURWrapper_ConstraintInstance& instance);
+    // Sets markersLost when a marker could not be kept for want of memory.
+    TELMUR_MechanismConstraint(const TELMURWrapper_ConstraintInstance& instance, bool& markersLost);
     JointSupport findJointSupport() const;
 
-    const TELMURWrapper_ConstraintInstance* m_instance;     // not owned
-    const TELMURWrapper_Constraint* m_constraint;           // not owned, null when absent
+    // The constraint definition is read from the instance when asked: a constraint is one of
+    // many thousands, and every pointer it holds is held that many times.
+    const TELMURWrapper_ConstraintInstance* m_instance;     // not owned, never null
     const TELMURWrapper_JointLimits* m_jointLimits;         // not owned, null when absent
     const TELMURWrapper_DriverComponent* m_driverComponent; // not owned, null when absent
     Markers m_markers;                                      // markers not owned
-    bool m_markersLost = false; // a marker could not be kept for want of memory
-    JointSupport m_support;     // worked out once: nothing it depends on changes
+    JointSupport m_support; // worked out once: nothing it depends on changes
 };
