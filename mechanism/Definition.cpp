@@ -29,7 +29,7 @@ bool hasNameSet(const TELMURWrapper_DescriptionObject* element) {
 
 TELMUR_MechanismDefinition::TELMUR_MechanismDefinition(
     const TELMURWrapper_MechanismRevisionView* view)
-    : m_revisionView(nullptr), m_revision(nullptr), m_master(nullptr) {
+    : m_revisionView(nullptr) {
     if (view)
         setRevisionView(*view);
 }
@@ -38,17 +38,26 @@ TELMUR_MechanismDefinition::~TELMUR_MechanismDefinition() = default;
 
 void TELMUR_MechanismDefinition::setRevisionView(const TELMURWrapper_MechanismRevisionView& view) {
     m_revisionView = &view;
-    m_revision = asKindOf<TELMURWrapper_MechanismRevision>(view.getResolvedRevision());
-    if (m_revision)
-        m_master = asKindOf<TELMURWrapper_Mechanism>(m_revision->getResolvedMaster());
+}
+
+const TELMURWrapper_MechanismRevision* TELMUR_MechanismDefinition::getRevision() const noexcept {
+    return m_revisionView
+               ? asKindOf<TELMURWrapper_MechanismRevision>(m_revisionView->getResolvedRevision())
+               : nullptr;
+}
+
+const TELMURWrapper_Mechanism* TELMUR_MechanismDefinition::getMaster() const noexcept {
+    const TELMURWrapper_MechanismRevision* revision = getRevision();
+    return revision ? asKindOf<TELMURWrapper_Mechanism>(revision->getResolvedMaster()) : nullptr;
 }
 
 void TELMUR_MechanismDefinition::writeToJson(JsonObj& obj) const {
     TELMUR_ObjectBase::writeToJson(obj);
-    if (m_master)
-        writeObjectToJson(obj, TELMUR_Strings::s_Master, *m_master);
-    if (m_revision)
-        writeObjectToJson(obj, TELMUR_Strings::s_Revision, *m_revision);
+    const TELMURWrapper_MechanismRevision* revision = getRevision();
+    if (const TELMURWrapper_Mechanism* master = getMaster())
+        writeObjectToJson(obj, TELMUR_Strings::s_Master, *master);
+    if (revision)
+        writeObjectToJson(obj, TELMUR_Strings::s_Revision, *revision);
     if (m_revisionView)
         writeObjectToJson(obj, TELMUR_Strings::s_RevisionView, *m_revisionView);
 }
@@ -62,12 +71,12 @@ const ACL_String& TELMUR_MechanismDefinition::getName() const {
 }
 
 bool TELMUR_MechanismDefinition::hasDefinitionGivenName() const {
-    return hasNameSet(m_revisionView) || hasNameSet(m_revision) || hasNameSet(m_master);
+    return hasNameSet(m_revisionView) || hasNameSet(getRevision()) || hasNameSet(getMaster());
 }
 
 const ACL_String& TELMUR_MechanismDefinition::getDefinitionName() const {
-    const TELMURWrapper_DescriptionObject* const candidates[] = {m_revisionView, m_revision,
-                                                                 m_master};
+    const TELMURWrapper_DescriptionObject* const candidates[] = {m_revisionView, getRevision(),
+                                                                 getMaster()};
     for (const TELMURWrapper_DescriptionObject* candidate : candidates)
         if (hasNameSet(candidate)) {
             const ACL_String& name = getAcceptableName(candidate->getName());

@@ -86,8 +86,8 @@ public:
     const TELMURWrapper_MechanismRevisionView* getRevisionView() const noexcept {
         return m_revisionView;
     }
-    const TELMURWrapper_MechanismRevision* getRevision() const noexcept { return m_revision; }
-    const TELMURWrapper_Mechanism* getMaster() const noexcept { return m_master; }
+    const TELMURWrapper_MechanismRevision* getRevision() const noexcept;
+    const TELMURWrapper_Mechanism* getMaster() const noexcept;
 
     // "ClassType", then "Master", "Revision" and "RevisionView", each when present.
     void writeToJson(JsonObj& obj) const override;
@@ -102,19 +102,19 @@ public:
     const ACL_String& getDefinitionName() const;
 
 protected:
-    // All three fields null; a view given fills them as setRevisionView does.
+    // No view; a view given is set as setRevisionView does.
     explicit TELMUR_MechanismDefinition(const TELMURWrapper_MechanismRevisionView* view);
     TELMUR_MechanismDefinition(const TELMUR_MechanismDefinition&) = default;
     TELMUR_MechanismDefinition& operator=(const TELMUR_MechanismDefinition&) = default;
 
-    // The view; its resolved revision when that is a mechanism revision; that revision's
-    // resolved master when that is a mechanism.
+    // The view. Its revision (its resolved revision when that is a mechanism revision) and
+    // master (that revision's resolved master when that is a mechanism) are read from it when
+    // asked: a part element is made for every part, and every pointer it holds is held that
+    // many times.
     void setRevisionView(const TELMURWrapper_MechanismRevisionView& view);
 
 private:
     const TELMURWrapper_MechanismRevisionView* m_revisionView; // not owned, null when absent
-    const TELMURWrapper_MechanismRevision* m_revision;         // not owned, null when absent
-    const TELMURWrapper_Mechanism* m_master;                   // not owned, null when absent
 };
 
 // One part of a component: the mechanism instance placed in it (may be absent), the
