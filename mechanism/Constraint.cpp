@@ -49,9 +49,7 @@ TELMUR_MechanismConstraint::create(const TELMURWrapper_ConstraintInstance& insta
 
 TELMUR_MechanismConstraint::TELMUR_MechanismConstraint(
     const TELMURWrapper_ConstraintInstance& instance, bool& markersLost)
-    : m_instance(&instance), m_jointLimits(uniqueJointLimits(instance)),
-      m_driverComponent(
-          instance.getUniqueDriverComponent(TELMURWrapper_DriverComponent::Constant)) {
+    : m_instance(&instance) {
     // The list gets the room of its markers at once (there are one or two): a buffer grown
     // step by step would hold four slots. A list that could not get the room grows as it goes.
     int found = 0;
@@ -69,6 +67,15 @@ TELMUR_MechanismConstraint::TELMUR_MechanismConstraint(
 }
 
 TELMUR_MechanismConstraint::~TELMUR_MechanismConstraint() = default;
+
+const TELMURWrapper_JointLimits* TELMUR_MechanismConstraint::getJointLimits() const noexcept {
+    return uniqueJointLimits(*m_instance);
+}
+
+const TELMURWrapper_DriverComponent*
+TELMUR_MechanismConstraint::getDriverComponent() const noexcept {
+    return m_instance->getUniqueDriverComponent(TELMURWrapper_DriverComponent::Constant);
+}
 
 bool TELMUR_MechanismConstraint::isValidSupportedJoint() const {
     return getJointSupport() == JointSupport::Supported;

@@ -50,11 +50,9 @@ public:
     TELMURTypes::JointType getJointType() const;
     // The one joint limits object of the instance's property group; null when there is none or
     // more than one.
-    const TELMURWrapper_JointLimits* getJointLimits() const noexcept { return m_jointLimits; }
+    const TELMURWrapper_JointLimits* getJointLimits() const noexcept;
     // The instance's one driver component of type Constant; null when there is none or more.
-    const TELMURWrapper_DriverComponent* getDriverComponent() const noexcept {
-        return m_driverComponent;
-    }
+    const TELMURWrapper_DriverComponent* getDriverComponent() const noexcept;
     // The number of target markers.
     int getNumMarkers() const noexcept { return m_markers.size(); }
     // The marker at index i, which must lie in 0 to getNumMarkers() - 1.
@@ -89,11 +87,11 @@ private:
     TELMUR_MechanismConstraint(const TELMURWrapper_ConstraintInstance& instance, bool& markersLost);
     JointSupport findJointSupport() const;
 
-    // The constraint definition is read from the instance when asked: a constraint is one of
-    // many thousands, and every pointer it holds is held that many times.
-    const TELMURWrapper_ConstraintInstance* m_instance;     // not owned, never null
-    const TELMURWrapper_JointLimits* m_jointLimits;         // not owned, null when absent
-    const TELMURWrapper_DriverComponent* m_driverComponent; // not owned, null when absent
-    Markers m_markers;                                      // markers not owned
+    // The constraint definition, the joint limits and the driver component are read from the
+    // instance when asked (a pointer read, or a scan of a few properties or driver
+    // components): a constraint is one of many thousands, and every pointer it holds is held
+    // that many times.
+    const TELMURWrapper_ConstraintInstance* m_instance; // not owned, never null
+    Markers m_markers;                                  // markers not owned
     JointSupport m_support; // worked out once: nothing it depends on changes
 };
