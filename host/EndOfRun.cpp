@@ -18,14 +18,10 @@
 #ifndef TELMUR_IMPORT_WATCHED
 #define TELMUR_IMPORT_WATCHED 0
 #endif
-// The build defines it for every file (0 in Release and MinSizeRel); as the library does
-// without the definition, builds without NDEBUG check.
+// The build defines it for every file (0 in Release and MinSizeRel), so that the host and the
+// library agree on whether the library checks its objects' lifetimes.
 #ifndef TELMUR_LIFETIME_CHECKS
-#ifdef NDEBUG
-#define TELMUR_LIFETIME_CHECKS 0
-#else
-#define TELMUR_LIFETIME_CHECKS 1
-#endif
+#error "TELMUR_LIFETIME_CHECKS is defined by the build (CMakeLists.txt) for every file"
 #endif
 
 namespace telmur_import {
