@@ -8,6 +8,7 @@
 #include "base/StaticStrings.h"
 #include "base/TypeNames.h"
 #include "model/IdentityMap.h"
+#include "model/SdkText.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ unsigned s_unresolvedWrappers = 0;
 
 TELMURWrapper_IdObject::TELMURWrapper_IdObject(telmur60::IdObject& object)
     : TELMURWrapper_Object(object), m_referencesResolved(true) {
-    const telmur_api::String id = object.GetId();
-    if (const char* text = id.c_str())
-        m_id = ACL_String(text, id.Length());
+    m_id = aclString(object.GetId());
     // Appended after every earlier entry, also one of the same element: lookups keep finding
     // the wrapper registered first. When memory runs out the wrapper stays unregistered.
     s_objects.insert(&object, this);

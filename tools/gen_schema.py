@@ -788,7 +788,7 @@ def source_reads(schema, c):
     for m in c.members:
         cls = f"TELMURWrapper_{m.class_name}" if m.class_name else None
         if m.kind == "text":
-            out += f"if (element.Has{m.sdk}())\n    {m.field}.assign(ACL_String(element.Get{m.sdk}().c_str()));\n"
+            out += f"if (element.Has{m.sdk}())\n    {m.field}.assign(aclString(element.Get{m.sdk}()));\n"
         elif m.kind == "number":
             if m.zero_is_none:
                 out += "// A value of exactly 0.0 counts as none; a NaN is not equal to 0.0 and is kept.\n"
@@ -917,7 +917,10 @@ def gen_family_source(schema, family):
     out = banner(f"{info['source']} The code that follows from the schema: what has behaviour is "
                  f"in wrappers/{family}.cpp.")
     out += f"#include <telmur/wrappers/{family}.h>\n\n#include <telmur/Wrappers.h>\n\n"
-    out += '#include "model/OwnedLists.h"\n#include "base/StaticStrings.h"\n#include "base/TypeNames.h"\n'
+    out += '#include "model/OwnedLists.h"\n'
+    if any(m.kind == "text" for c in family_classes(schema, family) for m in c.members):
+        out += '#include "model/SdkText.h"\n'
+    out += '#include "base/StaticStrings.h"\n#include "base/TypeNames.h"\n'
     out += '#include "wrappers/Enumerations.h"\n\nusing namespace TELMUR_Strings;\n'
     for c in family_classes(schema, family):
         out += source_class(schema, c)

@@ -10,6 +10,7 @@
 #include "base/StaticStrings.h"
 #include "base/TypeNames.h"
 #include "model/OwnedLists.h"
+#include "model/SdkText.h"
 #include "wrappers/Enumerations.h"
 
 using namespace TELMUR_Strings;
@@ -152,7 +153,7 @@ TELMURWrapper_RangeWithUnit::TELMURWrapper_RangeWithUnit(telmur60::RangeWithUnit
     if (element.HasUpperLimit())
         m_upperLimit.assign(element.GetUpperLimit());
     if (element.HasUnit())
-        m_unit.assign(ACL_String(element.GetUnit().c_str()));
+        m_unit.assign(aclString(element.GetUnit()));
 }
 
 TELMURWrapper_RangeWithUnit::~TELMURWrapper_RangeWithUnit() = default;

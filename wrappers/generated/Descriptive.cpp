@@ -10,6 +10,7 @@
 #include "base/StaticStrings.h"
 #include "base/TypeNames.h"
 #include "model/OwnedLists.h"
+#include "model/SdkText.h"
 #include "wrappers/Enumerations.h"
 
 using namespace TELMUR_Strings;
@@ -21,9 +22,9 @@ using namespace TELMUR_Strings;
 TELMURWrapper_ApplicationRef::TELMURWrapper_ApplicationRef(telmur60::ApplicationRef& element)
     : TELMURWrapper_Object(element) {
     if (element.HasApplication())
-        m_application.assign(ACL_String(element.GetApplication().c_str()));
+        m_application.assign(aclString(element.GetApplication()));
     if (element.HasLabel())
-        m_label.assign(ACL_String(element.GetLabel().c_str()));
+        m_label.assign(aclString(element.GetLabel()));
 }
 
 TELMURWrapper_ApplicationRef::TELMURWrapper_ApplicationRef(
@@ -67,9 +68,9 @@ void TELMURWrapper_ApplicationRef::writeToJson(JsonObj& obj) const {
 TELMURWrapper_UserValue::TELMURWrapper_UserValue(telmur60::UserValue& element)
     : TELMURWrapper_Object(element) {
     if (element.HasTitle())
-        m_title.assign(ACL_String(element.GetTitle().c_str()));
+        m_title.assign(aclString(element.GetTitle()));
     if (element.HasValue())
-        m_value.assign(ACL_String(element.GetValue().c_str()));
+        m_value.assign(aclString(element.GetValue()));
 }
 
 TELMURWrapper_UserValue::TELMURWrapper_UserValue(const TELMURWrapper_UserValue& other) = default;
@@ -113,7 +114,7 @@ TELMURWrapper_DescriptionObject::TELMURWrapper_DescriptionObject(
     telmur60::DescriptionObject& element)
     : TELMURWrapper_IdObject(element) {
     if (element.HasName())
-        m_name.assign(ACL_String(element.GetName().c_str()));
+        m_name.assign(aclString(element.GetName()));
     {
         telmur_api::Array<telmur60::ApplicationRef*> list;
         element.GetApplicationRefs(list);

@@ -10,6 +10,7 @@
 #include "base/StaticStrings.h"
 #include "base/TypeNames.h"
 #include "model/OwnedLists.h"
+#include "model/SdkText.h"
 #include "wrappers/Enumerations.h"
 
 using namespace TELMUR_Strings;
@@ -54,7 +55,7 @@ const ACL_String& TELMURWrapper_Entity3D::getObjectTypeName() const {
 TELMURWrapper_Managed::TELMURWrapper_Managed(telmur60::Managed& element, telmur_api::Result* result)
     : TELMURWrapper_Entity3D(element, result) {
     if (element.HasSubType())
-        m_subType.assign(ACL_String(element.GetSubType().c_str()));
+        m_subType.assign(aclString(element.GetSubType()));
 }
 
 TELMURWrapper_Managed::~TELMURWrapper_Managed() = default;
@@ -140,7 +141,7 @@ TELMURWrapper_StructureRevision::TELMURWrapper_StructureRevision(
     telmur60::StructureRevision& element, telmur_api::Result* result)
     : TELMURWrapper_Managed(element, result) {
     if (element.HasRevision())
-        m_revision.assign(ACL_String(element.GetRevision().c_str()));
+        m_revision.assign(aclString(element.GetRevision()));
     openReference(m_master, element.HasMasterURI(),
                   &TELMURWrapper_StructureRevision::resolveMasterRef, result);
 }
